@@ -1,0 +1,8 @@
+// The reader's entry point: the Linux terminal platform around the main line.
+#include "platform/terminal/terminal_platform.h"
+#include "startup/main_line.h"
+
+int main(int argc, char** argv)
+{
+    return octavo::run_main_line(octavo::make_terminal_platform, argc, argv);
+}

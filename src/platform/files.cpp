@@ -1,0 +1,136 @@
+// POSIX file access behind BinaryFile.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "services/run_time_error.h"
+
+namespace octavo {
+
+namespace {
+[[noreturn]] void raise_errno() { raise_run_time_error(error_code_from_errno(errno)); }
+} // namespace
+
+BinaryFile::~BinaryFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+BinaryFile BinaryFile::open_for_reading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raise_errno();
+    return BinaryFile(fd);
+}
+
+BinaryFile BinaryFile::create(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raise_errno();
+    return BinaryFile(fd);
+}
+
+std::optional<BinaryFile> BinaryFile::try_create(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::nullopt;
+    return BinaryFile(fd);
+}
+
+uint64_t BinaryFile::size() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0)
+        raise_errno();
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void BinaryFile::seek(uint64_t position)
+{
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        raise_errno();
+}
+
+size_t BinaryFile::read_some(std::span<uint8_t> buffer)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raise_errno();
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void BinaryFile::read_exact(std::span<uint8_t> buffer)
+{
+    if (read_some(buffer) != buffer.size())
+        raise_run_time_error(error_code::disk_read);
+}
+
+void BinaryFile::write_all(std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raise_errno();
+        }
+        if (n == 0)
+            raise_run_time_error(error_code::disk_write);
+        done += static_cast<size_t>(n);
+    }
+}
+
+void BinaryFile::write_all(const std::string& text)
+{
+    write_all(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void BinaryFile::close()
+{
+    if (fd_ < 0)
+        return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        raise_errno();
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+} // namespace octavo

@@ -1,0 +1,103 @@
+// The one seam between the reader and the machine: console, input, clock, printer,
+// child processes and the character generator. Everything Linux-specific lives behind it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace octavo {
+
+constexpr int screen_cols = 80;
+constexpr int screen_rows = 25;
+
+// One text-mode cell: a CP437 character and its attribute (background * 16 + foreground,
+// bit 7 of the attribute = blink).
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+// The reader's video memory. Columns and rows are 1-based, as everywhere in the reader.
+struct VideoMemory {
+    std::array<Cell, screen_cols * screen_rows> cells{};
+
+    Cell& at(int col, int row) { return cells[(row - 1) * screen_cols + (col - 1)]; }
+    const Cell& at(int col, int row) const { return cells[(row - 1) * screen_cols + (col - 1)]; }
+    bool operator==(const VideoMemory&) const = default;
+};
+
+// Cursor as the BIOS keeps it: position, and the scan lines of its shape.
+struct CursorState {
+    int col = 1;
+    int row = 1;
+    bool visible = true;
+    int start_line = 6;
+    int end_line = 7;
+    bool operator==(const CursorState&) const = default;
+};
+
+// One input event as the PC keyboard or mouse driver would deliver it, before the screen
+// services turn it into a KeyCode.
+struct InputEvent {
+    enum class Kind : uint8_t {
+        none,        // time-out: nothing arrived
+        character,   // `code` is a CP437 character code (1..255; 0 never)
+        extended,    // `code` is a PC scan code (an extended key: arrows, F-keys, Alt-letters)
+        mouse_left,  // left button pressed
+        mouse_right, // right button pressed
+        wheel_up,    // pointer moved up (the wheel, on a terminal)
+        wheel_down,  // pointer moved down
+        break_key,   // Ctrl-C / Ctrl-Break
+        terminate,   // SIGTERM, SIGHUP or SIGQUIT: `code` is the signal number
+    };
+    Kind kind = Kind::none;
+    uint8_t code = 0;
+};
+
+// State of the mouse buttons right now (for pause's "held button" rule).
+struct MouseButtons {
+    bool left = false;
+    bool right = false;
+    bool middle = false;
+    bool any() const { return left || right || middle; }
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- console -------------------------------------------------------------------
+    // Show video memory and the cursor on the terminal (only what changed).
+    virtual void present(const VideoMemory& video, const CursorState& cursor) = 0;
+    // Wait up to timeout_ms (-1: no limit) for one input event.
+    virtual InputEvent read_event(int timeout_ms) = 0;
+    // True when an event is waiting (a key or a mouse event).
+    virtual bool input_pending() = 0;
+    // Empty the type-ahead buffer.
+    virtual void flush_input() = 0;
+    virtual MouseButtons mouse_buttons() = 0;
+    virtual bool has_mouse() = 0;
+    virtual bool is_colour_display() = 0;
+    // Give the terminal back (normal modes, normal screen) for a child, and take it again.
+    virtual void release_terminal() = 0;
+    virtual void reclaim_terminal() = 0;
+    // The terminal modes, normal screen and cursor as found at start. Safe to call twice.
+    virtual void restore_video() = 0;
+
+    // --- clock ---------------------------------------------------------------------
+    // Timer ticks at 18.2 per second from a monotonic clock.
+    virtual uint32_t ticks() = 0;
+
+    // --- character generator (custom character set) ---------------------------------
+    // Both adapter tests of the video BIOS; false where no font can be loaded.
+    virtual bool adapter_tests_pass() = 0;
+    // Height in pixel rows of the characters now on screen.
+    virtual int font_height() = 0;
+    // Load 256 characters of `height` bytes each.
+    virtual void load_font(const uint8_t* patterns, int height) = 0;
+};
+
+} // namespace octavo

@@ -1,0 +1,74 @@
+// Scripted input, fake clock and recordings for headless runs.
+#include "platform/scripted_platform.h"
+
+namespace octavo {
+
+ScriptedPlatform& ScriptedPlatform::key(int key_code)
+{
+    using K = InputEvent::Kind;
+    InputEvent e;
+    if (key_code < 128) {
+        e = {K::character, static_cast<uint8_t>(key_code)};
+    } else if (key_code <= 133) {
+        static constexpr K mouse_kinds[] = {K::wheel_up, K::wheel_down, K::none, K::none,
+                                            K::mouse_right, K::mouse_left};
+        e = {mouse_kinds[key_code - 128], 0};
+    } else {
+        e = {K::extended, static_cast<uint8_t>(key_code - 128)};
+    }
+    events_.push_back(e);
+    return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::type(std::string_view text)
+{
+    for (char c : text)
+        events_.push_back({InputEvent::Kind::character, static_cast<uint8_t>(c)});
+    return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::event(InputEvent e)
+{
+    events_.push_back(e);
+    return *this;
+}
+
+void ScriptedPlatform::advance_ms(int ms) { clock_ms_ += static_cast<uint64_t>(ms); }
+
+void ScriptedPlatform::present(const VideoMemory& video, const CursorState& cursor)
+{
+    ++present_count_;
+    presented_ = video;
+    presented_cursor_ = cursor;
+}
+
+InputEvent ScriptedPlatform::read_event(int timeout_ms)
+{
+    if (!events_.empty()) {
+        const InputEvent e = events_.front();
+        events_.pop_front();
+        return e;
+    }
+    if (timeout_ms < 0)
+        throw ScriptExhausted{};
+    advance_ms(timeout_ms);
+    return {};
+}
+
+MouseButtons ScriptedPlatform::mouse_buttons()
+{
+    if (held_polls_ > 0) {
+        --held_polls_;
+        return {true, false, false};
+    }
+    return {};
+}
+
+uint32_t ScriptedPlatform::ticks() { return static_cast<uint32_t>(clock_ms_ * 182 / 10000); }
+
+void ScriptedPlatform::load_font(const uint8_t* patterns, int height)
+{
+    fonts_loaded_.emplace_back(patterns, patterns + 256 * height);
+}
+
+} // namespace octavo

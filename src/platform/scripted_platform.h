@@ -1,0 +1,75 @@
+// The platform for headless runs: a scripted queue of input events, a fake clock, and a
+// record of what the reader asked of the machine.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace octavo {
+
+// Thrown when the reader waits for input after the script has run out.
+struct ScriptExhausted {};
+
+class ScriptedPlatform : public Platform {
+public:
+    // --- the script ------------------------------------------------------------------
+    // A KeyCode as get_key returns it: below 128 a character, 128..133 mouse events,
+    // otherwise an extended key (scan code = code - 128).
+    ScriptedPlatform& key(int key_code);
+    // Each byte a character key (CP437).
+    ScriptedPlatform& type(std::string_view text);
+    ScriptedPlatform& event(InputEvent e);
+    // The mouse buttons stay down for the next `polls` reads of their state.
+    void hold_buttons(int polls) { held_polls_ = polls; }
+    bool script_done() const { return events_.empty(); }
+
+    // --- what the reader did -----------------------------------------------------------
+    int present_count() const { return present_count_; }
+    const VideoMemory& presented() const { return presented_; }
+    const CursorState& presented_cursor() const { return presented_cursor_; }
+    int restore_video_count() const { return restore_video_count_; }
+    int release_count() const { return release_count_; }
+    const std::vector<std::vector<uint8_t>>& fonts_loaded() const { return fonts_loaded_; }
+
+    // --- settings of the fake machine ------------------------------------------------------
+    bool colour = true;
+    bool mouse = true;
+    bool adapter_ok = false;
+    int character_height = 16;
+    void advance_ms(int ms);
+
+    // --- Platform -------------------------------------------------------------------------
+    void present(const VideoMemory& video, const CursorState& cursor) override;
+    InputEvent read_event(int timeout_ms) override;
+    bool input_pending() override { return !events_.empty(); }
+    void flush_input() override { flushed_ += static_cast<int>(events_.size()); events_.clear(); }
+    MouseButtons mouse_buttons() override;
+    bool has_mouse() override { return mouse; }
+    bool is_colour_display() override { return colour; }
+    void release_terminal() override { ++release_count_; }
+    void reclaim_terminal() override {}
+    void restore_video() override { ++restore_video_count_; }
+    uint32_t ticks() override;
+    bool adapter_tests_pass() override { return adapter_ok; }
+    int font_height() override { return character_height; }
+    void load_font(const uint8_t* patterns, int height) override;
+
+    int flushed_events() const { return flushed_; }
+
+private:
+    std::deque<InputEvent> events_;
+    uint64_t clock_ms_ = 0;
+    int held_polls_ = 0;
+    int present_count_ = 0;
+    int restore_video_count_ = 0;
+    int release_count_ = 0;
+    int flushed_ = 0;
+    VideoMemory presented_;
+    CursorState presented_cursor_;
+    std::vector<std::vector<uint8_t>> fonts_loaded_;
+};
+
+} // namespace octavo

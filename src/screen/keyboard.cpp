@@ -1,0 +1,87 @@
+// Keyboard and mouse: events from the platform become KeyCodes; line input with echo.
+#include "screen/screen.h"
+#include "services/run_time_error.h"
+
+namespace octavo {
+
+std::optional<int> extended_key_code(int s)
+{
+    const bool plus_128 = (s >= 15 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
+                          (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 ||
+                          (s >= 79 && s <= 127);
+    if (plus_128)
+        return s + 128;
+    if (s >= 128 && s <= 140)
+        return s + 6;
+    return std::nullopt;
+}
+
+namespace {
+
+// The KeyCode of one event; nothing for events that give none.
+std::optional<int> key_code_of(const InputEvent& e)
+{
+    using K = InputEvent::Kind;
+    switch (e.kind) {
+    case K::character: return e.code;
+    case K::extended: return extended_key_code(e.code);
+    case K::mouse_left: return key::mouse_left;
+    case K::mouse_right: return key::mouse_right;
+    case K::wheel_up: return key::mouse_up;
+    case K::wheel_down: return key::mouse_down;
+    case K::break_key: raise_run_time_error(error_code::break_key);
+    case K::terminate: throw Terminated{e.code};
+    case K::none: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int Screen::get_key()
+{
+    present();
+    for (;;) {
+        const InputEvent e = platform_.read_event(-1);
+        if (auto code = key_code_of(e))
+            return *code;
+    }
+}
+
+bool Screen::key_waiting() { return platform_.input_pending(); }
+
+std::string Screen::read_line(int max)
+{
+    constexpr size_t typed_limit = 126;
+    std::string typed;
+    const auto erase_last = [&] {
+        typed.pop_back();
+        move_cursor(cursor_.col - 1, cursor_.row);
+        put(cursor_.col, cursor_.row, ' ', console_attr_);
+    };
+    for (;;) {
+        present();
+        const InputEvent e = platform_.read_event(-1);
+        const auto code = key_code_of(e);
+        if (!code || e.kind != InputEvent::Kind::character)
+            continue; // extended keys and the mouse do not edit the line
+        if (*code == key::enter)
+            break;
+        if (*code == key::backspace) {
+            if (!typed.empty())
+                erase_last();
+        } else if (*code == key::esc) {
+            while (!typed.empty())
+                erase_last();
+        } else if (*code >= 32 && typed.size() < typed_limit) {
+            typed.push_back(static_cast<char>(*code));
+            put(cursor_.col, cursor_.row, static_cast<uint8_t>(*code), console_attr_);
+            move_cursor(cursor_.col + 1, cursor_.row);
+        }
+    }
+    if (max < 0)
+        max = 0;
+    return typed.substr(0, static_cast<size_t>(max));
+}
+
+} // namespace octavo

@@ -1,0 +1,70 @@
+// Run-time errors and the end of the program: how failures anywhere become one report.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace octavo {
+
+// Raised by the file, device and memory services; ends the run through the exit
+// procedures with the error report. `code` is the run-time error number.
+struct RunTimeError {
+    int code;
+};
+
+// An end the program decides itself (exit code 0 after a refusal, for example).
+struct ProgramExit {
+    int code;
+};
+
+// SIGTERM, SIGHUP or SIGQUIT: end at once, through the exit procedures, without the report.
+struct Terminated {
+    int signal_number;
+};
+
+namespace error_code {
+constexpr int file_not_found = 2;
+constexpr int access_denied = 5;
+constexpr int disk_read = 100;   // a short read of an exact count
+constexpr int disk_write = 101;  // a failed or short write
+constexpr int write_protected = 150;
+constexpr int device_write_fault = 160;
+constexpr int hardware_failure = 162;
+constexpr int heap_overflow = 203;
+constexpr int break_key = 255;
+} // namespace error_code
+
+[[noreturn]] void raise_run_time_error(int code);
+
+// The run-time error number for a C errno value.
+int error_code_from_errno(int err);
+
+// Text of a run-time error number.
+std::string error_text(int code);
+
+// "Abnormal exit: - " with the error, cut to 60 characters.
+std::string abnormal_exit_message(int exit_code);
+
+// How the run is ending, as the exit procedures see it.
+struct ExitState {
+    int exit_code = 0;       // 0 after a normal end
+    bool error = false;      // a run-time error (or break) ended the run
+    bool terminated = false; // ended by a termination signal: nobody waits for a key
+};
+
+// The chain of exit procedures, run at every end, the most recently installed first.
+class ExitChain {
+public:
+    using Procedure = std::function<void(ExitState&)>;
+    void install(Procedure procedure) { procedures_.push_back(std::move(procedure)); }
+    // Runs every procedure once, newest first. A procedure may end the chain by
+    // throwing ProgramExit (the error report does).
+    void run(ExitState& state);
+    bool empty() const { return procedures_.empty(); }
+
+private:
+    std::vector<Procedure> procedures_;
+};
+
+} // namespace octavo

@@ -1,0 +1,29 @@
+// Small text helpers for fixed-width layout. Texts are byte strings (CP437); widths and
+// positions count characters from 1, position 0 meaning none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace octavo {
+
+std::string pad_right(std::string_view text, int width, char ch);
+std::string centre_text(std::string_view text, int width, char ch);
+std::string right_justify(std::string_view text, int width, char ch);
+std::string upper_case(std::string_view text);
+int last_position(char ch, std::string_view text);
+int first_capital_position(std::string_view text);
+char first_capital(std::string_view text);
+std::string int_to_text(int32_t n);
+
+// The name part of a path: no directory (up to the last "/", "\" or ":"), no extension
+// (from the last full stop of the rest), at most 8 characters.
+std::string file_name_part(std::string_view path);
+
+// Blanks, optional sign, decimal digits or "$" and hex digits; the whole text must be
+// used and the value must fit a signed 32-bit number.
+std::optional<int32_t> parse_number(std::string_view text);
+
+} // namespace octavo
