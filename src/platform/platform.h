@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ public:
     // --- clock ---------------------------------------------------------------------
     // Timer ticks at 18.2 per second from a monotonic clock.
     virtual uint32_t ticks() = 0;
+
+    // --- environment and child processes ----------------------------------------------
+    virtual std::optional<std::string> environment(const std::string& name) = 0;
+    // Runs `program` with `arguments` (argument 0 not included) and waits for it; the caller
+    // has released the terminal. Returns the exit status, or -1 when it could not be started.
+    virtual int run_child(const std::string& program, const std::vector<std::string>& arguments) = 0;
 
     // --- character generator (custom character set) ---------------------------------
     // Both adapter tests of the video BIOS; false where no font can be loaded.

@@ -42,6 +42,14 @@ void ScriptedPlatform::present(const VideoMemory& video, const CursorState& curs
     presented_cursor_ = cursor;
 }
 
+std::string ScriptedPlatform::presented_row(int row) const
+{
+    std::string s;
+    for (int col = 1; col <= screen_cols; ++col)
+        s.push_back(static_cast<char>(presented_.at(col, row).ch));
+    return s;
+}
+
 InputEvent ScriptedPlatform::read_event(int timeout_ms)
 {
     if (!events_.empty()) {
@@ -65,6 +73,20 @@ MouseButtons ScriptedPlatform::mouse_buttons()
 }
 
 uint32_t ScriptedPlatform::ticks() { return static_cast<uint32_t>(clock_ms_ * 182 / 10000); }
+
+std::optional<std::string> ScriptedPlatform::environment(const std::string& name)
+{
+    const auto it = environment_variables.find(name);
+    if (it == environment_variables.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int ScriptedPlatform::run_child(const std::string& program, const std::vector<std::string>& arguments)
+{
+    children_run_.push_back({program, arguments});
+    return child_exit_status;
+}
 
 void ScriptedPlatform::load_font(const uint8_t* patterns, int height)
 {

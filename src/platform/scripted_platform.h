@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,24 @@ public:
     int present_count() const { return present_count_; }
     const VideoMemory& presented() const { return presented_; }
     const CursorState& presented_cursor() const { return presented_cursor_; }
+    // Characters of one row as last presented.
+    std::string presented_row(int row) const;
     int restore_video_count() const { return restore_video_count_; }
     int release_count() const { return release_count_; }
     const std::vector<std::vector<uint8_t>>& fonts_loaded() const { return fonts_loaded_; }
+    struct ChildRun {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<ChildRun>& children_run() const { return children_run_; }
 
     // --- settings of the fake machine ------------------------------------------------------
     bool colour = true;
     bool mouse = true;
     bool adapter_ok = false;
     int character_height = 16;
+    std::map<std::string, std::string> environment_variables;
+    int child_exit_status = 0;
     void advance_ms(int ms);
 
     // --- Platform -------------------------------------------------------------------------
@@ -53,6 +63,8 @@ public:
     void reclaim_terminal() override {}
     void restore_video() override { ++restore_video_count_; }
     uint32_t ticks() override;
+    std::optional<std::string> environment(const std::string& name) override;
+    int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
     bool adapter_tests_pass() override { return adapter_ok; }
     int font_height() override { return character_height; }
     void load_font(const uint8_t* patterns, int height) override;
@@ -70,6 +82,7 @@ private:
     VideoMemory presented_;
     CursorState presented_cursor_;
     std::vector<std::vector<uint8_t>> fonts_loaded_;
+    std::vector<ChildRun> children_run_;
 };
 
 } // namespace octavo
