@@ -57,8 +57,9 @@ TEST(RunSequence, ArgumentOne)
         EXPECT_EQ(run.run(run_sequence), 0);
         SCOPED_TRACE(c.argument.value_or("(none)"));
         EXPECT_EQ(run.r().open_requested, c.opened != 0);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(run.r().book.current_chapter, c.opened);
+        }
         std::vector<std::string> expected;
         if (c.startup_runs)
             expected.push_back("start-it");
@@ -91,7 +92,7 @@ TEST(RunSequence, MemoryThreshold)
     {
         // With exactly enough the run goes on to read the book (and then runs out of heap
         // further on, which the report names).
-        HeadlessRun run(five_chapters(), std::nullopt, memory_needed);
+        HeadlessRun run(five_chapters(), "2", memory_needed);
         run.platform.key('x');
         EXPECT_EQ(run.run(run_sequence), 1);
         EXPECT_NE(run.platform.presented_row(19).find("Error: 203 - Heap overflow error"), std::string::npos)
@@ -103,8 +104,9 @@ TEST(RunSequence, HeapIsBackAtItsStartAfterTheRun)
 {
     HeadlessRun run(five_chapters(), "2");
     EXPECT_EQ(run.run(run_sequence), 0);
-    // The header stays for the whole run; everything else has gone back.
-    EXPECT_EQ(run.r().heap.blocks_in_use(), 1u);
+    // The header and the chapter table stay for the whole run; everything else has gone back.
+    EXPECT_EQ(run.r().heap.blocks_in_use(), 2u);
+    EXPECT_EQ(run.r().heap.bytes_in_use(), 384u + 20256u);
 }
 
 TEST(RunSequence, UnreadableBookIsReportedWithExitCodeOne)

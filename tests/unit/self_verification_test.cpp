@@ -48,11 +48,13 @@ TEST(SelfVerification, WhichChangesAreFound)
         std::vector<uint8_t> file = good;
         c.change(file);
         HeadlessRun run(file);
+        bool passed = false;
         const int code = run.run([&](Reader& r) {
             verify_program_file(r, r.args.program_file, "/some/dir/GUIDE.EXE", true);
-            throw ProgramExit{42}; // passed: show it in the exit code
+            passed = true;
         });
-        EXPECT_EQ(code, c.fails ? 0 : 42) << c.what;
+        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(passed, !c.fails) << c.what;
         EXPECT_EQ(warned(run.platform), c.fails) << c.what;
     }
 }

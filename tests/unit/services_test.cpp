@@ -1,0 +1,196 @@
+// Message bar, pauses, console colours, text helpers, error texts and the exit chain.
+#include <gtest/gtest.h>
+
+#include "platform/scripted_platform.h"
+#include "services/heap.h"
+#include "services/message_bar.h"
+#include "services/run_time_error.h"
+#include "services/text.h"
+
+using namespace octavo;
+
+TEST(MessageBar, CentredOnRow19UntilAKeyAndThenGone)
+{
+    ScriptedPlatform p;
+    p.key(key::mouse_down).key('k'); // the movement does not end it, the key does
+    Screen s(p);
+    s.write_at(1, 19, 7, 0, "under");
+    message_bar(s, "Printer not ready");
+    EXPECT_NE(p.presented_row(19).find("Printer not ready"), std::string::npos);
+    EXPECT_EQ(p.presented_row(19).find("Printer not ready"), 31u); // columns 32..48
+    EXPECT_EQ(p.presented().at(1, 18).ch, 201);
+    EXPECT_EQ(p.presented().at(32, 19).attr, 0x4E);
+    EXPECT_EQ(s.row_text(19).substr(0, 5), "under");
+    EXPECT_FALSE(s.cursor().visible);
+    EXPECT_TRUE(p.script_done());
+}
+
+TEST(MessageBar, LongTextShowsItsFirst80FromColumnOne)
+{
+    ScriptedPlatform p;
+    p.key('k');
+    Screen s(p);
+    const std::string text = std::string(80, 'a') + "bbbb";
+    message_bar(s, text);
+    EXPECT_EQ(p.presented_row(19), std::string(80, 'a'));
+}
+
+TEST(Pause, EndsAfterItsTimeOnTheTickClock)
+{
+    ScriptedPlatform p;
+    Screen s(p);
+    pause(s, 1000);
+    // 1000 ms need 19 ticks at 18.2 a second: more than 18 and no more than 20.
+    EXPECT_GE(p.ticks(), 19u);
+    EXPECT_LE(p.ticks(), 20u);
+}
+
+TEST(Pause, KeyOrButtonEndsItAndTypeAheadIsEmptied)
+{
+    {
+        ScriptedPlatform p;
+        p.key('a').key('b');
+        Screen s(p);
+        pause(s, 0); // no limit: only the key ends it
+        EXPECT_TRUE(p.script_done()); // the other key was discarded
+        EXPECT_EQ(p.ticks(), 0u);
+    }
+    {
+        ScriptedPlatform p;
+        p.key(key::mouse_up); // movement does not end a pause
+        p.key(key::mouse_left);
+        Screen s(p);
+        pause(s, -5);
+        EXPECT_TRUE(p.script_done());
+    }
+    {
+        ScriptedPlatform p;
+        p.hold_buttons(5); // a held button ends it, and it waits for the release
+        Screen s(p);
+        pause(s, 10000);
+        EXPECT_EQ(p.mouse_buttons().any(), false);
+        EXPECT_LT(p.ticks(), 5u);
+    }
+}
+
+TEST(Colours, SetColoursBlinkAndBackgroundRange)
+{
+    ScriptedPlatform p;
+    Screen s(p);
+    set_colours(s, 14, 1);
+    EXPECT_EQ(s.console_attribute(), 0x1E);
+    set_colours(s, 16 + 4, 9);
+    EXPECT_EQ(s.console_attribute(), 0x80 | 0x10 | 0x04);
+}
+
+TEST(TextHelpers, Table)
+{
+    EXPECT_EQ(centre_text("abcde", 3, '.'), "bcd");
+    EXPECT_EQ(centre_text("ab", 5, '.'), ".ab..");
+    EXPECT_EQ(right_justify("ab", 4, '.'), "..ab");
+    EXPECT_EQ(right_justify("abcdef", 3, '.'), "abc");
+    EXPECT_EQ(pad_right("abcdef", 3, '.'), "abc");
+    EXPECT_EQ(pad_right("ab", 4, '.'), "ab..");
+    EXPECT_EQ(pad_right("ab", 0, '.'), "");
+    EXPECT_EQ(upper_case("aZz{\x82"), "AZZ{\x82");
+    EXPECT_EQ(last_position('a', "banana"), 6);
+    EXPECT_EQ(last_position('x', "banana"), 0);
+    EXPECT_EQ(first_capital_position("1. aMap"), 5);
+    EXPECT_EQ(first_capital_position(std::string(255, 'a')), 0);
+    EXPECT_EQ(first_capital("1. Method"), 'M');
+    EXPECT_EQ(first_capital("none"), '\0');
+    EXPECT_EQ(int_to_text(-5), "-5");
+    EXPECT_EQ(int_to_text(0), "0");
+}
+
+TEST(TextHelpers, FileNamePart)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\BOOKS\\GUIDE.EXE", "GUIDE"}, {"/usr/local/bin/octavo-guide", "octavo-g"},
+        {"guide", "guide"}, {"A:NAME.TXT", "NAME"}, {"dir.d/file", "file"}, {"", ""},
+        {"./my.book.exe", "my.book"},
+    };
+    for (auto [path, name] : cases)
+        EXPECT_EQ(file_name_part(path), name) << path;
+}
+
+TEST(TextHelpers, NumberConversion)
+{
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        {"42", 42}, {"  42", 42}, {"+7", 7}, {"-5", -5}, {"$2A", 42}, {"$ff", 255},
+        {"42 ", std::nullopt}, {"4x", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
+        {"-", std::nullopt}, {"$", std::nullopt}, {"2147483647", 2147483647},
+        {"2147483648", std::nullopt}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(parse_number(text), value) << '"' << text << '"';
+}
+
+TEST(ErrorTexts, MessagesAndTheSixtyCharacterCut)
+{
+    EXPECT_EQ(abnormal_exit_message(2), "Abnormal exit: - Error: 2 - File not found");
+    EXPECT_EQ(abnormal_exit_message(255), "Abnormal exit: - BREAK Key pressed.");
+    EXPECT_EQ(abnormal_exit_message(255).size(), 35u);
+    const std::string m207 = abnormal_exit_message(207);
+    EXPECT_EQ(m207.size(), 60u);
+    EXPECT_EQ(m207.substr(m207.size() - 7), "operati");
+    for (int unknown : {14, 19, 99, 107, 149, 159, 163, 199, 215, 254})
+        EXPECT_EQ(error_text(unknown), "Unknown Error Condition") << unknown;
+    EXPECT_EQ(error_text(15), "Invalid Drive Specificiation");
+    EXPECT_EQ(error_text(160), "Device write fault");
+    EXPECT_EQ(error_text(0), "OK");
+}
+
+TEST(ErrorTexts, ErrnoMapping)
+{
+    const std::pair<int, int> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+                                         {EPERM, 5}, {EISDIR, 5}, {EBADF, 6}, {ENOMEM, 8}, {EROFS, 150},
+                                         {ENOSPC, 101}, {EIO, 162}};
+    for (auto [err, code] : cases)
+        EXPECT_EQ(error_code_from_errno(err), code) << err;
+}
+
+TEST(ExitChain, NewestFirstAndEachOnce)
+{
+    ExitChain chain;
+    std::vector<int> order;
+    chain.install([&](ExitState&) { order.push_back(1); });
+    chain.install([&](ExitState&) { order.push_back(2); });
+    chain.install([&](ExitState& s) {
+        order.push_back(3);
+        s.exit_code = 7;
+    });
+    ExitState state;
+    chain.run(state);
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(state.exit_code, 7);
+    chain.run(state);
+    EXPECT_EQ(order.size(), 3u);
+}
+
+TEST(Heap, FirstFitReleaseTopAndOverflow)
+{
+    Heap heap(100000);
+    EXPECT_EQ(heap.largest_free_block(), 100000u);
+    HeapBlock a(heap, 1000);
+    HeapBlock b(heap, 30000);
+    HeapBlock c(heap, 500);
+    EXPECT_EQ(heap.top(), c.data() + 512);
+    b.reset();
+    EXPECT_EQ(heap.largest_free_block(), 100000u - 1008u - 30000u - 512u); // the tail beats the hole
+    HeapBlock d(heap, 20000); // goes into the hole
+    EXPECT_EQ(d.data(), a.data() + 1008);
+    EXPECT_EQ(heap.top(), c.data() + 512);
+    try {
+        HeapBlock too_big(heap, 90000);
+        FAIL();
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.code, 203);
+    }
+    a.reset();
+    c.reset();
+    d.reset();
+    EXPECT_EQ(heap.top(), heap.start());
+    EXPECT_EQ(heap.blocks_in_use(), 0u);
+}
