@@ -1,0 +1,42 @@
+// The book's manifest (book.toml) and the sources it names, read into a BookSource.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/book_source.h"
+#include "pack/problems.h"
+
+namespace octavo::pack {
+
+constexpr const char* manifest_name = "book.toml";
+
+// A source directory read in: the book and where each part came from, for messages.
+struct BookSources {
+    BookSource book;
+    std::string manifest_file;
+    std::vector<std::string> chapter_files;          // one per chapter
+    std::vector<size_t> chapter_manifest_lines;      // the line of each [[chapter]]
+    std::string definitions_file;                    // empty: none
+    std::vector<size_t> definition_heading_lines;
+};
+
+// The colour of a name ("light-blue") or nothing.
+std::optional<uint8_t> colour_number(std::string_view name);
+std::string colour_name(uint8_t colour);
+
+// Reads `dir`/book.toml and every file it names. Each problem is added with its place;
+// whatever could be read is returned.
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems);
+
+// The limits of the format on the texts (chapters, lines, coded sizes, definitions).
+void check_sources(const BookSources& sources, Problems& problems);
+
+// The manifest that describes `book` with every field written out; chapter i reads
+// `chapter_files[i]`. Used to unpack a bound book.
+std::string manifest_text(const BookSource& book, const std::vector<std::string>& chapter_files,
+                          const std::string& definitions_file, const std::string& font_file);
+
+} // namespace octavo::pack

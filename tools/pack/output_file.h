@@ -1,0 +1,16 @@
+// Writing a result so that it appears whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace octavo::pack {
+
+// Writes `bytes` to a new temporary file in the directory of `path` and renames it to
+// `path` at the end; on any failure the temporary file is removed, `path` is untouched and
+// `error` says why. `executable` adds the execute permissions.
+bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
+                           std::string& error);
+
+} // namespace octavo::pack

@@ -1,0 +1,31 @@
+// Problems found in a book or its sources, each with its place (file and line, or the
+// place inside a bound book), collected so that one run reports all of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace octavo::pack {
+
+struct Problem {
+    std::string place;   // "guide/book.toml:12", "chapter 3, line 40", ...
+    std::string message;
+};
+
+class Problems {
+public:
+    void add(std::string place, std::string message) { list_.push_back({std::move(place), std::move(message)}); }
+    void warn(std::string place, std::string message) { warnings_.push_back({std::move(place), std::move(message)}); }
+    bool empty() const { return list_.empty(); }
+    const std::vector<Problem>& list() const { return list_; }
+    const std::vector<Problem>& warnings() const { return warnings_; }
+
+private:
+    std::vector<Problem> list_;
+    std::vector<Problem> warnings_;
+};
+
+// "FILE:LINE" or "FILE:LINE:COLUMN"; LINE 0 gives the file alone.
+std::string place_in(const std::string& file, size_t line, size_t column = 0);
+
+} // namespace octavo::pack

@@ -1,0 +1,93 @@
+// octavo-pack build: a bound book from sources, and nothing at all on an error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "pack/binding.h"
+#include "pack/commands.h"
+#include "pack/source_text.h"
+#include "services/bytes.h"
+#include "startup/book_records.h"
+#include "startup/decoder.h"
+#include "startup/elf_image.h"
+#include "test_dir.h"
+
+using namespace octavo;
+using namespace octavo::pack;
+using octavo::pack::testing::TestDir;
+
+namespace {
+
+const std::string reader = "/proc/self/exe"; // any ELF program serves as the reader here
+
+std::vector<uint8_t> bytes_of(const std::string& path)
+{
+    const auto s = read_whole_file(path);
+    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+}
+
+void write_sources(const TestDir& dir)
+{
+    dir.write("src/book.toml", "[book]\ntitle_lines = [\"T\"]\n[[chapter]]\ntitle = \"A\"\nfile = \"a.txt\"\n"
+                               "[[chapter]]\ntitle = \"B\"\nfile = \"b.txt\"\n");
+    dir.write("src/a.txt", "first\nsecond \xE2\x98\xBA\n");
+    dir.write("src/b.txt", "third\n");
+}
+
+TEST(BuildCommand, WritesAnExecutableBookThatReadsBack)
+{
+    TestDir dir;
+    write_sources(dir);
+    std::ostringstream err;
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), reader, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    const auto perms = std::filesystem::status(dir.file("book")).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+
+    const auto file = bytes_of(dir.file("book"));
+    EXPECT_EQ(program_file_sum(file), stored_sum(file));
+    const auto offset = elf_image_length(file);
+    ASSERT_TRUE(offset);
+    ASSERT_EQ(*offset, bytes_of(reader).size());
+    ByteReader prefix(std::span<const uint8_t>(file).subspan(*offset));
+    EXPECT_EQ(prefix.u8(), 2);
+    prefix.u32();
+    prefix.u32();
+    const uint32_t table = prefix.u32();
+    const auto record = ChapterRecord::parse(std::span<const uint8_t>(file).subspan(table, 81));
+    std::vector<uint8_t> area(line_table_size);
+    LineArea lines(area);
+    ASSERT_EQ(decode_lines(lines, std::span<const uint8_t>(file).subspan(record.text_offset, record.text_length),
+                           record.code_table),
+              2);
+    EXPECT_EQ(lines.line(2), "second \x01");
+}
+
+TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
+{
+    struct Case {
+        const char* what;
+        std::string file, content, reader_path;
+    };
+    for (const auto& c : {Case{"bad text", "src/b.txt", std::string(82, 'x') + "\n", reader},
+                          Case{"bad manifest", "src/book.toml", "[book\n", reader},
+                          Case{"reader not a program", "src/b.txt", "fine\n", "/dev/null"}}) {
+        TestDir scratch;
+        write_sources(scratch);
+        scratch.write(c.file, c.content);
+        scratch.write("old-book", "previous");
+        std::ostringstream err;
+        EXPECT_EQ(run_build(scratch.file("src"), scratch.file("new-book"), c.reader_path, err), 1) << c.what;
+        EXPECT_EQ(run_build(scratch.file("src"), scratch.file("old-book"), c.reader_path, err), 1) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("new-book"))) << c.what;
+        EXPECT_EQ(*read_whole_file(scratch.file("old-book")), "previous") << c.what;
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.path()))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << c.what; // src and old-book: no temporary file left
+        EXPECT_TRUE(err.str().starts_with("octavo-pack: ")) << err.str();
+    }
+}
+
+} // namespace

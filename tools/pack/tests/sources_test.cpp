@@ -1,0 +1,341 @@
+// Reading a source directory: manifest fields, texts, definitions, fonts and every limit.
+#include <gtest/gtest.h>
+
+#include "pack/definitions_file.h"
+#include "pack/font_file.h"
+#include "pack/manifest.h"
+#include "pack/source_text.h"
+#include "test_dir.h"
+
+using namespace octavo;
+using namespace octavo::pack;
+using octavo::pack::testing::TestDir;
+
+namespace {
+
+std::string lines_of(size_t n, const std::string& line)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += line + "\n";
+    return s;
+}
+
+TEST(TextLines, ConvertsUtf8AndKeepsEveryLine)
+{
+    Problems problems;
+    const auto lines = text_lines("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\n\tx\xE2\x94\x82\nlast", "t.txt", problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{"caf\x82", "", "        x\xB3", "last"}));
+    EXPECT_TRUE(text_lines("", "t.txt", problems).empty());
+    EXPECT_EQ(text_lines("a\n\n", "t.txt", problems), (std::vector<std::string>{"a", ""}));
+}
+
+TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
+{
+    struct Case {
+        std::string text;
+        std::string place;
+        std::string message;
+    };
+    for (const auto& c : {Case{"ok\nab\xE2\x82\xAC", "t.txt:2:3", "U+20AC has no form"},
+                          Case{"\xCE\xA9", "t.txt:1:1", "code 234"},
+                          Case{"x\ny\xC3", "t.txt:2:2", "malformed UTF-8"},
+                          Case{"\x1B[0m", "t.txt:1:1", "U+001B"}}) {
+        Problems problems;
+        text_lines(c.text, "t.txt", problems);
+        ASSERT_EQ(problems.list().size(), 1u) << c.text;
+        EXPECT_EQ(problems.list()[0].place, c.place);
+        EXPECT_NE(problems.list()[0].message.find(c.message), std::string::npos) << problems.list()[0].message;
+    }
+}
+
+TEST(Definitions, HeadingsSplitEntriesAndTrailingBlankLinesGo)
+{
+    Problems problems;
+    const std::vector<std::string> lines = {"", "== modem", "A box.", "", "line 3", "", "", "==  spaced ",
+                                            " #!NOTES,FILE.TXT", "== last"};
+    const auto defs = parse_definitions(lines, "d.txt", problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(defs.entries.size(), 3u);
+    EXPECT_EQ(defs.entries[0].word, "modem");
+    EXPECT_EQ(defs.entries[0].lines, (std::vector<std::string>{"A box.", "", "line 3"}));
+    EXPECT_EQ(defs.entries[1].word, " spaced");
+    EXPECT_EQ(defs.entries[2].lines.size(), 0u);
+    EXPECT_EQ(defs.heading_lines, (std::vector<size_t>{2, 8, 10}));
+    Problems again;
+    EXPECT_EQ(parse_definitions(definitions_lines(defs.entries), "d.txt", again).entries.size(), 3u);
+}
+
+TEST(Manifest, SetsEveryFieldByNameOrNumber)
+{
+    TestDir dir;
+    dir.write("book.toml", R"(
+[book]
+title_lines = ["First", "Zweite \u00dcberschrift"]
+title_align = "right"
+title_frame_style = 9
+title_placement = "full-width"
+title_frame_fg = "light-magenta"
+title_frame_bg = 4
+shadow_fg = "dark-gray"
+title_text_fg = "white"
+title_text_bg = "black"
+screen_fg = "green"
+screen_bg = "cyan"
+screen_fill_char = "\u2592"
+bottom_fg = "red"
+bottom_bg = "brown"
+help_fg = "light-cyan"
+help_bg = "magenta"
+menu_column = 5
+menu_row = 12
+menu_frame_style = 2
+menu_frame_fg = "light-green"
+menu_frame_bg = "light-blue"
+menu_text_fg = 1
+menu_text_bg = 2
+menu_bar_fg = "light-red"
+menu_bar_bg = "light-grey"
+menu_hotkey_fg = "yellow"
+startup_program = "echo hello"
+exit_program = "echo bye"
+
+[chapter_defaults]
+text_fg = "black"
+print_enabled = false
+
+[[chapter]]
+title = "One"
+file = "one.txt"
+
+[[chapter]]
+title = "Two"
+file = "texts/two.txt"
+print_enabled = true
+positions_enabled = false
+text_bg = "white"
+emphasis_fg = 3
+link_fg = 4
+link_bg = 5
+status_fg = 6
+status_bg = 8
+
+[definitions]
+file = "defs.txt"
+window_fg = "blue"
+window_bg = 14
+)");
+    dir.write("one.txt", "a\n");
+    dir.write("texts/two.txt", "b\nc\n");
+    dir.write("defs.txt", "== a\nletter\n");
+    Problems problems;
+    const auto sources = load_sources(dir.path(), problems);
+    ASSERT_TRUE(problems.empty()) << problems.list()[0].place << ": " << problems.list()[0].message;
+    const auto& h = sources.book.header;
+    EXPECT_EQ(h.title_lines, (std::array<std::string, 3>{"First", "Zweite \x9A" "berschrift", ""}));
+    const std::vector<int> header_values = {
+        h.title_align, h.title_frame_style, h.title_placement, h.title_frame_fg, h.title_frame_bg, h.shadow_fg,
+        h.title_text_fg, h.title_text_bg, h.screen_fg, h.screen_bg, h.screen_fill_char, h.bottom_fg,
+        h.bottom_bg, h.help_fg, h.help_bg, h.menu_column, h.menu_row, h.menu_frame_style, h.menu_frame_fg,
+        h.menu_frame_bg, h.menu_text_fg, h.menu_text_bg, h.menu_bar_fg, h.menu_bar_bg, h.menu_hotkey_fg};
+    EXPECT_EQ(header_values, (std::vector<int>{2, 9, 3, 13, 4, 8, 15, 0, 2, 3, 177, 4, 6, 11, 5, 5, 12, 2, 10,
+                                               9, 1, 2, 12, 7, 14}));
+    EXPECT_EQ(h.startup_program, "echo hello");
+    EXPECT_EQ(h.exit_program, "echo bye");
+
+    ASSERT_EQ(sources.book.chapters.size(), 2u);
+    const auto& one = sources.book.chapters[0].record;
+    EXPECT_EQ(one.title, "One");
+    EXPECT_EQ(one.print_enabled, 0);  // from the defaults
+    EXPECT_EQ(one.positions_enabled, 1);
+    EXPECT_EQ(one.text_fg, 0);
+    const auto& two = sources.book.chapters[1].record;
+    const std::vector<int> chapter_values = {two.print_enabled, two.positions_enabled, two.text_fg, two.text_bg,
+                                             two.emphasis_fg, two.link_fg, two.link_bg, two.status_fg,
+                                             two.status_bg};
+    EXPECT_EQ(chapter_values, (std::vector<int>{1, 0, 0, 15, 3, 4, 5, 6, 8}));
+    EXPECT_EQ(sources.book.chapters[1].lines, (std::vector<std::string>{"b", "c"}));
+    ASSERT_TRUE(sources.book.definitions);
+    EXPECT_EQ(sources.book.definitions->window_fg, 1);
+    EXPECT_EQ(sources.book.definitions->window_bg, 14);
+    EXPECT_EQ(sources.book.definitions->entries[0].word, "a");
+}
+
+struct LimitCase {
+    const char* name;
+    std::string manifest_extra;             // added to [book]
+    std::string chapter_text;               // one.txt
+    std::string definitions;                // defs.txt
+    std::string place;                      // the one problem's place, relative to the directory
+    std::string message;                    // part of its message
+};
+
+class Limits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limits, EachProblemIsReportedOnceWithItsPlace)
+{
+    const auto& c = GetParam();
+    TestDir dir;
+    dir.write("book.toml", "[book]\n" + c.manifest_extra + "\n[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = \"Two\"\nfile = \"one.txt\"\n"
+                           "[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", c.chapter_text);
+    dir.write("defs.txt", c.definitions);
+    Problems problems;
+    const auto sources = load_sources(dir.path(), problems);
+    Problems limits;
+    check_sources(sources, limits);
+    // A text problem shows in both chapters (they share the file): count the first.
+    auto all = problems.list();
+    all.insert(all.end(), limits.list().begin(), limits.list().end());
+    ASSERT_GE(all.size(), 1u);
+    EXPECT_EQ(all[0].place, dir.file(c.place));
+    EXPECT_NE(all[0].message.find(c.message), std::string::npos) << all[0].message;
+    const bool per_chapter = c.place.starts_with("one.txt");
+    EXPECT_EQ(all.size(), per_chapter ? 2u : 1u);
+}
+
+const std::string ok_defs = "== word\nA word.\n";
+const std::string long_line(82, 'x');
+
+// Lines of `width` different characters: most of them travel as three codes.
+std::string varied_lines(size_t count, size_t width)
+{
+    std::string line;
+    for (size_t i = 0; i < width; ++i)
+        line.push_back(static_cast<char>(33 + i));
+    return lines_of(count, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Limits,
+    ::testing::Values(
+        LimitCase{"colour", "bottom_fg = 16", "a\n", ok_defs, "book.toml:2", "bottom_fg: must be 0..15"},
+        LimitCase{"colour_name", "bottom_fg = \"purple\"", "a\n", ok_defs, "book.toml:2", "unknown colour"},
+        LimitCase{"frame_style", "title_frame_style = 10", "a\n", ok_defs, "book.toml:2", "0..9"},
+        LimitCase{"menu_frame_style", "menu_frame_style = 5", "a\n", ok_defs, "book.toml:2", "0..4"},
+        LimitCase{"align", "title_align = 3", "a\n", ok_defs, "book.toml:2", "0..2"},
+        LimitCase{"placement", "title_placement = 4", "a\n", ok_defs, "book.toml:2", "0..3"},
+        LimitCase{"title_line", "title_lines = [\"" + std::string(71, 't') + "\"]", "a\n", ok_defs,
+                  "book.toml:2", "71 characters long (at most 70)"},
+        LimitCase{"program", "exit_program = \"" + std::string(71, 'p') + "\"", "a\n", ok_defs,
+                  "book.toml:2", "at most 70"},
+        LimitCase{"unknown_field", "colour = 1", "a\n", ok_defs, "book.toml:2", "unknown field \"colour\""},
+        LimitCase{"lines", "", lines_of(791, "a"), ok_defs, "one.txt:791", "791 lines (at most 790)"},
+        LimitCase{"line_length", "", "ok\n" + long_line + "\n", ok_defs, "one.txt:2", "82 characters"},
+        LimitCase{"coded_size", "", varied_lines(500, 81), ok_defs, "one.txt",
+                  "at most 50000"},
+        LimitCase{"word_length", "", "a\n", "== " + std::string(31, 'w') + "\nx\n", "defs.txt:1",
+                  "31 characters long (at most 30)"},
+        LimitCase{"definition_lines", "", "a\n", "== w\n" + lines_of(20, "x"), "defs.txt:1", "20 lines (at most 19)"},
+        LimitCase{"definition_width", "", "a\n", "== w\nok\n" + std::string(81, 'x') + "\n", "defs.txt:3",
+                  "at most 80 in a definition"},
+        LimitCase{"definition_twice", "", "a\n", "== Modem\nx\n== modem\ny\n", "defs.txt:3",
+                  "defined twice (first at line 1)"},
+        LimitCase{"definition_coded", "", "a\n", "== w\n" + varied_lines(19, 80),
+                  "defs.txt:1", "at most 2000"},
+        LimitCase{"text_before_heading", "", "a\n", "stray\n== w\nx\n", "defs.txt:1", "before the first heading"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Limits, TooManyChaptersAndDefinitions)
+{
+    TestDir dir;
+    std::string manifest = "[definitions]\nfile = \"defs.txt\"\n";
+    for (int i = 0; i < 251; ++i)
+        manifest += "[[chapter]]\nfile = \"one.txt\"\n";
+    dir.write("book.toml", manifest);
+    dir.write("one.txt", "a\n");
+    std::string defs;
+    for (int i = 0; i < 1501; ++i)
+        defs += "== w" + std::to_string(i) + "\nx\n";
+    dir.write("defs.txt", defs);
+    Problems problems;
+    check_sources(load_sources(dir.path(), problems), problems);
+    ASSERT_EQ(problems.list().size(), 2u);
+    EXPECT_EQ(problems.list()[0].place, dir.file("book.toml") + ":" + std::to_string(3 + 250 * 2));
+    EXPECT_NE(problems.list()[0].message.find("251 chapters (at most 250)"), std::string::npos);
+    EXPECT_EQ(problems.list()[1].place, dir.file("defs.txt"));
+    EXPECT_NE(problems.list()[1].message.find("1501 definitions (at most 1500)"), std::string::npos);
+}
+
+TEST(Manifest, WarnsOfWordsWithoutDefinition)
+{
+    TestDir dir;
+    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~|fax|\n");
+    dir.write("defs.txt", "== modem\nx\n");
+    Problems problems;
+    check_sources(load_sources(dir.path(), problems), problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(problems.warnings().size(), 1u);
+    EXPECT_EQ(problems.warnings()[0].place, dir.file("one.txt") + ":2");
+}
+
+std::vector<uint8_t> glyphs()
+{
+    std::vector<uint8_t> g(4096);
+    for (size_t i = 0; i < g.size(); ++i)
+        g[i] = static_cast<uint8_t>(i * 13 + 1);
+    return g;
+}
+
+std::vector<uint8_t> psf1(uint8_t mode, uint8_t height)
+{
+    std::vector<uint8_t> f = {0x36, 0x04, mode, height};
+    const auto g = glyphs();
+    f.insert(f.end(), g.begin(), g.end());
+    f.insert(f.end(), 600, 0xFF); // a Unicode table after the glyphs
+    return f;
+}
+
+std::vector<uint8_t> psf2(uint32_t count, uint32_t height, uint32_t width, uint32_t header_size)
+{
+    std::vector<uint8_t> f = {0x72, 0xB5, 0x4A, 0x86};
+    const auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(0);
+    put(header_size);
+    put(0);
+    put(count);
+    put(height * ((width + 7) / 8));
+    put(height);
+    put(width);
+    f.resize(header_size, 0);
+    const auto g = glyphs();
+    f.insert(f.end(), g.begin(), g.end());
+    return f;
+}
+
+TEST(Font, AcceptsRawAndPsfFontsOf256Glyphs8x16)
+{
+    for (const auto& file : {glyphs(), psf1(0, 16), psf1(2, 16), psf2(256, 16, 8, 32), psf2(256, 16, 8, 40)}) {
+        std::string error;
+        EXPECT_EQ(font_patterns(file, error), glyphs()) << error;
+    }
+}
+
+TEST(Font, RefusesOtherShapesSayingWhatTheyAre)
+{
+    struct Case {
+        std::vector<uint8_t> file;
+        std::string message;
+    };
+    auto cut = psf2(256, 16, 8, 32);
+    cut.resize(2000);
+    for (const auto& c : {Case{psf1(1, 16), "PSF1 font of 512 glyphs of 8x16"},
+                          Case{psf1(0, 14), "PSF1 font of 256 glyphs of 8x14"},
+                          Case{psf2(512, 16, 8, 32), "PSF2 font of 512 glyphs of 8x16"},
+                          Case{psf2(256, 32, 16, 32), "PSF2 font of 256 glyphs of 16x32"},
+                          Case{cut, "ends inside its glyphs"},
+                          Case{{0x1F, 0x8B, 8, 0}, "compressed"},
+                          Case{std::vector<uint8_t>(4095, 0), "exactly 4096 bytes"}}) {
+        std::string error;
+        EXPECT_EQ(font_patterns(c.file, error), std::nullopt);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+} // namespace
