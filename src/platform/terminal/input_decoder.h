@@ -1,0 +1,40 @@
+// Terminal keys and mouse reports turned into the PC keyboard's and mouse driver's events.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace octavo::terminal {
+
+// One key as ncurses reads it: a character (a Unicode code point, 0..31 and 127 the control
+// bytes) or a function key (KEY_UP, KEY_F(1), ...). `alt` when Esc came just before it.
+struct TerminalKey {
+    bool function_key = false;
+    int code = 0;
+    bool alt = false;
+};
+
+// What the reader does with one key.
+struct DecodedKey {
+    enum class Action : uint8_t {
+        drop,    // nothing the PC keyboard could have sent
+        deliver, // `event` is the key
+        suspend, // Ctrl-Z: stop the program as the shell's job control expects
+    };
+    Action action = Action::drop;
+    InputEvent event{};
+};
+
+DecodedKey decode_key(const TerminalKey& key);
+
+// The PC scan code of Alt with this character (letters in either case, digits); nothing
+// when Alt with it has none, so that Esc and the character stay two keys.
+std::optional<uint8_t> alt_scan_code(int character);
+
+// The event of one ncurses mouse report (its button state bits); only presses count,
+// since a terminal reports no button state.
+std::optional<InputEvent> decode_mouse(uint64_t button_state);
+
+} // namespace octavo::terminal

@@ -1,0 +1,44 @@
+// The reader's signal handlers: they only note the signal; the input loop acts on it.
+#pragma once
+
+#include <csignal>
+
+namespace octavo::terminal {
+
+// What arrived since the last look. Each field is set by a handler and cleared by take().
+struct SignalFlags {
+    bool interrupt = false; // SIGINT
+    int terminate = 0;      // SIGTERM, SIGHUP or SIGQUIT: the signal number
+    bool stop = false;      // SIGTSTP
+    bool resumed = false;   // SIGCONT
+    bool resized = false;   // SIGWINCH
+};
+
+class SignalHandlers {
+public:
+    SignalHandlers();
+    ~SignalHandlers();
+    SignalHandlers(const SignalHandlers&) = delete;
+    SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+    // Puts the reader's handlers in place, keeping the ones found for uninstall().
+    void install();
+    // The handlers found at install() again (for a child program, and at the end).
+    void uninstall();
+    bool installed() const { return installed_; }
+
+    // A descriptor that becomes readable when a signal arrives, for poll().
+    int wake_fd() const;
+    // The flags noted so far, clearing them and draining the wake-up pipe.
+    SignalFlags take();
+    // True when a signal is noted and not yet taken.
+    bool pending() const;
+
+private:
+    bool installed_ = false;
+};
+
+// Stops the process as the default SIGTSTP action would, returning once it is continued.
+void stop_process();
+
+} // namespace octavo::terminal

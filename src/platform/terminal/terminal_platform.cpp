@@ -1,0 +1,161 @@
+// The terminal platform's life: taking the terminal, lending it to children, giving it back.
+#include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminal_platform_impl.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace octavo {
+
+std::unique_ptr<Platform> make_terminal_platform() { return std::make_unique<terminal::TerminalPlatform>(); }
+
+namespace terminal {
+
+namespace {
+
+uint64_t monotonic_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// The glyphs go out as UTF-8. A locale without it (LANG unset, say) would turn every
+// glyph beyond ASCII into nothing, so the C library's own UTF-8 locale stands in.
+void use_utf8_characters()
+{
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
+// Esc feels immediate.
+constexpr int escape_delay_ms = 50;
+
+} // namespace
+
+TerminalPlatform::TerminalPlatform()
+{
+    have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
+    use_utf8_characters();
+    set_escdelay(escape_delay_ms);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        const char* term = std::getenv("TERM");
+        throw std::runtime_error(std::string("Octavo cannot use this terminal (TERM=") +
+                                 (term != nullptr ? term : "") + ").");
+    }
+    set_term(screen_);
+    active_ = true;
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    // Scrolling a chapter by a line then costs a line, not a screen.
+    idlok(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    presenter_.start();
+    enable_mouse();
+    // Ours after ncurses' own, so that ours are the ones in force.
+    signals_.install();
+    start_ns_ = monotonic_ns();
+}
+
+TerminalPlatform::~TerminalPlatform()
+{
+    restore_video();
+    if (screen_ != nullptr)
+        delscreen(screen_);
+}
+
+void TerminalPlatform::enable_mouse()
+{
+    mouseinterval(0); // presses at once, not held back to tell clicks apart
+    mouse_ = mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) != 0;
+}
+
+void TerminalPlatform::take_terminal_size()
+{
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        presenter_.resized(ws.ws_col, ws.ws_row);
+    else
+        presenter_.invalidate();
+}
+
+void TerminalPlatform::present(const VideoMemory& video, const CursorState& cursor)
+{
+    if (!active_)
+        return;
+    presenter_.present(video, cursor);
+}
+
+void TerminalPlatform::release_terminal()
+{
+    if (!active_)
+        return;
+    mousemask(0, nullptr);
+    endwin();
+    if (have_start_modes_)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
+    // The child starts with the signal handling the reader found.
+    signals_.uninstall();
+    active_ = false;
+    presenter_.invalidate();
+}
+
+void TerminalPlatform::reclaim_terminal()
+{
+    if (active_ || restored_)
+        return;
+    signals_.install();
+    reset_prog_mode();
+    active_ = true;
+    enable_mouse();
+    take_terminal_size();
+    clearok(curscr, TRUE);
+}
+
+void TerminalPlatform::suspend()
+{
+    release_terminal();
+    stop_process();
+    reclaim_terminal();
+    presenter_.redraw();
+}
+
+void TerminalPlatform::restore_video()
+{
+    if (restored_)
+        return;
+    restored_ = true;
+    if (active_) {
+        mousemask(0, nullptr);
+        curs_set(1);
+        endwin();
+        active_ = false;
+    }
+    signals_.uninstall();
+    if (have_start_modes_)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
+}
+
+uint32_t TerminalPlatform::ticks()
+{
+    const uint64_t ns = monotonic_ns() - start_ns_;
+    return static_cast<uint32_t>(ns / 1'000'000u * 182u / 10'000u);
+}
+
+} // namespace terminal
+} // namespace octavo

@@ -1,0 +1,64 @@
+// The terminal platform's record: curses, the input queue, signals and the modes found at start.
+#pragma once
+
+#include <curses.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "platform/platform.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/signals.h"
+
+namespace octavo::terminal {
+
+class TerminalPlatform final : public Platform {
+public:
+    TerminalPlatform();
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    void present(const VideoMemory& video, const CursorState& cursor) override;
+    InputEvent read_event(int timeout_ms) override;
+    bool input_pending() override;
+    void flush_input() override;
+    MouseButtons mouse_buttons() override;
+    bool has_mouse() override { return mouse_; }
+    bool is_colour_display() override { return presenter_.depth() != ColourDepth::none; }
+    void release_terminal() override;
+    void reclaim_terminal() override;
+    void restore_video() override;
+    uint32_t ticks() override;
+    // The character generator: console_font.cpp.
+    bool adapter_tests_pass() override;
+    int font_height() override;
+    void load_font(const uint8_t* patterns, int height) override;
+
+private:
+    // Reads everything the terminal has sent into the queue, without waiting.
+    void read_terminal_input();
+    void queue_key(int status, wint_t code);
+    // Acts on the signals noted since the last look; a break or an end to report.
+    std::optional<InputEvent> act_on_signals();
+    void suspend();
+    void take_terminal_size();
+    void enable_mouse();
+
+    SCREEN* screen_ = nullptr;
+    termios start_modes_{};
+    bool have_start_modes_ = false;
+    bool active_ = false;   // curses owns the terminal
+    bool restored_ = false; // restore_video has run
+    bool mouse_ = false;
+    bool suspend_requested_ = false; // Ctrl-Z read from the terminal
+    bool hung_up_ = false;
+    Presenter presenter_;
+    SignalHandlers signals_;
+    std::deque<InputEvent> queue_;
+    uint64_t start_ns_ = 0;
+};
+
+} // namespace octavo::terminal

@@ -1,0 +1,162 @@
+// Terminal keys, mouse reports and colours as the terminal platform turns them into PC ones.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/terminal/colours.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/presenter.h"
+
+namespace octavo::terminal {
+namespace {
+
+using K = InputEvent::Kind;
+using A = DecodedKey::Action;
+
+struct KeyCase {
+    const char* name;
+    TerminalKey key;
+    A action;
+    K kind;
+    int code;
+};
+
+TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
+{
+    const KeyCase cases[] = {
+        {"a", {false, 'a', false}, A::deliver, K::character, 'a'},
+        {"Enter", {false, '\r', false}, A::deliver, K::character, 13},
+        {"keypad Enter", {true, KEY_ENTER, false}, A::deliver, K::character, 13},
+        {"Tab", {false, '\t', false}, A::deliver, K::character, 9},
+        {"Backspace as DEL", {false, 127, false}, A::deliver, K::character, 8},
+        {"Backspace as BS", {false, 8, false}, A::deliver, K::character, 8},
+        {"KEY_BACKSPACE", {true, KEY_BACKSPACE, false}, A::deliver, K::character, 8},
+        {"lone Esc", {false, 27, false}, A::deliver, K::character, 27},
+        {"Up", {true, KEY_UP, false}, A::deliver, K::extended, 72},
+        {"Down", {true, KEY_DOWN, false}, A::deliver, K::extended, 80},
+        {"Left", {true, KEY_LEFT, false}, A::deliver, K::extended, 75},
+        {"Right", {true, KEY_RIGHT, false}, A::deliver, K::extended, 77},
+        {"PgUp", {true, KEY_PPAGE, false}, A::deliver, K::extended, 73},
+        {"PgDn", {true, KEY_NPAGE, false}, A::deliver, K::extended, 81},
+        {"Home", {true, KEY_HOME, false}, A::deliver, K::extended, 71},
+        {"End", {true, KEY_END, false}, A::deliver, K::extended, 79},
+        {"Ins", {true, KEY_IC, false}, A::deliver, K::extended, 82},
+        {"Del", {true, KEY_DC, false}, A::deliver, K::extended, 83},
+        {"F1", {true, KEY_F(1), false}, A::deliver, K::extended, 59},
+        {"F10", {true, KEY_F(10), false}, A::deliver, K::extended, 68},
+        {"F11", {true, KEY_F(11), false}, A::deliver, K::extended, 133},
+        {"F12", {true, KEY_F(12), false}, A::deliver, K::extended, 134},
+        {"Shift-F1", {true, KEY_F(13), false}, A::deliver, K::extended, 84},
+        {"Ctrl-F10", {true, KEY_F(34), false}, A::deliver, K::extended, 103},
+        {"Alt-F12", {true, KEY_F(60), false}, A::deliver, K::extended, 140},
+        {"Shift-Tab", {true, KEY_BTAB, false}, A::deliver, K::extended, 15},
+        {"Alt-P", {false, 'p', true}, A::deliver, K::extended, 25},
+        {"Alt-Shift-P", {false, 'P', true}, A::deliver, K::extended, 25},
+        {"Alt-D", {false, 'd', true}, A::deliver, K::extended, 32},
+        {"Alt-Q", {false, 'q', true}, A::deliver, K::extended, 16},
+        {"Alt-M", {false, 'm', true}, A::deliver, K::extended, 50},
+        {"Alt-Z", {false, 'z', true}, A::deliver, K::extended, 44},
+        {"Alt-1", {false, '1', true}, A::deliver, K::extended, 120},
+        {"Alt-0", {false, '0', true}, A::deliver, K::extended, 129},
+        {"Ctrl-C", {false, 3, false}, A::deliver, K::break_key, 0},
+        {"Ctrl-Z", {false, 26, false}, A::suspend, K::none, 0},
+        {"e acute", {false, 0xE9, false}, A::deliver, K::character, 130},
+        {"box corner", {false, 0x2554, false}, A::deliver, K::character, 201},
+        {"pound sign", {false, 0xA3, false}, A::deliver, K::character, 156},
+        {"euro: no CP437 form", {false, 0x20AC, false}, A::drop, K::none, 0},
+        {"NUL", {false, 0, false}, A::drop, K::none, 0},
+        {"unknown function key", {true, KEY_F(61), false}, A::drop, K::none, 0},
+        {"KEY_B2", {true, KEY_B2, false}, A::drop, K::none, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedKey d = decode_key(c.key);
+        EXPECT_EQ(d.action, c.action);
+        if (c.action == A::deliver) {
+            EXPECT_EQ(d.event.kind, c.kind);
+            EXPECT_EQ(d.event.code, c.code);
+        }
+    }
+}
+
+TEST(TerminalKeys, EveryAltLetterHasItsPcScanCode)
+{
+    // The letter rows of the PC keyboard.
+    const std::pair<const char*, int> rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+    for (const auto& [letters, first] : rows)
+        for (int i = 0; letters[i] != '\0'; ++i) {
+            SCOPED_TRACE(letters[i]);
+            EXPECT_EQ(alt_scan_code(letters[i]), first + i);
+        }
+    for (const int c : {int{'!'}, int{'['}, int{' '}, 27, 0xE9})
+        EXPECT_FALSE(alt_scan_code(c).has_value()) << c;
+}
+
+TEST(TerminalMouse, PressesAndWheelOnly)
+{
+    EXPECT_EQ(decode_mouse(BUTTON1_PRESSED)->kind, K::mouse_left);
+    EXPECT_EQ(decode_mouse(BUTTON3_PRESSED)->kind, K::mouse_right);
+    EXPECT_EQ(decode_mouse(BUTTON4_PRESSED)->kind, K::wheel_up);
+    EXPECT_EQ(decode_mouse(BUTTON5_PRESSED)->kind, K::wheel_down);
+    EXPECT_FALSE(decode_mouse(BUTTON1_RELEASED).has_value());
+    EXPECT_FALSE(decode_mouse(REPORT_MOUSE_POSITION).has_value());
+    EXPECT_FALSE(decode_mouse(0).has_value());
+}
+
+TEST(TerminalColours, DosOrderBecomesAnsiOrder)
+{
+    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int dos = 0; dos < 8; ++dos)
+        EXPECT_EQ(ansi_colour(dos), ansi[dos]) << dos;
+    EXPECT_EQ(terminal_colour(ColourDepth::sixteen, 9, true).number, 12);  // light blue
+    EXPECT_EQ(terminal_colour(ColourDepth::sixteen, 14, true).number, 11); // yellow
+}
+
+TEST(TerminalColours, Xterm256EntriesAreTheNearestVgaColours)
+{
+    // Brown is (170, 85, 0) on the VGA: cube entry (175, 95, 0), not a yellow.
+    const std::pair<int, int> nearest[] = {
+        {0, 16}, {1, 19}, {2, 34}, {3, 37}, {4, 124}, {5, 127}, {6, 130}, {7, 248},
+        {8, 240}, {9, 63}, {10, 83}, {11, 87}, {12, 203}, {13, 207}, {14, 227}, {15, 231},
+    };
+    for (const auto& [dos, xterm] : nearest)
+        EXPECT_EQ(xterm256_colour(dos), xterm) << dos;
+}
+
+TEST(TerminalColours, EightColoursShowBrightForegroundsInBold)
+{
+    const TerminalColour yellow = terminal_colour(ColourDepth::eight, 14, true);
+    EXPECT_EQ(yellow.number, 3);
+    EXPECT_TRUE(yellow.bold);
+    EXPECT_FALSE(terminal_colour(ColourDepth::eight, 6, true).bold);
+    EXPECT_FALSE(terminal_colour(ColourDepth::eight, 12, false).bold); // backgrounds never bold
+}
+
+TEST(TerminalColours, PairsAreDistinctAndFitTheTerminal)
+{
+    for (const ColourDepth depth : {ColourDepth::eight, ColourDepth::sixteen}) {
+        const int foregrounds = depth == ColourDepth::eight ? 8 : 16;
+        std::vector<int> used;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < foregrounds; ++fg) {
+                const int pair = pair_number(depth, static_cast<uint8_t>(bg * 16 + fg));
+                EXPECT_GE(pair, 0);
+                EXPECT_LT(pair, pairs_needed(depth));
+                used.push_back(pair);
+            }
+        std::sort(used.begin(), used.end());
+        EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+        EXPECT_EQ(pair_number(depth, 0x07), 0);
+        EXPECT_EQ(pair_number(depth, 0x87), 0); // blink is an attribute, not a colour
+    }
+}
+
+TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow)
+{
+    EXPECT_EQ(small_terminal_notice(60, 20), "Octavo needs a terminal of at least 80x25 (now 60x20).");
+}
+
+} // namespace
+} // namespace octavo::terminal
