@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal/presenter.h"
@@ -32,6 +34,9 @@ public:
     void reclaim_terminal() override;
     void restore_video() override;
     uint32_t ticks() override;
+    // Environment and child programs: child_process.cpp.
+    std::optional<std::string> environment(const std::string& name) override;
+    int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
     // The character generator: console_font.cpp.
     bool adapter_tests_pass() override;
     int font_height() override;
