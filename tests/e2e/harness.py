@@ -123,15 +123,18 @@ class Pane:
     shell wrapper that records `stty -g` before and after it, its exit status and its pid.
     With `job_control`, an interactive shell runs the wrapper as a job (for Ctrl-Z and fg)."""
 
-    def __init__(self, argv, cols=80, rows=25, job_control=False, env=None, cwd=None):
+    def __init__(self, argv, cols=80, rows=25, job_control=False, env=None, cwd=None,
+                 record_output=False):
         global _counter
         _counter += 1
         self.socket = f"octavo-e2e-{os.getpid()}-{_counter}"
         self.dir = tempfile.mkdtemp(prefix="octavo-e2e-")
-        self.files = {k: os.path.join(self.dir, k) for k in ("before", "after", "status", "pid")}
+        self.files = {k: os.path.join(self.dir, k) for k in ("before", "after", "status", "pid", "go")}
         f = {k: shlex.quote(v) for k, v in self.files.items()}
         program = " ".join(shlex.quote(a) for a in argv)
-        wrapper = (f"stty -g > {f['before']}; "
+        # With record_output the program waits until everything it writes is being recorded.
+        wait_for_go = f"while [ ! -e {f['go']} ]; do sleep 0.05; done; " if record_output else ""
+        wrapper = (f"{wait_for_go}stty -g > {f['before']}; "
                    f"sh -c 'echo $$ > {f['pid']}; exec \"$0\" \"$@\"' {program}; "
                    f"echo $? > {f['status']}; stty -g > {f['after']}")
         environment = ["TERM=xterm-256color", "LC_ALL=C.UTF-8", "LANG=C.UTF-8"]
@@ -153,6 +156,9 @@ class Pane:
             self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(cols), "-y", str(rows),
                        *env_args, *cwd_args, f"{wrapper}; exec sleep 3600")
         self._tmux("set-option", "-g", "remain-on-exit", "on")
+        if record_output:
+            self.start_counting_output()
+            open(self.files["go"], "w").close()
 
     # --- tmux -----------------------------------------------------------------------------
     def _tmux(self, *args, check=True):
@@ -252,6 +258,11 @@ class Pane:
 
     def output_bytes(self):
         return os.path.getsize(self.output_file)
+
+    def output(self):
+        """What the program has written so far (with start_counting_output or record_output)."""
+        with open(self.output_file, "rb") as f:
+            return f.read()
 
 
 class PaneTest(unittest.TestCase):

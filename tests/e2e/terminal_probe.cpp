@@ -50,6 +50,34 @@ void page_lines(Screen& screen, int& next_line)
     }
 }
 
+// Full-width text for row `row` of a made-up page numbered n: what a chapter line looks like.
+std::string text_line(int n)
+{
+    std::string s = "Line " + std::to_string(n) + ": the quick brown fox jumps over the lazy dog, again and";
+    return s + std::string(80 - s.size(), ' ');
+}
+
+// The keys S, R and F change the screen and nothing else (no key echo), so that the bytes
+// a change costs can be measured alone: S scrolls rows 1..24 up by a line, R rewrites row
+// 12, F writes all 24 rows anew.
+bool measured_change(Screen& screen, int code, int& next_line)
+{
+    if (code == 'S') {
+        for (int row = 1; row < 24; ++row)
+            for (int col = 1; col <= 80; ++col)
+                screen.video().at(col, row) = screen.video().at(col, row + 1);
+        screen.write_at(1, 24, 7, 1, text_line(next_line++));
+    } else if (code == 'R') {
+        screen.write_at(1, 12, 14, 1, text_line(next_line++));
+    } else if (code == 'F') {
+        for (int row = 1; row <= 24; ++row)
+            screen.write_at(1, row, 7, 1, text_line(next_line++));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int run(Screen& screen)
 {
     draw_frame_screen(screen);
@@ -58,6 +86,8 @@ int run(Screen& screen)
     std::deque<int> recent;
     for (;;) {
         const int code = screen.get_key();
+        if (measured_change(screen, code, next_line))
+            continue;
         ++count;
         recent.push_back(code);
         if (recent.size() > 8)

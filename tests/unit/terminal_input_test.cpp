@@ -148,9 +148,15 @@ TEST(TerminalColours, PairsAreDistinctAndFitTheTerminal)
             }
         std::sort(used.begin(), used.end());
         EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
-        EXPECT_EQ(pair_number(depth, 0x07), 0);
-        EXPECT_EQ(pair_number(depth, 0x87), 0); // blink is an attribute, not a colour
+        // Blink is an attribute, not a colour.
+        EXPECT_EQ(pair_number(depth, 0x87), pair_number(depth, 0x07));
+        EXPECT_EQ(pair_number(depth, 0xF1), pair_number(depth, 0x71));
     }
+    // Eight colours need pair 0 for one combination; with more, pair 0 is never used.
+    EXPECT_EQ(pair_number(ColourDepth::eight, 0x07), 0);
+    EXPECT_NE(pair_number(ColourDepth::eight, 0x00), 0);
+    for (int attr = 0; attr < 128; ++attr)
+        EXPECT_NE(pair_number(ColourDepth::xterm256, static_cast<uint8_t>(attr)), 0) << attr;
 }
 
 TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow)

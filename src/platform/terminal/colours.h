@@ -22,11 +22,14 @@ struct TerminalColour {
 };
 TerminalColour terminal_colour(ColourDepth depth, int dos_colour, bool foreground);
 
-// The pair number of a DOS attribute's colours (blink bit ignored). Light grey on black
-// takes pair 0, which assume_default_colors gives those colours, so that 8 x 8 combinations
-// fit the 64 pairs of an eight-colour terminal.
+// The pair number of a DOS attribute's colours (blink bit ignored). Pair 0 stays the
+// terminal's own colours, so that ncurses' reset after each update costs no colour codes;
+// only on an eight-colour terminal, whose 64 pairs are just enough, does light grey on black
+// take pair 0 (assume_default_colors gives it those colours).
 int pair_number(ColourDepth depth, uint8_t attribute);
-// Pairs that depth needs: 16 foregrounds on 8 backgrounds, or 8 on 8.
+// COLOR_PAIRS that depth needs: 16 foregrounds on 8 backgrounds, or 8 on 8.
 int pairs_needed(ColourDepth depth);
+// Whether pair 0 holds light grey on black.
+bool grey_on_black_is_pair_0(ColourDepth depth);
 
 } // namespace octavo::terminal

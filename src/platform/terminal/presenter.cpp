@@ -43,7 +43,10 @@ void Presenter::start()
         return;
     }
     const bool eight = depth_ == ColourDepth::eight;
-    assume_default_colors(terminal_colour(depth_, 7, true).number, terminal_colour(depth_, 0, false).number);
+    if (grey_on_black_is_pair_0(depth_))
+        assume_default_colors(terminal_colour(depth_, 7, true).number, terminal_colour(depth_, 0, false).number);
+    else
+        use_default_colors();
     for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < (eight ? 8 : 16); ++fg) {
             const auto attr = static_cast<uint8_t>(bg * 16 + fg);
@@ -101,9 +104,12 @@ void Presenter::place_cursor(const CursorState& cursor)
 {
     if (cursor.visible && cursor.col >= 1 && cursor.col <= screen_cols && cursor.row >= 1 &&
         cursor.row <= screen_rows) {
+        leaveok(stdscr, FALSE);
         move(cursor.row - 1, cursor.col - 1);
         curs_set(1);
     } else {
+        // A hidden cursor may stay wherever the last update left it: no bytes to move it.
+        leaveok(stdscr, TRUE);
         curs_set(0);
     }
 }
