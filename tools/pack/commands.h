@@ -17,4 +17,16 @@ bool report(const Problems& problems, std::ostream& err);
 int run_build(const std::string& source_dir, const std::string& output,
               const std::optional<std::string>& reader, std::ostream& err);
 
+// Lists every problem of a bound book or of a source directory; `out` gets a line
+// when there is none.
+int run_check(const std::string& path, std::ostream& out, std::ostream& err);
+
+// Writes the sources of a bound book into `dir` (new or empty). A book with problems,
+// a wrong sum among them, is unpacked only with `force`.
+int run_unpack(const std::string& book, const std::string& dir, bool force, std::ostream& err);
+
+// Moves a book from behind a DOS program (or from `offset`) behind the Linux reader.
+int run_rebind(const std::string& old_book, const std::string& new_book, const std::optional<uint64_t>& offset,
+               const std::optional<std::string>& reader, bool force, std::ostream& err);
+
 } // namespace octavo::pack

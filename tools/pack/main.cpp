@@ -22,6 +22,26 @@ int main(int argc, char** argv)
     build->add_option("-o,--output", output, "The book program to write")->required();
     build->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)");
 
+    std::string check_path;
+    auto* check = app.add_subcommand("check", "List every problem of a book or of its sources");
+    check->add_option("BOOK_OR_DIR", check_path, "A bound book, or a source directory")->required();
+
+    std::string unpack_book, unpack_dir;
+    bool force = false;
+    auto* unpack = app.add_subcommand("unpack", "Write the sources of a bound book into a new directory");
+    unpack->add_option("BOOK", unpack_book, "The bound book")->required();
+    unpack->add_option("DIR", unpack_dir, "A new or empty directory")->required();
+    unpack->add_flag("--force", force, "Unpack a book with problems (a wrong sum, for one) all the same");
+
+    std::string old_book, new_book;
+    std::optional<uint64_t> offset;
+    auto* rebind = app.add_subcommand("rebind", "Move a book from behind a DOS program behind the reader");
+    rebind->add_option("OLDBOOK", old_book, "The DOS book program")->required();
+    rebind->add_option("NEWBOOK", new_book, "The book program to write")->required();
+    rebind->add_option("--offset", offset, "Where the book starts in OLDBOOK, when its header does not say");
+    rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)");
+    rebind->add_flag("--force", force, "Rebind even when the old sum does not match");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -29,7 +49,14 @@ int main(int argc, char** argv)
             std::cerr << "octavo-pack: ";
         return app.exit(e);
     }
+    using namespace octavo::pack;
     if (*build)
-        return octavo::pack::run_build(source_dir, output, reader, std::cerr);
+        return run_build(source_dir, output, reader, std::cerr);
+    if (*check)
+        return run_check(check_path, std::cout, std::cerr);
+    if (*unpack)
+        return run_unpack(unpack_book, unpack_dir, force, std::cerr);
+    if (*rebind)
+        return run_rebind(old_book, new_book, offset, reader, force, std::cerr);
     return 1;
 }

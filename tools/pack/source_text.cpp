@@ -126,10 +126,11 @@ std::optional<std::string> read_whole_file(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream content;
+    content << in.rdbuf();
     if (in.bad())
         return std::nullopt;
-    return content;
+    return std::move(content).str();
 }
 
 } // namespace octavo::pack

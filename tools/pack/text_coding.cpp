@@ -90,4 +90,39 @@ std::vector<uint8_t> encode_text(std::span<const std::string> lines, const CodeT
     return out.finish();
 }
 
+DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table)
+{
+    DecodedText out;
+    std::string working;
+    bool escape = false, high_taken = false;
+    uint8_t high = 0;
+    const auto emit = [&](uint8_t c) {
+        if (c == line_end) {
+            out.lines.push_back(std::move(working));
+            working.clear();
+        } else {
+            working.push_back(static_cast<char>(c));
+        }
+    };
+    const auto code = [&](uint8_t v) {
+        if (escape && !high_taken) {
+            high = static_cast<uint8_t>(v << 4);
+            high_taken = true;
+        } else if (escape) {
+            emit(static_cast<uint8_t>(high | v));
+            escape = high_taken = false;
+        } else if (v == escape_code) {
+            escape = true;
+        } else {
+            emit(code_table[v]);
+        }
+    };
+    for (uint8_t b : coded) {
+        code(static_cast<uint8_t>(b >> 4));
+        code(static_cast<uint8_t>(b & 0x0F));
+    }
+    out.trailing = working.size();
+    return out;
+}
+
 } // namespace octavo::pack

@@ -30,4 +30,12 @@ CodeTable choose_code_table(std::span<const std::string> lines);
 // decoder drops as unfinished. A 234 inside a line ends that line when decoded.
 std::vector<uint8_t> encode_text(std::span<const std::string> lines, const CodeTable& code_table);
 
+// Decoding as the reader does, but keeping each line whole however long it is, and
+// saying how many characters follow the last line end (the reader drops them).
+struct DecodedText {
+    std::vector<std::string> lines;
+    size_t trailing = 0;
+};
+DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table);
+
 } // namespace octavo::pack

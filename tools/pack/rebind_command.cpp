@@ -1,0 +1,143 @@
+// octavo-pack rebind: a book from behind a DOS program to behind the Linux reader.
+#include <limits>
+#include <ostream>
+
+#include "pack/binding.h"
+#include "pack/bound_book.h"
+#include "pack/commands.h"
+#include "pack/output_file.h"
+#include "pack/reader_file.h"
+#include "pack/source_text.h"
+#include "services/bytes.h"
+
+namespace octavo::pack {
+
+namespace {
+
+uint32_t get_u32(const std::vector<uint8_t>& b, size_t at)
+{
+    ByteReader r(std::span<const uint8_t>(b).subspan(at, 4));
+    return r.u32();
+}
+
+void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Moves the absolute offset at `at` of `container` from the old start to the new one.
+bool shift(std::vector<uint8_t>& container, size_t at, uint64_t old_start, uint64_t new_start,
+           const std::string& what, std::string& error)
+{
+    const uint32_t old_value = get_u32(container, at);
+    const uint64_t in_book = uint64_t{old_value} - old_start;
+    if (old_value < old_start || in_book >= container.size()) {
+        error = what + " (" + std::to_string(old_value) + ") does not point into the book";
+        return false;
+    }
+    if (new_start + in_book > std::numeric_limits<uint32_t>::max()) {
+        error = what + " would lie beyond 4 GiB";
+        return false;
+    }
+    put_u32(container, at, static_cast<uint32_t>(new_start + in_book));
+    return true;
+}
+
+bool shift_offsets(std::vector<uint8_t>& c, uint64_t old_start, uint64_t new_start, std::string& error)
+{
+    if (c.size() < 9) {
+        error = "no container prefix at the book's start";
+        return false;
+    }
+    const uint8_t count = c[0];
+    if (count == 0 || count > 250) {
+        error = "the byte at the book's start gives " + std::to_string(count) + " chapters";
+        return false;
+    }
+    for (const auto& [at, what] : {std::pair<size_t, const char*>{1, "definitions_offset"}, {5, "font_offset"}})
+        if (get_u32(c, at) != 0 && !shift(c, at, old_start, new_start, what, error))
+            return false;
+    if (count == 1) {
+        if (c.size() < 9 + 81) {
+            error = "the chapter record is cut off";
+            return false;
+        }
+        return shift(c, 9 + 66, old_start, new_start, "the chapter's text_offset", error);
+    }
+    if (c.size() < 13 || get_u32(c, 9) < old_start) {
+        error = "the chapter table does not lie in the book";
+        return false;
+    }
+    const uint64_t table = get_u32(c, 9) - old_start;
+    if (table + uint64_t{count} * 81 > c.size()) {
+        error = "the chapter table does not lie in the book";
+        return false;
+    }
+    if (!shift(c, 9, old_start, new_start, "chapter_table_offset", error))
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (!shift(c, static_cast<size_t>(table + i * 81 + 66), old_start, new_start,
+                   "chapter " + std::to_string(i + 1) + "'s text_offset", error))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int run_rebind(const std::string& old_book, const std::string& new_book, const std::optional<uint64_t>& offset,
+               const std::optional<std::string>& reader, bool force, std::ostream& err)
+{
+    const auto fail = [&](const std::string& where, const std::string& message) {
+        err << "octavo-pack: " << where << ": " << message << "\n";
+        return 1;
+    };
+    const auto content = read_whole_file(old_book);
+    if (!content)
+        return fail(old_book, "cannot read the file");
+    const std::vector<uint8_t> old(content->begin(), content->end());
+
+    if (old.size() < min_program_file_size)
+        return fail(old_book, "too short to hold a program, a book and its sum");
+    if (program_file_sum(old) != stored_sum(old) && !force)
+        return fail(old_book, "the sum at the end does not match: the file has been changed or damaged "
+                              "(--force rebinds it all the same)");
+
+    uint64_t start = 0;
+    if (offset) {
+        start = *offset;
+    } else if (const auto mz = mz_image_length(old)) {
+        start = *mz;
+        if (start < 28 || start + 9 + 4 > old.size() || old[start] == 0 || old[start] > 250)
+            return fail(old_book, "the DOS header puts the book at " + std::to_string(start) +
+                                      ", where none starts; give its place with --offset N");
+    } else {
+        return fail(old_book, "no DOS program header (\"MZ\"); give the book's place with --offset N");
+    }
+    if (start + 9 + 4 > old.size())
+        return fail(old_book, "the offset " + std::to_string(start) + " lies beyond the book");
+
+    const auto reader_path = reader ? reader : default_reader_path();
+    if (!reader_path)
+        return fail("reader", "no reader program: none beside octavo-pack and none on PATH (use --reader)");
+    std::string error;
+    const auto image = load_reader(*reader_path, error);
+    if (!image)
+        return fail(*reader_path, error);
+
+    std::vector<uint8_t> container(old.begin() + static_cast<long>(start), old.end() - 4);
+    if (!shift_offsets(container, start, image->size(), error))
+        return fail(old_book, error + (offset ? "" : "; if the book starts elsewhere than the DOS header says, "
+                                                     "give its place with --offset N"));
+    const auto bound = bind_container(*image, container);
+
+    Problems problems;
+    read_bound_book(bound, image->size(), new_book, problems);
+    for (const auto& p : problems.list())
+        err << "octavo-pack: warning: " << p.place << ": " << p.message << "\n";
+    if (!write_file_atomically(new_book, bound, true, error))
+        return fail(new_book, error);
+    return 0;
+}
+
+} // namespace octavo::pack

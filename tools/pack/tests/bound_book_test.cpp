@@ -1,0 +1,280 @@
+// Taking bound books apart: unpack round trips, the check's list of problems, rebinding
+// books from behind DOS programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "book_fixture.h"
+#include "pack/binding.h"
+#include "pack/book_writer.h"
+#include "pack/bound_book.h"
+#include "pack/commands.h"
+#include "pack/output_file.h"
+#include "pack/reader_file.h"
+#include "pack/source_text.h"
+#include "services/bytes.h"
+#include "startup/elf_image.h"
+#include "test_dir.h"
+
+using namespace octavo;
+using namespace octavo::pack;
+using octavo::pack::testing::TestDir;
+using octavo::pack::testing::every_feature_book;
+
+namespace {
+
+const std::string reader_path = "/proc/self/exe";
+
+const std::vector<uint8_t>& reader_image()
+{
+    static const auto image = [] {
+        std::string error;
+        return *load_reader(reader_path, error);
+    }();
+    return image;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& path)
+{
+    const auto s = read_whole_file(path);
+    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+}
+
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes)
+{
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(path, bytes, true, error)) << error;
+}
+
+// Unpacks `book_file` and builds the sources again with the reader of the book itself.
+std::vector<uint8_t> unpack_and_build(const TestDir& dir, const std::string& book_file)
+{
+    std::ostringstream err;
+    EXPECT_EQ(run_unpack(book_file, dir.file("src"), false, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(run_build(dir.file("src"), dir.file("again"), book_file, err), 0) << err.str();
+    return bytes_of(dir.file("again"));
+}
+
+TEST(Unpack, BuildingTheSourcesAgainGivesTheSameBytes)
+{
+    BookSource single;
+    single.chapters.push_back(every_feature_book().chapters[0]);
+    BookSource no_extras = every_feature_book();
+    no_extras.definitions.reset();
+    no_extras.font.reset();
+    for (const auto& book : {every_feature_book(), single, no_extras}) {
+        TestDir dir;
+        const auto original = bind_book(reader_image(), book);
+        write_bytes(dir.file("book"), original);
+        EXPECT_EQ(unpack_and_build(dir, dir.file("book")), original);
+    }
+}
+
+TEST(Unpack, TheGuideBookRoundTrips)
+{
+    TestDir dir;
+    std::ostringstream err;
+    ASSERT_EQ(run_build(OCTAVO_GUIDE_DIR, dir.file("guide"), reader_path, err), 0) << err.str();
+    EXPECT_EQ(unpack_and_build(dir, dir.file("guide")), bytes_of(dir.file("guide")));
+}
+
+TEST(Unpack, ABookWithAWrongSumNeedsForce)
+{
+    TestDir dir;
+    auto file = bind_book(reader_image(), every_feature_book());
+    file[file.size() - 1] ^= 1;
+    write_bytes(dir.file("book"), file);
+    std::ostringstream err;
+    EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), false, err), 1);
+    EXPECT_NE(err.str().find(": sum: "), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/book.toml")));
+    EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), true, err), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/book.toml")));
+    EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), true, err), 1); // never into a used directory
+}
+
+TEST(Check, ListsEverySeededProblemOnceWithItsPlace)
+{
+    auto book = every_feature_book();
+    book.header.title_frame_style = 12;
+    book.header.menu_bar_bg = 16;
+    book.chapters[1].record.text_fg = 20;
+    book.chapters[2].lines = {"fine", std::string(90, 'x')};
+    ChapterSource long_claim;
+    long_claim.record.title = "Long";
+    long_claim.lines = {"a"};
+    long_claim.text_length = 60000;
+    book.chapters.push_back(long_claim);
+    ChapterSource doubled;
+    doubled.record.title = "Doubled";
+    doubled.code_table = CodeTable{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'a', 'o'};
+    doubled.coded = std::vector<uint8_t>{0x12, 0x3F, 0xEA, 0x41}; // "bcd", line end, then "eb" left over
+    book.chapters.push_back(doubled);
+    book.definitions->entries[0].definition_lines = 25;
+    book.definitions->entries[2].definition_width = 90;
+    book.overrides.font_offset = 0x7FFFFFF0;
+
+    const auto file = bind_book(reader_image(), book);
+    Problems problems;
+    read_bound_book(file, reader_image().size(), "B", problems);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B: book header", "title_frame_style is 12 (at most 9)"},
+        {"B: book header", "menu_bar_bg is 16 (at most 15)"},
+        {"B: chapter 2 (Chapter 2)", "text_fg is 20 (at most 15)"},
+        {"B: chapter 3 (Chapter 3), line 2", "90 characters long (at most 81)"},
+        {"B: chapter 4 (Long)", "text_length is 60000 (at most 50000)"},
+        {"B: chapter 4 (Long)", "lies outside the book"},
+        {"B: chapter 5 (Doubled)", "holds byte 97 more than once"},
+        {"B: chapter 5 (Doubled)", "2 characters after the last line end"},
+        {"B: definition 1 (modem)", "definition_lines is 25 (at most 19)"},
+        {"B: definition 3 (empty)", "definition_width is 90 (at most 80)"},
+        {"B: font", "lies outside the book"},
+    };
+    for (const auto& p : problems.list()) {
+        const auto found = std::count_if(expected.begin(), expected.end(), [&](const auto& e) {
+            return e.first == p.place && p.message.find(e.second) != std::string::npos;
+        });
+        EXPECT_EQ(found, 1) << "unexpected: " << p.place << ": " << p.message;
+    }
+    EXPECT_EQ(problems.list().size(), expected.size());
+}
+
+TEST(Check, ReportsTheSumAndTheExitStatus)
+{
+    TestDir dir;
+    auto file = bind_book(reader_image(), every_feature_book());
+    write_bytes(dir.file("good"), file);
+    file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
+    write_bytes(dir.file("bad"), file);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(dir.file("good"), out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(run_check(dir.file("bad"), out, err), 1);
+    EXPECT_EQ(err.str().rfind("octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u) << err.str();
+    EXPECT_EQ(run_check(OCTAVO_GUIDE_DIR, out, err), 0);
+}
+
+// A DOS program file: an MZ header giving `image_length`, the image, the container and
+// the sum, with the book's offsets counted from `image_length`.
+std::vector<uint8_t> dos_book(const BookSource& book, uint32_t image_length, bool full_last_page = false)
+{
+    std::vector<uint8_t> image(image_length, 0x90);
+    const uint32_t pages = (image_length + 511) / 512;
+    const uint32_t last = full_last_page ? 0 : image_length % 512;
+    ByteWriter header;
+    header.raw(std::vector<uint8_t>{'M', 'Z'});
+    header.u16(static_cast<uint16_t>(last));
+    header.u16(static_cast<uint16_t>(pages));
+    std::copy(header.bytes().begin(), header.bytes().end(), image.begin());
+    return bind_container(image, build_container(book, image_length));
+}
+
+BoundBook read_clean(const std::vector<uint8_t>& file, uint64_t offset)
+{
+    Problems problems;
+    auto book = read_bound_book(file, offset, "new", problems);
+    for (const auto& p : problems.list())
+        ADD_FAILURE() << p.place << ": " << p.message;
+    return book;
+}
+
+void expect_same_content(const BoundBook& a, const BoundBook& b)
+{
+    EXPECT_EQ(a.chapter_lines, b.chapter_lines);
+    ASSERT_EQ(a.records.size(), b.records.size());
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        EXPECT_EQ(a.records[i].title, b.records[i].title);
+        EXPECT_EQ(a.records[i].status_bg, b.records[i].status_bg);
+    }
+    EXPECT_EQ(a.header, b.header);
+    EXPECT_EQ(a.definition_lines, b.definition_lines);
+    EXPECT_EQ(a.definition_entries, b.definition_entries); // relative offsets do not move
+    EXPECT_EQ(a.font, b.font);
+}
+
+TEST(Rebind, MovesTheBookBehindTheReaderAndShiftsEveryOffset)
+{
+    BookSource single;
+    single.chapters.push_back(every_feature_book().chapters[0]);
+    single.definitions = every_feature_book().definitions;
+    single.font = every_feature_book().font;
+    struct Case {
+        const char* what;
+        BookSource book;
+        uint32_t image_length;
+        bool full_last_page;
+    };
+    for (const auto& c : {Case{"many chapters", every_feature_book(), 25748, false},
+                          Case{"single chapter", single, 1500, false},
+                          Case{"full last page", every_feature_book(), 2048, true}}) {
+        TestDir dir;
+        const auto old = dos_book(c.book, c.image_length, c.full_last_page);
+        write_bytes(dir.file("OLD.EXE"), old);
+        std::ostringstream err;
+        ASSERT_EQ(run_rebind(dir.file("OLD.EXE"), dir.file("new"), std::nullopt, reader_path, false, err), 0)
+            << c.what << ": " << err.str();
+        EXPECT_EQ(err.str(), "") << c.what;
+        const auto bound = bytes_of(dir.file("new"));
+        EXPECT_EQ(program_file_sum(bound), stored_sum(bound)) << c.what;
+        const auto offset = elf_image_length(bound);
+        ASSERT_EQ(offset, reader_image().size()) << c.what;
+        expect_same_content(read_clean(old, c.image_length), read_clean(bound, *offset));
+        EXPECT_EQ(bytes_of(dir.file("OLD.EXE")), old) << c.what;
+    }
+}
+
+TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
+{
+    TestDir dir;
+    const auto book = every_feature_book();
+    std::ostringstream err;
+
+    auto damaged = dos_book(book, 3000);
+    damaged[10] ^= 1;
+    write_bytes(dir.file("DAMAGED.EXE"), damaged);
+    EXPECT_EQ(run_rebind(dir.file("DAMAGED.EXE"), dir.file("a"), std::nullopt, reader_path, false, err), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+    EXPECT_EQ(run_rebind(dir.file("DAMAGED.EXE"), dir.file("a"), std::nullopt, reader_path, true, err), 0);
+
+    // The header claims 4000 bytes, but the book starts at 3000.
+    auto wrong = dos_book(book, 3000);
+    wrong[2] = 0xA0, wrong[3] = 0x00, wrong[4] = 8, wrong[5] = 0;
+    wrong.resize(wrong.size() - 4);
+    const uint32_t sum = sum_for_binding(wrong);
+    for (int i = 0; i < 4; ++i)
+        wrong.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+    write_bytes(dir.file("WRONG.EXE"), wrong);
+    err.str("");
+    EXPECT_EQ(run_rebind(dir.file("WRONG.EXE"), dir.file("b"), std::nullopt, reader_path, false, err), 1);
+    EXPECT_NE(err.str().find("--offset"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("b")));
+    EXPECT_EQ(run_rebind(dir.file("WRONG.EXE"), dir.file("b"), 3000, reader_path, false, err), 0) << err.str();
+    expect_same_content(read_clean(wrong, 3000), read_clean(bytes_of(dir.file("b")), reader_image().size()));
+
+    auto headerless = dos_book(book, 3000);
+    headerless[0] = 'X';
+    headerless.resize(headerless.size() - 4);
+    const uint32_t sum2 = sum_for_binding(headerless);
+    for (int i = 0; i < 4; ++i)
+        headerless.push_back(static_cast<uint8_t>(sum2 >> (8 * i)));
+    write_bytes(dir.file("PLAIN.BIN"), headerless);
+    err.str("");
+    EXPECT_EQ(run_rebind(dir.file("PLAIN.BIN"), dir.file("c"), std::nullopt, reader_path, false, err), 1);
+    EXPECT_NE(err.str().find("--offset"), std::string::npos);
+}
+
+TEST(MzImageLength, PagesAndBytesInTheLastPage)
+{
+    const auto mz = [](uint16_t last, uint16_t pages) {
+        return std::vector<uint8_t>{'M', 'Z', static_cast<uint8_t>(last), static_cast<uint8_t>(last >> 8),
+                                    static_cast<uint8_t>(pages), static_cast<uint8_t>(pages >> 8)};
+    };
+    EXPECT_EQ(mz_image_length(mz(0, 4)), 2048u);
+    EXPECT_EQ(mz_image_length(mz(476, 3)), 1500u);
+    EXPECT_EQ(mz_image_length(mz(1, 1)), 1u);
+    EXPECT_EQ(mz_image_length(std::vector<uint8_t>{'P', 'K', 0, 0, 1, 0}), std::nullopt);
+}
+
+} // namespace

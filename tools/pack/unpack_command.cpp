@@ -1,0 +1,122 @@
+// octavo-pack unpack: a bound book back into its sources.
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "pack/bound_book.h"
+#include "pack/commands.h"
+#include "pack/definitions_file.h"
+#include "pack/manifest.h"
+#include "pack/output_file.h"
+#include "pack/source_text.h"
+
+namespace octavo::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string chapter_file_name(size_t i, size_t count)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, count >= 100 ? "chapter-%03zu.txt" : "chapter-%02zu.txt", i + 1);
+    return name;
+}
+
+// What the source form cannot say exactly: building the sources again differs there.
+void note_losses(const BoundBook& book, const BookSource& source, Problems& problems, const std::string& name)
+{
+    for (size_t i = 0; i < source.chapters.size(); ++i)
+        for (size_t n = 0; n < source.chapters[i].lines.size(); ++n)
+            if (source.chapters[i].lines[n].find('\0') != std::string::npos)
+                problems.warn(name + ": chapter " + std::to_string(i + 1) + ", line " + std::to_string(n + 1),
+                              "character code 0 is written as a blank");
+    if (!source.definitions)
+        return;
+    for (size_t k = 0; k < source.definitions->entries.size(); ++k) {
+        const auto& d = source.definitions->entries[k];
+        const auto& e = book.definition_entries[k];
+        const std::string where = name + ": definition " + std::to_string(k + 1);
+        size_t longest = 0;
+        for (const auto& line : d.lines) {
+            longest = std::max(longest, line.size());
+            if (line.starts_with("=="))
+                problems.warn(where, "a line starting with \"==\" reads as a heading in the definitions file");
+        }
+        if (!d.lines.empty() && d.lines.back().empty())
+            problems.warn(where, "empty lines at the end are dropped by the definitions file");
+        if (e.definition_lines != d.lines.size() || e.definition_width != std::min<size_t>(longest, 255))
+            problems.warn(where, "its window size (" + std::to_string(e.definition_width) + " by " +
+                                     std::to_string(e.definition_lines) + ") becomes the size of its text");
+    }
+}
+
+bool dir_is_free(const fs::path& dir)
+{
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return true;
+    return fs::is_directory(dir, ec) && fs::is_empty(dir, ec);
+}
+
+} // namespace
+
+int run_unpack(const std::string& book_path, const std::string& dir, bool force, std::ostream& err)
+{
+    const auto content = read_whole_file(book_path);
+    if (!content) {
+        err << "octavo-pack: " << book_path << ": cannot read the file\n";
+        return 1;
+    }
+    const std::vector<uint8_t> file(content->begin(), content->end());
+    const auto start = find_book_start(file);
+    if (!start) {
+        err << "octavo-pack: " << book_path << ": neither a Linux nor a DOS program: no book to unpack\n";
+        return 1;
+    }
+    Problems problems;
+    const auto book = read_bound_book(file, start->offset, book_path, problems);
+    if (!problems.empty() && !force) {
+        report(problems, err);
+        err << "octavo-pack: " << book_path << ": not unpacked; --force unpacks what can be read\n";
+        return 1;
+    }
+    if (!dir_is_free(dir)) {
+        err << "octavo-pack: " << dir << ": exists and is not empty; unpack into a new directory\n";
+        return 1;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    const auto source = book_source_of(book);
+    note_losses(book, source, problems, book_path);
+    report(problems, err);
+
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> chapter_files;
+    for (size_t i = 0; i < source.chapters.size(); ++i) {
+        chapter_files.push_back(chapter_file_name(i, source.chapters.size()));
+        files.emplace_back(chapter_files.back(), utf8_lines(source.chapters[i].lines));
+    }
+    const std::string definitions_file = source.definitions ? "definitions.txt" : "";
+    if (source.definitions)
+        files.emplace_back(definitions_file, utf8_lines(definitions_lines(source.definitions->entries)));
+    const std::string font_file = source.font ? "font.bin" : "";
+    if (source.font)
+        files.emplace_back(font_file, std::string(source.font->begin(), source.font->end()));
+    files.emplace_back(manifest_name, manifest_text(source, chapter_files, definitions_file, font_file));
+    for (const auto& [name, text] : files) {
+        std::string error;
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
+            err << "octavo-pack: " << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace octavo::pack
