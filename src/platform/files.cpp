@@ -134,3 +134,82 @@ bool path_exists(const std::string& path)
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 } // namespace octavo
+
+namespace octavo {
+
+namespace {
+
+// The directory part of a path, for the fsync that makes a rename last ("." when none).
+std::string directory_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An existing file the reader may not write: the permission bits alone decide for a
+// privileged user, for whom open() would accept any file.
+void refuse_unwritable(const std::string& path, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        raise_run_time_error(error_code::access_denied);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        raise_errno();
+    ::close(fd);
+}
+
+} // namespace
+
+void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes)
+{
+    struct stat old{};
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    if (existed)
+        refuse_unwritable(path, old);
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+            raise_errno();
+    }
+    const auto give_up = [&](int err) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        raise_run_time_error(error_code_from_errno(err));
+    };
+    if (existed)
+        ::fchmod(fd, old.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            give_up(n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        give_up(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        raise_run_time_error(error_code_from_errno(err));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        raise_run_time_error(error_code_from_errno(err));
+    }
+    const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir); // the new name is in place already; this only hurries it to the disk
+        ::close(dir);
+    }
+}
+
+} // namespace octavo

@@ -48,4 +48,10 @@ private:
 bool path_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
+// Replaces the file's whole content so that a crash at any moment leaves either the old
+// content or the new one: a temporary file in the same directory, flushed to the disk, then
+// renamed over the old one. A file without write permission is refused as an open for
+// writing would refuse it. Run-time error (errno mapped) on any failure.
+void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes);
+
 } // namespace octavo

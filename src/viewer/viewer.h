@@ -21,7 +21,7 @@ struct ViewerState {
     uint8_t status_choice = 1;       // 1 or 2
     bool redraw_requested = false;
     bool quit_requested = false;
-    std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order
+    std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
 };

@@ -1,0 +1,90 @@
+// Drawing one marked-up chapter line.
+#include "viewer/draw_line.h"
+
+#include <algorithm>
+
+#include "startup/reader.h"
+#include "viewer/viewer.h"
+
+namespace octavo {
+
+namespace {
+
+constexpr int hit_fg = 14;
+constexpr int hit_bg = 4;
+
+// A literal line keeps every character but the "~" of its first marker; one blank put in
+// front of the last blank brings it back to 80 columns.
+void draw_literal(Reader& r, std::string t, size_t marker, int row)
+{
+    t.erase(marker, 1);
+    const auto last_blank = t.find_last_of(' ');
+    t.insert(last_blank == std::string::npos ? 0 : last_blank, 1, ' ');
+    r.screen.write_at(1, row, r.book.render_fg, r.book.settings.text_bg, t);
+}
+
+} // namespace
+
+int emphasis_marks_before(std::string_view line, int k)
+{
+    const auto end = static_cast<size_t>(std::clamp<int>(k, 0, static_cast<int>(line.size())));
+    return static_cast<int>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(end), emphasis_mark));
+}
+
+void draw_line(Reader& r, ViewerState& state, int n)
+{
+    Screen& screen = r.screen;
+    Book& book = r.book;
+    const ChapterSettings& s = book.settings;
+    const int row = n - state.top_line + 1;
+
+    std::string t(r.line_table.line(n).substr(0, screen_cols));
+    t.resize(screen_cols, ' ');
+
+    if (const auto marker = t.find(literal_mark); marker != std::string::npos) {
+        draw_literal(r, std::move(t), marker, row);
+        return;
+    }
+
+    // Positions below are 0-based; p1 is the 1-based screen column of the word's first blank.
+    int p1 = 0;
+    std::string word;
+    if (const auto first = t.find(word_mark); first != std::string::npos) {
+        t[first] = ' ';
+        const auto second = t.find(word_mark, first + 1);
+        if (second != std::string::npos && second - first <= max_word_length + 1) {
+            t[second] = ' ';
+            word = t.substr(first + 1, second - first - 1);
+            if (state.screen_word_count < state.screen_words.size())
+                state.screen_words[state.screen_word_count++] = word;
+            p1 = static_cast<int>(first) + 1;
+            p1 -= emphasis_marks_before(t, p1);
+        }
+        // A lone bar, or a pair too far apart for a word, leaves just the first bar blanked.
+    }
+
+    int c = 0;
+    for (const char ch : t) {
+        if (ch == emphasis_mark) {
+            book.emphasis_on = !book.emphasis_on;
+            book.render_fg = book.emphasis_on ? s.emphasis_fg : s.text_fg;
+            continue;
+        }
+        ++c;
+        screen.write_at(c, row, book.render_fg, s.text_bg, std::string_view(&ch, 1));
+    }
+    if (c < screen_cols)
+        screen.write_at(c + 1, row, s.text_fg, s.text_bg, std::string(screen_cols - c, ' '));
+    if (book.emphasis_on) {
+        book.render_fg = s.text_fg;
+        book.emphasis_on = false;
+    }
+
+    // Painted after every line: the last line drawn covers the hit line's own drawing.
+    if (state.hit_column != 0)
+        screen.write_at(state.hit_column, state.search_line - state.top_line + 1, hit_fg, hit_bg, state.hit_text);
+    if (p1 > 0)
+        screen.write_at(p1, row, s.link_fg, s.link_bg, " " + word + " ");
+}
+
+} // namespace octavo

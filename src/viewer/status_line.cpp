@@ -1,0 +1,46 @@
+// The viewer's status line.
+#include "viewer/status_line.h"
+
+#include "services/text.h"
+#include "startup/reader.h"
+#include "viewer/viewer.h"
+
+namespace octavo {
+
+namespace {
+
+// "\x18" and "\x19" are the arrows up and down.
+constexpr std::string_view first_printing =
+    " Top=        \x18 \x19 PgDn PgUp  <H>yperTxt  <F>ind  <N>ext  <M>ore  <Q>uit  F1-Help ";
+constexpr std::string_view first_plain =
+    " Top=        \x18 \x19 PgDn PgUp -Scroll <H>yperT <Q>uit <F>ind <N>ext <G>oto F1-Help ";
+constexpr std::string_view second =
+    " Top=          <G>oto# <P>rintScreen <Alt-P>rint All <Alt-D>isk <M>ore  F1-Help ";
+static_assert(first_printing.size() == 80 && first_plain.size() == 80 && second.size() == 80);
+
+constexpr int field_column = 7;
+constexpr size_t field_width = 12;
+
+} // namespace
+
+std::string_view status_text(bool print_enabled, int choice)
+{
+    if (choice == 2)
+        return second;
+    return print_enabled ? first_printing : first_plain;
+}
+
+std::string position_field(int top_line, int line_count)
+{
+    return (int_to_text(top_line) + "/" + int_to_text(line_count)).substr(0, field_width);
+}
+
+void write_status_line(Reader& r, const ViewerState& state)
+{
+    const ChapterSettings& s = r.book.settings;
+    r.screen.write_at(1, screen_rows, s.status_fg, s.status_bg, status_text(s.print_enabled, state.status_choice));
+    r.screen.write_at(field_column, screen_rows, s.status_fg, s.status_bg,
+                      position_field(state.top_line, r.line_table.line_count));
+}
+
+} // namespace octavo

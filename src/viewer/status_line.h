@@ -1,0 +1,19 @@
+// The viewer's status line on row 25: two texts of 80 characters and the position field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace octavo {
+
+struct Reader;
+struct ViewerState;
+
+// Status text 1 or 2; the first depends on whether the chapter may be printed.
+std::string_view status_text(bool print_enabled, int choice);
+// "top/count", cut to the 12 columns from column 7.
+std::string position_field(int top_line, int line_count);
+// Row 25: the chosen text, then the position field over its blanks.
+void write_status_line(Reader& r, const ViewerState& state);
+
+} // namespace octavo
