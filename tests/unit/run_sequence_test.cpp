@@ -54,6 +54,7 @@ TEST(RunSequence, ArgumentOne)
     };
     for (const Case& c : cases) {
         HeadlessRun run(five_chapters(), c.argument);
+        run.platform.key(key::esc); // leaves the chapter the argument opened
         EXPECT_EQ(run.run(run_sequence), 0);
         SCOPED_TRACE(c.argument.value_or("(none)"));
         EXPECT_EQ(run.r().open_requested, c.opened != 0);
@@ -74,6 +75,7 @@ TEST(RunSequence, SingleChapterIgnoresArgumentAndRunsNoPrograms)
     pack::BookSource b;
     b.chapters.push_back(chapter("Only", {"text"}));
     HeadlessRun run(b, "7");
+    run.platform.key(key::esc);
     EXPECT_EQ(run.run(run_sequence), 0);
     EXPECT_EQ(run.r().book.current_chapter, 1);
     EXPECT_TRUE(run.platform.children_run().empty());
@@ -103,6 +105,7 @@ TEST(RunSequence, MemoryThreshold)
 TEST(RunSequence, HeapIsBackAtItsStartAfterTheRun)
 {
     HeadlessRun run(five_chapters(), "2");
+    run.platform.key(key::esc);
     EXPECT_EQ(run.run(run_sequence), 0);
     // The header and the chapter table stay for the whole run; everything else has gone back.
     EXPECT_EQ(run.r().heap.blocks_in_use(), 2u);
