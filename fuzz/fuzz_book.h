@@ -1,0 +1,75 @@
+// What every fuzz target shares: the fuzzed container bound behind a stand-in reader in an
+// in-memory file, and a reader on the scripted platform that reads it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "pack/binding.h"
+#include "platform/scripted_platform.h"
+#include "startup/reader.h"
+
+namespace octavo::fuzz {
+
+// The stand-in for the reader's executable part; seeds are laid out for this offset.
+constexpr uint32_t book_offset = 1024;
+
+inline std::vector<uint8_t> program_file_for(std::span<const uint8_t> container)
+{
+    const std::vector<uint8_t> reader(book_offset, 0x90);
+    return pack::bind_container(reader, container);
+}
+
+// A file that lives in memory only, reachable by path so the reader opens it as it opens
+// its own program file. One per process, rewritten for every input.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(memfd_create("octavo-fuzz", 0)), path_("/proc/self/fd/" + std::to_string(fd_))
+    {
+        if (fd_ < 0)
+            std::abort();
+    }
+    ~MemoryFile() { ::close(fd_); }
+
+    const std::string& path() const { return path_; }
+    void replace(std::span<const uint8_t> bytes)
+    {
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+inline MemoryFile& program_file()
+{
+    static MemoryFile file;
+    return file;
+}
+
+// A reader on `platform` for the program file just written; argument 0 is "BOOK", so
+// its positions file is BOOK.BMK in the current directory.
+inline std::unique_ptr<Reader> make_reader(ScriptedPlatform& platform, std::optional<std::string> argument1 = {})
+{
+    auto r = std::make_unique<Reader>(platform, ProgramArguments{"BOOK", std::move(argument1), program_file().path()});
+    r->book_offset = book_offset;
+    return r;
+}
+
+// A fault the reader must never have: crash at once so the fuzzer keeps the input.
+inline void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace octavo::fuzz
