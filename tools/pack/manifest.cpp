@@ -535,6 +535,15 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
     read_book_table(root, dir, out, problems);
     read_chapters(root, dir, out, problems);
     read_definitions(root, dir, out, problems);
+    // A single-chapter book opens its chapter at once: it has no title screen or menu.
+    if (const auto* book = root.get("book"); book && book->is_table() && out.book.chapters.size() == 1) {
+        for (const auto& [key, node] : *book->as_table())
+            if (key.str() != "font") {
+                problems.warn(place_in(out.manifest_file, key.source().begin.line),
+                              "a book of one chapter has no title screen or menu: \"" + std::string(key.str()) +
+                                  "\" is not used");
+            }
+    }
     return out;
 }
 

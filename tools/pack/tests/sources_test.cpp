@@ -272,6 +272,20 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
     EXPECT_EQ(problems.warnings()[0].place, dir.file("one.txt") + ":2");
 }
 
+TEST(Manifest, WarnsThatABookOfOneChapterIgnoresTheTitleScreen)
+{
+    TestDir dir;
+    dir.write("book.toml", "[book]\nfont = \"f.bin\"\nmenu_row = 3\n[[chapter]]\nfile = \"one.txt\"\n");
+    dir.write("f.bin", std::string(4096, '\x55'));
+    dir.write("one.txt", "a\n");
+    Problems problems;
+    const auto sources = load_sources(dir.path(), problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(problems.warnings().size(), 1u);
+    EXPECT_EQ(problems.warnings()[0].place, dir.file("book.toml") + ":3");
+    EXPECT_EQ(sources.book.font, std::vector<uint8_t>(4096, 0x55));
+}
+
 std::vector<uint8_t> glyphs()
 {
     std::vector<uint8_t> g(4096);
