@@ -1,11 +1,14 @@
 // The chapter menu: title screen, the list of chapters, and reading chapter after chapter.
 #pragma once
 
+#include "menus/title_screen.h"
+
 namespace octavo {
 
 struct Reader;
 
+// Opens the requested chapter directly, or shows the title screen and the menu until
+// the reader leaves the list.
 void chapter_menu(Reader& r);
-void draw_title_screen(Reader& r);
 
 } // namespace octavo

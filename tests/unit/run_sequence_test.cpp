@@ -54,7 +54,7 @@ TEST(RunSequence, ArgumentOne)
     };
     for (const Case& c : cases) {
         HeadlessRun run(five_chapters(), c.argument);
-        run.platform.key(key::esc); // leaves the chapter the argument opened
+        run.platform.key(key::esc); // leaves the chapter the argument opened, or the menu
         EXPECT_EQ(run.run(run_sequence), 0);
         SCOPED_TRACE(c.argument.value_or("(none)"));
         EXPECT_EQ(run.r().open_requested, c.opened != 0);
