@@ -80,11 +80,19 @@ void draw_line(Reader& r, ViewerState& state, int n)
         book.emphasis_on = false;
     }
 
-    // Painted after every line: the last line drawn covers the hit line's own drawing.
-    if (state.hit_column != 0)
-        screen.write_at(state.hit_column, state.search_line - state.top_line + 1, hit_fg, hit_bg, state.hit_text);
-    if (p1 > 0)
+    // Painted after every line: the last line drawn covers the hit line's own drawing. A
+    // back-quote in the match takes no column on screen, so it is not painted either.
+    if (state.hit_column != 0) {
+        std::string shown = state.hit_text;
+        std::erase(shown, emphasis_mark);
+        screen.write_at(state.hit_column, state.search_line - state.top_line + 1, hit_fg, hit_bg, shown);
+    }
+    if (p1 > 0) {
+        // The word keeps its back-quotes for the lookup; on screen they take no column, so
+        // the link covers exactly the columns of the word and its two blanks.
+        std::erase(word, emphasis_mark);
         screen.write_at(p1, row, s.link_fg, s.link_bg, " " + word + " ");
+    }
 }
 
 } // namespace octavo
