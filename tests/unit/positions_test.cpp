@@ -1,0 +1,259 @@
+// Reading positions: the .BMK file, the resume question, what the viewer stores on leaving,
+// and writes that never lose the other chapters' positions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "startup/positions.h"
+#include "viewer/viewer.h"
+#include "viewer_fixture.h"
+
+using namespace octavo;
+using namespace octavo::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string question = "You have already started this Chapter. Resume (y/n) ?";
+
+int16_t entry(const std::vector<uint8_t>& file, int chapter)
+{
+    return static_cast<int16_t>(file.at((chapter - 1) * 2) | (file.at((chapter - 1) * 2 + 1) << 8));
+}
+
+std::vector<std::string> directory_entries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(Positions, FileNameFromTheProgramNameInTheCurrentDirectory)
+{
+    HeadlessRun run(one_chapter({"x"}));
+    run.r().args.argument0 = "/some/where/else/GUIDE.EXE";
+    run.r().positions.block = HeapBlock(run.r().heap, positions_file_size);
+    write_file(run.dir.file("GUIDE.BMK"), positions_bytes({{1, 7}, {250, -2}}));
+    ASSERT_EQ(run.run(load_positions), 0);
+    EXPECT_EQ(run.r().positions.file_name, "GUIDE.BMK");
+    EXPECT_EQ(run.r().positions.get(1), 7);
+    EXPECT_EQ(run.r().positions.get(250), -2);
+}
+
+TEST(Positions, SaveAndLoadRoundTrip)
+{
+    HeadlessRun run(one_chapter({"x"}));
+    Reader& r = run.r();
+    r.positions.block = HeapBlock(r.heap, positions_file_size);
+    ASSERT_EQ(run.run(load_positions), 0); // no file: all 0
+    for (int n = 1; n <= 250; ++n)
+        EXPECT_EQ(r.positions.get(n), 0);
+    r.positions.set(1, 300);
+    r.positions.set(2, -1);
+    r.positions.set(250, 0x1234);
+    ASSERT_EQ(run.run(save_positions), 0);
+    const auto file = read_file(run.dir.file("BOOK.BMK"));
+    ASSERT_EQ(file.size(), 500u);
+    EXPECT_EQ(file[0], 0x2C); // 300, little-endian
+    EXPECT_EQ(file[1], 0x01);
+    EXPECT_EQ(file[2], 0xFF);
+    EXPECT_EQ(file[3], 0xFF);
+    EXPECT_EQ(file[498], 0x34);
+    EXPECT_EQ(file[499], 0x12);
+    EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
+
+    HeadlessRun again(one_chapter({"x"}));
+    write_file(again.dir.file("BOOK.BMK"), file);
+    again.r().positions.block = HeapBlock(again.r().heap, positions_file_size);
+    ASSERT_EQ(again.run(load_positions), 0);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), again.r().positions.block.data()));
+}
+
+TEST(Positions, LongFileIsReadFromItsStartAndCutByTheNextSave)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    auto bytes = positions_bytes({{1, 30}, {2, 44}});
+    bytes.resize(700, 0xAA);
+    write_file(run.positions_file(), bytes);
+    run.keys({'y', key::down, 'q'});
+    ASSERT_EQ(run.run(), 0);
+    const auto file = read_file(run.positions_file());
+    ASSERT_EQ(file.size(), 500u);
+    EXPECT_EQ(entry(file, 1), 31);
+    EXPECT_EQ(entry(file, 2), 44);
+}
+
+TEST(Positions, ShortFileEndsTheRunAtStart)
+{
+    ViewerRun run(one_chapter(numbered_lines(10)));
+    write_file(run.positions_file(), std::vector<uint8_t>(499, 0));
+    run.keys({'x'});
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 100 - Disk read error (end of file?)"),
+              std::string::npos)
+        << run.platform.presented_row(19);
+}
+
+TEST(Positions, ResumeQuestion)
+{
+    struct Case {
+        const char* name;
+        int16_t stored;
+        std::vector<int> answer;   // keys given to the question; empty: no question expected
+        int top;                   // top line shown afterwards
+    };
+    const Case cases[] = {
+        {"y", 50, {'y'}, 50},
+        {"Y", 50, {'Y'}, 50},
+        {"n", 50, {'n'}, 1},
+        {"N", 50, {'N'}, 1},
+        {"other keys and the mouse are ignored", 50, {'x', key::enter, key::esc, key::mouse_left, key::down, 'y'}, 50},
+        {"stored beyond the last screen is clamped", 95, {'y'}, 77},
+        {"never stored", 0, {}, 1},
+        {"line 1", 1, {}, 1},
+        {"negative", -4, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        write_file(run.positions_file(), positions_bytes({{1, c.stored}}));
+        for (int k : c.answer)
+            run.platform.key(k);
+        run.platform.key('q');
+        ASSERT_EQ(run.run(), 0);
+        if (!c.answer.empty()) {
+            for (size_t i = 0; i < c.answer.size(); ++i) {
+                EXPECT_EQ(run.row(11, static_cast<int>(i)).substr(11, 58),
+                          "\xBA " + question + std::string(2, ' ') + "\xBA");
+                EXPECT_EQ(run.frame(static_cast<int>(i)).at(14, 11).attr, 0x1E); // yellow on blue
+                EXPECT_EQ(run.row(10, static_cast<int>(i)).substr(11, 58),
+                          "\xC9" + std::string(56, '\xCD') + "\xBB");
+            }
+        }
+        EXPECT_EQ(run.row(11).find(question), std::string::npos);
+        EXPECT_EQ(position_of(run.row(25)), std::to_string(c.top) + "/100");
+        // Leaving stores the top line after the clamp.
+        EXPECT_EQ(entry(read_file(run.positions_file()), 1), c.top);
+    }
+}
+
+TEST(Positions, LeavingStoresTheTopLineOnlyWhenEnabled)
+{
+    {
+        ViewerRun run(one_chapter(numbered_lines(100), false, true));
+        run.keys({key::pg_down, key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(read_file(run.positions_file()), positions_bytes({{1, 26}}));
+    }
+    {
+        // Disabled: the question still comes, and nothing is written.
+        ViewerRun run(one_chapter(numbered_lines(100), false, false));
+        const auto before = positions_bytes({{1, 40}, {7, 9}});
+        write_file(run.positions_file(), before);
+        run.keys({'y', key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(position_of(run.row(25, 1)), "40/100");
+        EXPECT_EQ(read_file(run.positions_file()), before);
+    }
+    {
+        ViewerRun run(one_chapter(numbered_lines(100), false, false));
+        run.keys({key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_FALSE(fs::exists(run.positions_file()));
+    }
+}
+
+TEST(Positions, OtherChaptersAreWrittenBackAsRead)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    auto before = positions_bytes({{1, 3}, {2, 17}, {100, -7}, {250, 32767}});
+    write_file(run.positions_file(), before);
+    run.keys({'n', key::end, 'q'});
+    ASSERT_EQ(run.run(), 0);
+    before[0] = 77;
+    EXPECT_EQ(read_file(run.positions_file()), before);
+}
+
+TEST(Positions, ReplacementKeepsThePermissions)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    write_file(run.positions_file(), positions_bytes({}));
+    fs::permissions(run.positions_file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    run.keys({key::down, 'q'});
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_EQ(fs::status(run.positions_file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entry(read_file(run.positions_file()), 1), 2);
+}
+
+TEST(Positions, ReadOnlyFileEndsTheRunWhenTheChapterIsLeft)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    const auto before = positions_bytes({{2, 12}});
+    write_file(run.positions_file(), before);
+    fs::permissions(run.positions_file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    run.keys({key::down, 'q', 'x'});
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 5 - Access denied"), std::string::npos)
+        << run.platform.presented_row(19);
+    EXPECT_EQ(read_file(run.positions_file()), before);
+    EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
+}
+
+// The directory refuses new files: nothing is lost and nothing is left behind. Run in a
+// child without privileges, for whom the directory's permission bits count.
+TEST(PositionsDeathTest, ReadOnlyDirectoryEndsTheRunWithTheOldFileIntact)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    const auto before = positions_bytes({{2, 12}});
+    write_file(run.positions_file(), before);
+    fs::permissions(run.dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    run.keys({key::down, 'q', 'x'});
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0)
+                _exit(99);
+            const int code = run.run();
+            const bool named = run.platform.presented_row(19).find("Error: 5 - Access denied") != std::string::npos;
+            const bool kept = read_file(run.positions_file()) == before &&
+                              directory_entries(run.dir.path()).size() == 2;
+            _exit(code == 1 && named && kept ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
+    fs::permissions(run.dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(read_file(run.positions_file()), before);
+    EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the
+// old file whole, so the other chapters' positions survive.
+TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    const auto before = positions_bytes({{1, 5}, {2, 12}, {250, 99}});
+    write_file(run.positions_file(), before);
+    run.keys({'n', key::down, 'q', 'x'});
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int code = run.run();
+            const bool named = run.platform.presented_row(19).find("Error: 101 - Disk write error") != std::string::npos;
+            const bool kept = read_file(run.positions_file()) == before &&
+                              directory_entries(run.dir.path()).size() == 2;
+            _exit(code == 1 && named && kept ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
+    EXPECT_EQ(read_file(run.positions_file()), before);
+    EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
+}
