@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,46 @@ inline std::unique_ptr<Reader> make_reader(ScriptedPlatform& platform, std::opti
     auto r = std::make_unique<Reader>(platform, ProgramArguments{"BOOK", std::move(argument1), program_file().path()});
     r->book_offset = book_offset;
     return r;
+}
+
+// The current directory while the fuzzer runs: files a run writes (positions, printed
+// chapters) land here; it goes when the fuzzer ends.
+class WorkDirectory {
+public:
+    WorkDirectory()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "octavo-fuzz-XXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            std::abort();
+        path_ = templ;
+        std::filesystem::current_path(path_);
+    }
+    ~WorkDirectory()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Empties the work directory, making it the current directory on first use.
+inline void clear_work_directory()
+{
+    static const WorkDirectory dir;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+}
+
+// Leaves whatever is open: a list or viewer (Esc), the resume question ('n'), a prompt
+// (Enter), a message bar or window (any of them).
+inline void script_quit(ScriptedPlatform& p)
+{
+    for (int round = 0; round < 12; ++round)
+        p.key(27).key('n').key(27).key(13).key(27).key('q');
 }
 
 // A fault the reader must never have: crash at once so the fuzzer keeps the input.

@@ -1,8 +1,6 @@
 // Fuzzes a whole run: a fuzzed book and a fuzzed key script, run from self-verification to
 // the exit program on the scripted platform, the script always ending with keys that leave
 // every screen.
-#include <filesystem>
-
 #include "fuzz_book.h"
 #include "startup/main_line.h"
 #include "startup/run_sequence.h"
@@ -54,61 +52,17 @@ void script_keys(ScriptedPlatform& p, std::span<const uint8_t> keys)
     }
 }
 
-// Leaves whatever is open: a list or viewer (Esc), the resume question ('n'), a prompt
-// (Enter), a message bar or window (any of them).
-void script_quit(ScriptedPlatform& p)
-{
-    for (int round = 0; round < 12; ++round)
-        p.key(27).key('n').key(27).key(13).key(27).key('q');
-}
-
-void clear_directory(const std::filesystem::path& dir)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove_all(entry.path(), ec);
-}
-
-// Files the run writes (positions, printed chapters) land here and go after each input;
-// the directory goes when the fuzzer ends.
-class WorkDirectory {
-public:
-    WorkDirectory()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "octavo-fuzz-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            std::abort();
-        path_ = templ;
-        std::filesystem::current_path(path_);
-    }
-    ~WorkDirectory()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-const std::filesystem::path& work_directory()
-{
-    static const WorkDirectory dir;
-    return dir.path();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const FuzzInput in = split({data, size});
-    clear_directory(work_directory());
+    fuzz::clear_work_directory();
     fuzz::program_file().replace(fuzz::program_file_for(in.container));
 
     ScriptedPlatform platform;
     script_keys(platform, in.keys);
-    script_quit(platform);
+    fuzz::script_quit(platform);
     auto reader = fuzz::make_reader(platform, in.argument1);
     try {
         initialise_services(*reader);

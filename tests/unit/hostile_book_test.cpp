@@ -1,0 +1,213 @@
+// Damaged and hostile books, run whole: every count and offset of the container set to
+// values no valid book holds, each with the one end the reader gives it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "pack/book_writer.h"
+#include "services/run_time_error.h"
+#include "viewer_fixture.h"
+
+using namespace octavo;
+using namespace octavo::testing;
+
+namespace {
+
+// How a run ended, as the reader saw it.
+struct Outcome {
+    int exit_code = -1;
+    bool waited_past_script = false; // the reader wanted more keys than a reader would press
+    std::string message;             // the error report's message bar, empty when none
+    std::vector<VideoMemory> frames; // the screen at every key the reader waited for
+    std::string row(size_t frame, int n) const
+    {
+        std::string s;
+        for (int col = 1; col <= screen_cols; ++col)
+            s.push_back(static_cast<char>(frames.at(frame).at(col, n).ch));
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+};
+
+std::vector<uint8_t> bind(const pack::BookSource& b) { return pack::bind_book(fake_reader(), b); }
+
+// The whole run on `program_file`, with `keys` and then Esc to leave whatever is left open.
+Outcome run_book(const std::vector<uint8_t>& program_file, std::optional<std::string> argument1,
+                 const std::vector<int>& keys = {})
+{
+    TempDir dir;
+    WatchedPlatform platform;
+    for (int k : keys)
+        platform.key(k);
+    platform.key(key::esc).key(key::esc);
+    const std::string path = dir.file("BOOK");
+    write_file(path, program_file);
+    Reader r(platform, ProgramArguments{path, std::move(argument1), path});
+    r.book_offset = fake_reader_size;
+    initialise_services(r);
+    Outcome out;
+    try {
+        out.exit_code = run_to_end(r, run_sequence);
+    } catch (const ScriptExhausted&) {
+        out.waited_past_script = true;
+    }
+    out.frames = platform.frames;
+    for (size_t f = 0; f < out.frames.size(); ++f) {
+        const std::string bar = out.row(f, 19);
+        const size_t at = bar.find("Abnormal exit: - ");
+        if (at != std::string::npos) {
+            out.message = bar.substr(at, 60);
+            out.message.erase(out.message.find_last_not_of(' ') + 1);
+        }
+    }
+    return out;
+}
+
+pack::BookSource two_chapters()
+{
+    pack::BookSource b;
+    b.header.title_lines = {"Hostile", "", ""};
+    b.chapters.push_back(chapter("First", numbered_lines(30)));
+    b.chapters.push_back(chapter("Second", {"second chapter"}));
+    return b;
+}
+
+constexpr uint32_t all_ones = 0xFFFFFFFFu;
+const std::string read_error = "Abnormal exit: - Error: 100 - Disk read error (end of file?)";
+const std::string format_error = "Abnormal exit: - Error: 11 - Invalid format";
+
+struct FieldCase {
+    const char* name;
+    std::function<void(pack::BookSource&, uint32_t file_size)> damage;
+    int exit_code;
+    std::string message;      // empty: the run ends without an error report
+    std::string first_row;    // the first text row of chapter 1 when it is shown
+};
+
+void expect_outcome(const FieldCase& c, const pack::BookSource& base, std::optional<std::string> argument1)
+{
+    const uint32_t file_size = static_cast<uint32_t>(bind(base).size());
+    pack::BookSource b = base;
+    c.damage(b, file_size);
+    const std::vector<uint8_t> file = bind(b);
+    ASSERT_EQ(file.size(), file_size) << c.name;
+    const Outcome out = run_book(file, std::move(argument1));
+    EXPECT_FALSE(out.waited_past_script) << c.name;
+    EXPECT_EQ(out.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(out.message, c.message) << c.name;
+    if (c.message.empty()) {
+        ASSERT_FALSE(out.frames.empty()) << c.name;
+        EXPECT_EQ(out.row(0, 1), c.first_row) << c.name;
+    }
+}
+
+} // namespace
+
+TEST(HostileBook, ContainerFieldsOfABookOfChapters)
+{
+    const auto count = [](uint8_t n) { return [n](pack::BookSource& b, uint32_t) { b.overrides.chapter_count = n; }; };
+    const auto table = [](std::function<uint32_t(uint32_t)> at) {
+        return [at](pack::BookSource& b, uint32_t size) { b.overrides.chapter_table_offset = at(size); };
+    };
+    const auto text_at = [](std::function<uint32_t(uint32_t)> at) {
+        return [at](pack::BookSource& b, uint32_t size) { b.chapters[0].text_offset = at(size); };
+    };
+    const auto length = [](uint16_t n) { return [n](pack::BookSource& b, uint32_t) { b.chapters[0].text_length = n; }; };
+    const auto fixed = [](uint32_t v) { return [v](uint32_t) { return v; }; };
+    const auto size_plus = [](int64_t d) { return [d](uint32_t size) { return static_cast<uint32_t>(size + d); }; };
+
+    const FieldCase cases[] = {
+        {"chapter_count 0", count(0), 1, format_error, ""},
+        {"chapter_count 251", count(251), 1, format_error, ""},
+        {"chapter_count 255", count(255), 1, format_error, ""},
+        // Records read from the start of the program file: chapter 1's text lies far past the end.
+        {"chapter table at 0", table(fixed(0)), 0, "", ""},
+        {"chapter table at 0xFFFFFFFF", table(fixed(all_ones)), 1, read_error, ""},
+        {"chapter table at the file size", table(size_plus(0)), 1, read_error, ""},
+        {"chapter table past the end", table(size_plus(1000)), 1, read_error, ""},
+        {"chapter table cut by the end", table(size_plus(-100)), 1, read_error, ""},
+        {"text at 0", text_at(fixed(0)), 0, "", ""},  // the reader's own bytes decode to no line end here
+        {"text at 0xFFFFFFFF", text_at(fixed(all_ones)), 0, "", ""},
+        {"text at the file size", text_at(size_plus(0)), 0, "", ""},
+        {"text past the end", text_at(size_plus(1000)), 0, "", ""},
+        {"text_length 0", length(0), 0, "", ""},
+        {"text_length 0xFFFF", length(0xFFFF), 0, "", "line 1"},
+    };
+    for (const auto& c : cases)
+        expect_outcome(c, two_chapters(), "1");
+}
+
+TEST(HostileBook, ContainerFieldsOfASingleChapterBook)
+{
+    pack::BookSource base;
+    base.chapters.push_back(chapter("Only", numbered_lines(30)));
+    const auto text_at = [](std::function<uint32_t(uint32_t)> at) {
+        return [at](pack::BookSource& b, uint32_t size) { b.chapters[0].text_offset = at(size); };
+    };
+    const FieldCase cases[] = {
+        {"text at 0xFFFFFFFF", text_at([](uint32_t) { return all_ones; }), 0, "", ""},
+        {"text at the file size", text_at([](uint32_t size) { return size; }), 0, "", ""},
+        {"text_length 0xFFFF", [](pack::BookSource& b, uint32_t) { b.chapters[0].text_length = 0xFFFF; }, 0, "", "line 1"},
+    };
+    for (const auto& c : cases)
+        expect_outcome(c, base, std::nullopt);
+}
+
+TEST(HostileBook, ShortRecordEndsWithADiskReadError)
+{
+    pack::BookSource base;
+    base.chapters.push_back(chapter("Only", {"text"}));
+    for (const auto& b : {base, two_chapters()}) {
+        const auto whole = bind(b);
+        // Cut inside the chapter record or the header; the self-check's sum goes along.
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + fake_reader_size + 40);
+        const auto sum = pack::sum_for_binding(cut);
+        for (int i = 0; i < 4; ++i)
+            cut.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+        const Outcome out = run_book(cut, std::nullopt);
+        EXPECT_EQ(out.exit_code, 1);
+        EXPECT_EQ(out.message, read_error);
+    }
+}
+
+TEST(HostileBook, LinesPastTheTableAreNotStored)
+{
+    pack::BookSource b;
+    b.chapters.push_back(chapter("Long", numbered_lines(791)));
+    const Outcome out = run_book(bind(b), std::nullopt, {key::end});
+    EXPECT_EQ(out.exit_code, 0);
+    ASSERT_GE(out.frames.size(), 2u);
+    EXPECT_EQ(out.row(1, 24), "line 790");
+    EXPECT_EQ(out.row(1, 23), "line 789");
+}
+
+TEST(HostileBook, OverlongLinesKeepTheirFirstCharacters)
+{
+    pack::BookSource b;
+    b.chapters.push_back(chapter("Wide", {std::string(300, 'x') + "tail", "after"}));
+    const Outcome out = run_book(bind(b), std::nullopt);
+    EXPECT_EQ(out.exit_code, 0);
+    EXPECT_EQ(out.row(0, 1), std::string(80, 'x'));
+    EXPECT_EQ(out.row(0, 2), "after");
+}
+
+TEST(HostileBook, TextBeyondFiftyThousandBytesIsNotRead)
+{
+    // Code 0 is "a", code 1 the line end: 49999 bytes of one long line, the byte that ends
+    // it, then 100 bytes of line ends that a reader of more than 50000 bytes would show.
+    pack::BookSource b;
+    b.chapters.push_back(chapter("Big", {}));
+    CodeTable table{};
+    table.fill('z');
+    table[0] = 'a';
+    table[1] = line_end;
+    b.chapters[0].code_table = table;
+    std::vector<uint8_t> coded(49999, 0x00);
+    coded.push_back(0x01);
+    coded.insert(coded.end(), 100, 0x11);
+    b.chapters[0].coded = coded;
+    const Outcome out = run_book(bind(b), std::nullopt, {key::end});
+    EXPECT_EQ(out.exit_code, 0);
+    ASSERT_GE(out.frames.size(), 2u);
+    EXPECT_EQ(out.row(1, 1), std::string(80, 'a'));
+    EXPECT_EQ(out.row(1, 2), ""); // one line only: End stays on it
+}
