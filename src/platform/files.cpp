@@ -133,6 +133,16 @@ bool path_exists(const std::string& path)
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool can_create_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
 } // namespace octavo
 
 namespace octavo {

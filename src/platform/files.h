@@ -54,4 +54,9 @@ bool remove_file(const std::string& path);
 // writing would refuse it. Run-time error (errno mapped) on any failure.
 void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes);
 
+// --- trying a name for writing --------------------------------------------------------
+// True when a new file of that name could be created: it is created, closed and removed
+// again. Never touches an existing entry (the creation is exclusive).
+bool can_create_file(const std::string& path);
+
 } // namespace octavo

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,19 @@ struct MouseButtons {
     bool any() const { return left || right || middle; }
 };
 
+// --- printer (LPT1) -------------------------------------------------------------------
+// The printer device as the reader holds it for the whole run.
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    // The BIOS printer status byte (0x90 under mask 0xB8: ready).
+    virtual uint8_t status() = 0;
+    // Sends all of `bytes`; false when the device refused them.
+    virtual bool write(std::span<const uint8_t> bytes) = 0;
+    // One print command is done; false when the job failed (a spooler that failed).
+    virtual bool end_job() = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -105,6 +120,12 @@ public:
     virtual int font_height() = 0;
     // Load 256 characters of `height` bytes each.
     virtual void load_font(const uint8_t* patterns, int height) = 0;
+
+    // --- printer (LPT1) -------------------------------------------------------------
+    // Opens the printer for the run. `setting` is the LPT1 environment variable: a device
+    // or file path, or "|command" for a spooler; nothing means /dev/lp0. Never fails: a
+    // device that cannot be opened is never ready. The default is the real device.
+    virtual std::unique_ptr<PrinterPort> open_printer_port(const std::optional<std::string>& setting);
 };
 
 } // namespace octavo

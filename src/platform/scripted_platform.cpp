@@ -3,6 +3,34 @@
 
 namespace octavo {
 
+namespace {
+
+// Prints into the scripted platform's record.
+class ScriptedPrinter : public PrinterPort {
+public:
+    explicit ScriptedPrinter(ScriptedPlatform& platform) : platform_(platform) {}
+    uint8_t status() override { return platform_.printer_status_byte; }
+    bool write(std::span<const uint8_t> bytes) override
+    {
+        if (platform_.printer_write_fails)
+            return false;
+        if (!platform_.screen_at_first_print)
+            platform_.screen_at_first_print = platform_.presented();
+        platform_.printed.insert(platform_.printed.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    bool end_job() override
+    {
+        ++platform_.printer_jobs_ended;
+        return !platform_.printer_job_fails;
+    }
+
+private:
+    ScriptedPlatform& platform_;
+};
+
+} // namespace
+
 ScriptedPlatform& ScriptedPlatform::key(int key_code)
 {
     using K = InputEvent::Kind;
@@ -91,6 +119,19 @@ int ScriptedPlatform::run_child(const std::string& program, const std::vector<st
 void ScriptedPlatform::load_font(const uint8_t* patterns, int height)
 {
     fonts_loaded_.emplace_back(patterns, patterns + 256 * height);
+}
+
+} // namespace octavo
+
+namespace octavo {
+
+std::unique_ptr<PrinterPort> ScriptedPlatform::open_printer_port(const std::optional<std::string>& setting)
+{
+    ++printer_opens;
+    printer_setting = setting;
+    if (real_printer)
+        return Platform::open_printer_port(setting);
+    return std::make_unique<ScriptedPrinter>(*this);
 }
 
 } // namespace octavo

@@ -71,6 +71,20 @@ public:
 
     int flushed_events() const { return flushed_; }
 
+    // --- printer ----------------------------------------------------------------------------
+    // The fake LPT1: its status byte, the bytes it took and the jobs it ended. With
+    // `real_printer` set, the real device that LPT1 names is used instead.
+    bool real_printer = false;
+    uint8_t printer_status_byte = 0x90;
+    bool printer_write_fails = false;
+    bool printer_job_fails = false;
+    std::vector<uint8_t> printed;
+    int printer_jobs_ended = 0;
+    int printer_opens = 0;
+    std::optional<std::string> printer_setting;      // the LPT1 setting it was opened with
+    std::optional<VideoMemory> screen_at_first_print; // what was presented when printing began
+    std::unique_ptr<PrinterPort> open_printer_port(const std::optional<std::string>& setting) override;
+
 private:
     std::deque<InputEvent> events_;
     uint64_t clock_ms_ = 0;

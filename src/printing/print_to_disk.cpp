@@ -1,10 +1,73 @@
-// Print to disk (first cut: nothing written).
+// Print to disk: the chapter's printable lines written to a file the reader names.
 #include "printing/print_to_disk.h"
 
+#include <array>
+
+#include "platform/files.h"
+#include "printing/printer.h"
+#include "services/message_bar.h"
 #include "startup/reader.h"
 
 namespace octavo {
 
-void print_to_disk(Reader&) {}
+namespace {
+
+constexpr int name_length = 16;
+
+std::string ask_file_name(Reader& r)
+{
+    const ChapterSettings& s = r.book.settings;
+    constexpr int bar_row = 20;
+    // A long name echoes past the bar's end; the row comes back whole, as the bar found it.
+    std::array<Cell, screen_cols> row_before;
+    for (int col = 1; col <= screen_cols; ++col)
+        row_before[col - 1] = r.screen.video().at(col, bar_row);
+    r.screen.open_window(1, bar_row, 25, bar_row, s.status_fg, s.status_bg, 0);
+    r.screen.write_at(1, bar_row, s.status_fg, s.status_bg, "Filename : ");
+    r.screen.move_cursor(11, bar_row);
+    set_colours(r.screen, s.status_fg, s.status_bg);
+    std::string name = r.screen.read_line(name_length);
+    r.screen.close_window();
+    for (int col = 1; col <= screen_cols; ++col)
+        r.screen.video().at(col, bar_row) = row_before[col - 1];
+    return name;
+}
+
+} // namespace
+
+bool has_wild_cards(Screen& screen, const std::string& name)
+{
+    if (name.find_first_of("*?") == std::string::npos)
+        return false;
+    message_bar(screen, "Wild cards are not supported.");
+    return true;
+}
+
+bool valid_file_name(Screen& screen, const std::string& name)
+{
+    if (has_wild_cards(screen, name))
+        return false;
+    // An existing name is taken as it is: the check must not touch the file.
+    if (file_exists(name))
+        return true;
+    if (can_create_file(name))
+        return true;
+    message_bar(screen, "Illegal file name " + name);
+    return false;
+}
+
+void print_to_disk(Reader& r)
+{
+    if (!r.book.settings.print_enabled)
+        return;
+    const std::string name = ask_file_name(r);
+    if (name.empty() || !valid_file_name(r.screen, name))
+        return;
+    // Failures from here on (a directory, a read-only file, a full disk) end the run.
+    BinaryFile file = BinaryFile::create(name);
+    for (int i = 1; i <= r.line_table.line_count; ++i)
+        file.write_all(strip_markup(r.line_table.line(i)) + "\r\n");
+    file.close();
+}
 
 } // namespace octavo

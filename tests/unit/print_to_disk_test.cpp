@@ -1,0 +1,174 @@
+// Print to disk: the name prompt, the name checks and the file written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "printing/print_to_disk.h"
+#include "printing/printer.h"
+#include "printing_fixture.h"
+
+using namespace octavo;
+using namespace octavo::testing;
+
+namespace {
+
+// Every entry of the run's directory besides the book itself.
+std::vector<std::string> files_written(const HeadlessRun& run)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
+        if (e.path().filename() != "BOOK")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(PrintToDisk, ThreeLinesGiveThreeCrLfLines)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), {"a |link| here", "`bold` ~|bar|", ""});
+    run.platform.type("out.txt").key(key::enter);
+
+    print_to_disk(run.r());
+    EXPECT_EQ(text_of(read_file(run.dir.file("out.txt"))), "a link here\r\n`bold` |bar|\r\n\r\n");
+    EXPECT_TRUE(run.platform.script_done());
+    EXPECT_EQ(run.screen().open_window_count(), 0);
+}
+
+TEST(PrintToDisk, PromptBarAndTheFirstSixteenCharacters)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), {"only line"});
+    run.platform.type("ABCDEFGHIJKLMNOPQRST").key(key::enter);
+    const VideoMemory before = run.screen().video();
+
+    print_to_disk(run.r());
+    EXPECT_EQ(files_written(run), std::vector<std::string>{"ABCDEFGHIJKLMNOP"});
+    EXPECT_EQ(text_of(read_file(run.dir.file("ABCDEFGHIJKLMNOP"))), "only line\r\n");
+
+    // As it stood when Enter was read: the bar in the status colours, the name echoed from
+    // column 11, the blank after the colon.
+    const VideoMemory& shown = run.platform.presented();
+    EXPECT_EQ(row_of(shown, 20).substr(0, 25), "Filename :ABCDEFGHIJKLMNO");
+    for (int col = 1; col <= 25; ++col)
+        EXPECT_EQ(shown.at(col, 20).attr, attribute(0, 3)) << col;
+    EXPECT_TRUE(run.screen().video() == before);
+}
+
+TEST(PrintToDisk, WildCardsAreRefusedWithOneMessage)
+{
+    for (const std::string name : {"*", "*?", "a?c", "x*.txt"}) {
+        SCOPED_TRACE(name);
+        HeadlessRun run(one_chapter_book());
+        show_lines(run.r(), {"line"});
+        run.platform.type(name).key(key::enter).key('x'); // one key: a second message would run dry
+
+        print_to_disk(run.r());
+        EXPECT_TRUE(run.platform.script_done());
+        EXPECT_NE(run.platform.presented_row(19).find("Wild cards are not supported."), std::string::npos);
+        EXPECT_TRUE(files_written(run).empty());
+    }
+}
+
+TEST(PrintToDisk, NameThatCannotBeCreatedIsIllegal)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), {"line"});
+    run.platform.type("nodir/out.txt").key(key::enter).key('x');
+
+    print_to_disk(run.r());
+    EXPECT_NE(run.platform.presented_row(19).find("Illegal file name nodir/out.txt"), std::string::npos);
+    EXPECT_TRUE(files_written(run).empty());
+    EXPECT_TRUE(run.platform.script_done());
+}
+
+TEST(PrintToDisk, ExistingFileIsReplaced)
+{
+    HeadlessRun run(one_chapter_book());
+    write_file(run.dir.file("old.txt"), std::vector<uint8_t>(300, 'o'));
+    show_lines(run.r(), {"new"});
+    run.platform.type("old.txt").key(key::enter);
+
+    print_to_disk(run.r());
+    EXPECT_EQ(text_of(read_file(run.dir.file("old.txt"))), "new\r\n");
+}
+
+TEST(PrintToDisk, EmptyNameEndsSilently)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), {"line"});
+    run.platform.key(key::enter).key('x');
+    print_to_disk(run.r());
+    EXPECT_FALSE(run.platform.script_done()); // no message waited for the key
+    EXPECT_TRUE(files_written(run).empty());
+}
+
+TEST(PrintToDisk, DisabledDoesNothingAtAll)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), {"line"}, false);
+    run.platform.type("out.txt").key(key::enter);
+    const int presents = run.platform.present_count();
+    print_to_disk(run.r());
+    EXPECT_EQ(run.platform.present_count(), presents);
+    EXPECT_FALSE(run.platform.script_done());
+    EXPECT_TRUE(files_written(run).empty());
+}
+
+TEST(ValidFileName, ExistingNamesAreNeverTouched)
+{
+    HeadlessRun run(one_chapter_book());
+    std::filesystem::create_directory(run.dir.file("adir"));
+    write_file(run.dir.file("kept"), {'k'});
+    EXPECT_TRUE(valid_file_name(run.screen(), "adir"));
+    EXPECT_TRUE(valid_file_name(run.screen(), "kept"));
+    EXPECT_TRUE(valid_file_name(run.screen(), "fresh"));
+    EXPECT_EQ(text_of(read_file(run.dir.file("kept"))), "k");
+    EXPECT_EQ(files_written(run), (std::vector<std::string>{"adir", "kept"}));
+    EXPECT_TRUE(run.platform.script_done()); // no message
+}
+
+TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
+{
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"adir", "Abnormal exit: - Error: 5 - Access denied"},
+        {"/dev/full", "Abnormal exit: - Error: 101 - Disk write error (full?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(one_chapter_book());
+        std::filesystem::create_directory(run.dir.file("adir"));
+        const std::vector<uint8_t> positions(500, 0x11);
+        write_file(run.dir.file("BOOK.BMK"), positions);
+        show_lines(run.r(), {"one", "two"});
+        run.platform.type(c.name).key(key::enter).key('x');
+
+        const int code = run.run([](Reader& r) { print_to_disk(r); });
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(run.platform.presented_row(19).find(c.message), std::string::npos)
+            << run.platform.presented_row(19);
+        EXPECT_GE(run.platform.restore_video_count(), 1);
+        EXPECT_EQ(read_file(run.dir.file("BOOK.BMK")), positions);
+    }
+}
+
+TEST(PrintToDisk, ReadOnlyFileEndsTheRun)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes read-only files";
+    HeadlessRun run(one_chapter_book());
+    write_file(run.dir.file("ro.txt"), {'r'});
+    std::filesystem::permissions(run.dir.file("ro.txt"), std::filesystem::perms::owner_read);
+    show_lines(run.r(), {"one"});
+    run.platform.type("ro.txt").key(key::enter).key('x');
+    EXPECT_EQ(run.run([](Reader& r) { print_to_disk(r); }), 1);
+    EXPECT_NE(run.platform.presented_row(19).find("Error: 5 - Access denied"), std::string::npos);
+    EXPECT_EQ(text_of(read_file(run.dir.file("ro.txt"))), "r");
+}
