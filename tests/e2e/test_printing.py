@@ -1,0 +1,136 @@
+"""Printing end to end: Alt-D into a file, P and Alt-P on LPT1, and the failures that end a run."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import TIMEOUT, PaneTest, main, program_path  # noqa: E402
+
+READER = program_path("OCTAVO_READER")
+PACK = program_path("OCTAVO_PACK")
+
+MANIFEST = """[book]
+title_lines = ["Print", "", ""]
+
+[chapter_defaults]
+print_enabled = true
+positions_enabled = true
+
+[[chapter]]
+title = "One"
+file = "one.txt"
+"""
+LINES = ["First |word| line", "Second `bold` line", "Third ~| bar `kept`"]
+PRINTED = ["First word line", "Second bold line", "Third | bar `kept`"]
+FILE_TEXT = "".join(line + "\r\n" for line in PRINTED).encode()
+JOB = FILE_TEXT + b"\f\r\n"
+# Chapter 1 has no stored position (no resume question); the others have some.
+POSITIONS = bytes(2) + bytes(range(2, 250)) + bytes(range(250))
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class PrintingTest(PaneTest):
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="octavo-print-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        source = os.path.join(self.dir, "source")
+        os.mkdir(source)
+        with open(os.path.join(source, "book.toml"), "w") as f:
+            f.write(MANIFEST)
+        with open(os.path.join(source, "one.txt"), "w") as f:
+            f.write("\n".join(LINES) + "\n")
+        subprocess.run([PACK, "build", source, "-o", self.path("book"), "--reader", READER],
+                       check=True, capture_output=True, timeout=TIMEOUT)
+        with open(self.path("book.BMK"), "wb") as f:
+            f.write(POSITIONS)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def wait_for_file(self, name, content):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path(name)) and self.read(name) == content:
+                return
+            time.sleep(0.05)
+        self.assertEqual(self.read(name), content)
+
+    def open_book(self, env=None):
+        pane = self.start(["./book"], cwd=self.dir, env=env)
+        pane.wait_for("Top= 1/3")
+        return pane
+
+    def quit(self, pane):
+        pane.send_keys("q")
+        self.assertEqual(pane.wait_exit(), 0)
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+
+    def ends_with_report(self, pane, message):
+        pane.wait_for(message)
+        pane.send_keys("x")
+        self.assertEqual(pane.wait_exit(), 1)
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+        self.assertEqual(self.read("book.BMK"), POSITIONS)
+
+    def test_alt_d_writes_the_chapter_into_the_named_file(self):
+        pane = self.open_book()
+        pane.send_keys("M-d")
+        pane.wait_for("Filename :")
+        pane.send_literal("saved.txt")
+        pane.send_keys("Enter")
+        self.wait_for_file("saved.txt", FILE_TEXT)
+        pane.wait_gone("Filename :")
+        self.quit(pane)
+
+    def test_alt_d_onto_a_full_disk_ends_with_the_error_report(self):
+        pane = self.open_book()
+        pane.send_keys("M-d")
+        pane.wait_for("Filename :")
+        pane.send_literal("/dev/full")
+        pane.send_keys("Enter")
+        self.ends_with_report(pane, "Abnormal exit: - Error: 101 - Disk write error (full?)")
+
+    def test_print_screen_and_print_all_on_lpt1_set_to_a_file(self):
+        pane = self.open_book({"LPT1": "printed.txt"})
+        pane.send_keys("p")
+        self.wait_for_file("printed.txt", JOB)
+        pane.send_keys("M-p")
+        self.wait_for_file("printed.txt", JOB + JOB)
+        self.quit(pane)
+
+    def test_lpt1_spooler_gets_one_job_per_command(self):
+        pane = self.open_book({"LPT1": "|cat >> spooled.txt; echo job >> jobs.txt"})
+        pane.send_keys("p")
+        self.wait_for_file("jobs.txt", b"job\n")
+        pane.send_keys("M-p")
+        self.wait_for_file("jobs.txt", b"job\njob\n")
+        self.assertEqual(self.read("spooled.txt"), JOB + JOB)
+        self.quit(pane)
+
+    def test_lpt1_fifo_nobody_reads_is_not_ready(self):
+        os.mkfifo(self.path("lpt1.fifo"))
+        pane = self.open_book({"LPT1": "lpt1.fifo"})
+        pane.send_keys("p")
+        pane.wait_for("Printer not ready")
+        pane.send_keys("x")
+        pane.wait_gone("Printer not ready")
+        self.quit(pane)
+
+    def test_printer_write_fault_ends_with_the_error_report(self):
+        pane = self.open_book({"LPT1": "/dev/full"})
+        pane.send_keys("M-p")
+        self.ends_with_report(pane, "Abnormal exit: - Error: 160 - Device write fault")
+
+
+if __name__ == "__main__":
+    main()
