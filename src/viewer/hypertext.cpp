@@ -1,10 +1,95 @@
-// Hypertext definitions (first cut: nothing shown).
+// The H command: the words of the screen, the word list, and their definitions.
 #include "viewer/hypertext.h"
 
+#include <algorithm>
+#include <array>
+
+#include "menus/pick_list.h"
+#include "services/message_bar.h"
 #include "startup/reader.h"
+#include "viewer/definition_window.h"
+#include "viewer/definitions_index.h"
+#include "viewer/viewer.h"
 
 namespace octavo {
 
-void show_hypertext(Reader&, ViewerState&) {}
+namespace {
+
+constexpr std::string_view not_defined = "That word is not defined.";
+constexpr int word_capacity = 30;
+constexpr size_t word_entry_size = word_capacity + 1;
+
+// Later copies of a word go; the rest move up in screen order. Case counts here.
+void drop_repeated_words(ViewerState& state)
+{
+    auto& words = state.screen_words;
+    size_t kept = 0;
+    for (size_t i = 0; i < state.screen_word_count; ++i)
+        if (std::find(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(kept), words[i]) ==
+            words.begin() + static_cast<std::ptrdiff_t>(kept))
+            words[kept++] = words[i];
+    for (size_t i = kept; i < state.screen_word_count; ++i)
+        words[i].clear();
+    state.screen_word_count = static_cast<uint8_t>(kept);
+}
+
+// The words as pick-list entries of 31 bytes.
+std::array<uint8_t, std::tuple_size_v<decltype(ViewerState::screen_words)> * word_entry_size>
+word_entries(const ViewerState& state)
+{
+    std::array<uint8_t, std::tuple_size_v<decltype(ViewerState::screen_words)> * word_entry_size> block{};
+    for (size_t i = 0; i < state.screen_word_count; ++i) {
+        const std::string& w = state.screen_words[i];
+        const size_t len = std::min<size_t>(w.size(), word_capacity);
+        block[i * word_entry_size] = static_cast<uint8_t>(len);
+        std::copy_n(w.begin(), len, block.begin() + static_cast<std::ptrdiff_t>(i * word_entry_size + 1));
+    }
+    return block;
+}
+
+// Looks the word up and shows its definition; false when the command ends here.
+bool define(Reader& r, const DefinitionIndex& index, ViewerState& state, const std::string& word)
+{
+    state.definition_index = static_cast<int16_t>(look_up_word(index, word));
+    if (state.definition_index == 0) {
+        message_bar(r.screen, not_defined);
+        return false;
+    }
+    const bool shown = show_definition(r, index, state);
+    // The window, or the programs it ran, may have changed the character set.
+    if (shown && r.font.font_loaded)
+        apply_font(r);
+    return shown;
+}
+
+} // namespace
+
+void show_hypertext(Reader& r, ViewerState& state)
+{
+    if (r.book.prefix.definitions_offset == 0 || state.screen_word_count == 0)
+        return;
+    const DefinitionIndex index = read_definition_index(r);
+
+    if (state.screen_word_count == 1) {
+        define(r, index, state, state.screen_words[0]);
+        return;
+    }
+
+    drop_repeated_words(state);
+    const auto entries = word_entries(state);
+    int choice = 1;
+    int top = 1;
+    for (;;) {
+        const PickListResult picked = pick_list(r.screen, r.pick_list_settings, entries, word_capacity,
+                                                state.screen_word_count, choice, top);
+        choice = picked.choice;
+        top = picked.top;
+        r.pick_list_settings.tagging = false;
+        if (picked.last_key == key::esc || picked.last_key == key::mouse_right)
+            return;
+        if (!define(r, index, state, state.screen_words[static_cast<size_t>(choice - 1)]))
+            return;
+    }
+}
 
 } // namespace octavo

@@ -1,13 +1,15 @@
-// Hypertext definitions: the H command, word lookup and definition windows.
+// Hypertext definitions: the H command over the hypertext words of the screen.
 #pragma once
-
-#include <string_view>
 
 namespace octavo {
 
 struct Reader;
 struct ViewerState;
 
+// The H command: one word opens its definition at once; several are offered in the pick
+// list, which comes back after each definition until it is left. The definitions index
+// lives only during the call: when it returns the heap is as it was. The caller keeps
+// the screen in its own slot and restores it afterwards.
 void show_hypertext(Reader& r, ViewerState& state);
 
 } // namespace octavo

@@ -1,0 +1,36 @@
+// One definition: its coded text decoded, then shown in a framed window or run as programs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "startup/decoder.h"
+
+namespace octavo {
+
+struct Reader;
+struct ViewerState;
+struct DefinitionIndex;
+class Screen;
+
+constexpr size_t definition_area_size = 1560;   // 19 line slots of 82 bytes
+
+// Handles entry `state.definition_index`. False when the definition is refused: a coded
+// text longer than the 2000-byte buffer is not read at all, and a message says so.
+bool show_definition(Reader& r, const DefinitionIndex& index, const ViewerState& state);
+
+// Lines 1..count of `lines`: any program line among them runs the program lines, in order,
+// and no text is shown; otherwise the window.
+void present_definition(Reader& r, LineArea lines, int count, int width, int fg, int bg);
+
+// The framed window over the screen, sized from `width` and the lines up to the last one
+// that is not a single blank; it waits for a key and closes.
+void definition_window(Screen& screen, LineArea lines, int count, int width, int fg, int bg);
+
+// A line whose second character is "#".
+bool is_program_line(std::string_view line);
+// The command of a program line: from its fourth character, the first comma a blank.
+std::string definition_command(std::string_view line);
+void run_definition_program(Reader& r, std::string_view line);
+
+} // namespace octavo

@@ -1,0 +1,65 @@
+// Reading the definitions header and index, and finding a word in it.
+#include "viewer/definitions_index.h"
+
+#include <algorithm>
+
+#include "services/bytes.h"
+#include "startup/reader.h"
+
+namespace octavo {
+
+namespace {
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_word(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
+// The word of entry k straight from the index bytes: a length byte and up to 30 characters.
+std::string_view word_at(const DefinitionIndex& index, int k)
+{
+    const uint8_t* e = index.entries.data() + static_cast<size_t>(k - 1) * definition_entry_size;
+    return {reinterpret_cast<const char*>(e + 1), std::min<size_t>(e[0], 30)};
+}
+
+} // namespace
+
+DefinitionEntry DefinitionIndex::entry(int k) const
+{
+    return DefinitionEntry::parse(
+        entries.bytes().subspan(static_cast<size_t>(k - 1) * definition_entry_size, definition_entry_size));
+}
+
+void read_definitions(Reader& r, uint64_t offset, std::span<uint8_t> into)
+{
+    r.book.file.seek(uint64_t{r.book.prefix.definitions_offset} + offset);
+    r.book.file.read_exact(into);
+}
+
+DefinitionIndex read_definition_index(Reader& r)
+{
+    DefinitionIndex index;
+    index.entries = HeapBlock(r.heap, definition_index_size);
+    uint8_t header[definitions_header_size];
+    read_definitions(r, 0, header);
+    index.header = DefinitionsHeader::parse(header);
+    index.entry_count = std::clamp<int>(index.header.entry_count, 0, max_definitions);
+    if (index.entry_count > 0)
+        read_definitions(r, index.header.index_offset,
+                         index.entries.bytes().first(static_cast<size_t>(index.entry_count) * definition_entry_size));
+    return index;
+}
+
+int look_up_word(const DefinitionIndex& index, std::string_view word)
+{
+    int found = 0;
+    for (int k = 1; k <= index.entry_count; ++k)
+        if (same_word(word, word_at(index, k)))
+            found = k;
+    return found;
+}
+
+} // namespace octavo

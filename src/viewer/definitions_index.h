@@ -1,0 +1,38 @@
+// The definitions block as one H command reads it: the header and the index of words,
+// every byte through one checked reader.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "services/heap.h"
+#include "viewer/definition_records.h"
+
+namespace octavo {
+
+struct Reader;
+
+constexpr size_t definition_index_size = max_definitions * definition_entry_size; // 58500
+
+struct DefinitionIndex {
+    DefinitionsHeader header;
+    HeapBlock entries;           // room for 1500 entries; entry k at (k - 1) * 39
+    int entry_count = 0;         // entries read: the header's count, at most 1500
+
+    DefinitionEntry entry(int k) const;
+};
+
+// Reads into.size() bytes from `offset` counted from the start of the definitions block.
+// A file that ends first is a short read: run-time error 100.
+void read_definitions(Reader& r, uint64_t offset, std::span<uint8_t> into);
+
+// The header and the index, read afresh. An index beyond 1500 entries is read only as far
+// as it fits: the later words are not defined for the reader.
+DefinitionIndex read_definition_index(Reader& r);
+
+// The entry whose word equals `word` with a..z taken as A..Z; the last such entry wins.
+// 0 when there is none.
+int look_up_word(const DefinitionIndex& index, std::string_view word);
+
+} // namespace octavo
