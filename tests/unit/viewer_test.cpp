@@ -230,3 +230,79 @@ TEST(Viewer, FindBeforeAnySearchPromptsLikeF)
         EXPECT_EQ(run.row(25, 1).substr(40), std::string(status_text(false, 1)).substr(40));
     }
 }
+
+TEST(Viewer, PrintKeysWorkOnlyWithPrintingEnabled)
+{
+    const auto lines_from = [](int first, int last) {
+        std::string s;
+        for (int n = first; n <= last; ++n)
+            s += "line " + std::to_string(n) + "\r\n";
+        return s;
+    };
+    const auto printed = [](const ViewerRun& run) {
+        return std::string(run.platform.printed.begin(), run.platform.printed.end());
+    };
+    {
+        // P prints the lines on screen after scrolling; Alt-P the whole chapter.
+        ViewerRun run(one_chapter(numbered_lines(30), true));
+        run.keys({key::down, key::down, 'p', key::alt_p, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(printed(run), lines_from(3, 26) + "\f\r\n" + lines_from(1, 30) + "\f\r\n");
+    }
+    {
+        ViewerRun run(one_chapter(numbered_lines(30), false));
+        run.keys({'p', 'P', key::alt_p, key::alt_d, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_TRUE(run.platform.printed.empty());
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(run.frame(i), run.frame(0)) << i; // no prompt, no message
+    }
+    {
+        // Alt-D asks for a file name.
+        ViewerRun run(one_chapter(numbered_lines(30), true));
+        run.keys({key::alt_d, '\r', 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(run.row(20, 1).substr(0, 11), "Filename : ");
+    }
+}
+
+TEST(Viewer, HypertextOnlyWithDefinitionsAndWordsOnTheScreen)
+{
+    auto lines = numbered_lines(60);
+    lines[1] = "see the |modem| here";
+    pack::BookSource with = one_chapter(lines);
+    pack::DefinitionsSource definitions;
+    definitions.window_fg = 0;
+    definitions.window_bg = 7;
+    pack::DefinitionSource modem;
+    modem.word = "MODEM";
+    modem.lines = {"A modem joins two machines."};
+    definitions.entries.push_back(modem);
+    with.definitions = definitions;
+    {
+        // The one word on screen opens at once; the screen comes back as it was.
+        ViewerRun run(with);
+        run.keys({'h', 'x', 'q'});
+        ASSERT_EQ(run.run(), 0);
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row)
+            shown |= run.row(row, 1).find("A modem joins two machines.") != std::string::npos;
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(run.frame(-1), run.frame(0));
+        EXPECT_FALSE(run.r().screen.slot_in_use(9));
+    }
+    {
+        // Scrolled past the word: H does nothing.
+        ViewerRun run(with);
+        run.keys({key::pg_down, 'h', 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(run.frame(2), run.frame(1));
+    }
+    {
+        // No definitions block: H does nothing, whatever is on the screen.
+        ViewerRun run(one_chapter(lines));
+        run.keys({'h', 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(run.frame(1), run.frame(0));
+    }
+}
