@@ -67,6 +67,10 @@ TEST(StatusLine, PositionFieldOverTheBlanksFromColumnSeven)
         EXPECT_EQ(status, expected);
         for (int col = 1; col <= 80; ++col)
             EXPECT_EQ(run.frame(-1).at(col, 25).attr, status_attr) << col;
+        if (c.lines == 790) {
+            EXPECT_EQ(run.row(1).substr(0, 9), "line 767 ");
+            EXPECT_EQ(run.row(24).substr(0, 9), "line 790 ");
+        }
     }
 }
 
