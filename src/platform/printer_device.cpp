@@ -2,10 +2,12 @@
 #include "platform/printer_device.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -23,9 +25,18 @@ uint8_t bios_status_from_port(uint8_t port_status)
 
 namespace {
 
-// Writes everything with SIGPIPE held back, so a reader that went away makes a failed
-// write instead of ending the process with the terminal in raw mode.
-bool write_fully(int fd, std::span<const uint8_t> bytes)
+using Clock = std::chrono::steady_clock;
+
+void nap(int ms)
+{
+    const timespec t{0, static_cast<long>(ms) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+// Writes everything to a non-blocking descriptor. SIGPIPE is held back, so a reader that
+// went away makes a failed write instead of ending the process with the terminal in raw
+// mode; a device that takes nothing for `stall_ms` fails as a printer that timed out.
+bool write_fully(int fd, std::span<const uint8_t> bytes, int stall_ms)
 {
     sigset_t pipe_signal;
     sigset_t old_mask;
@@ -35,16 +46,27 @@ bool write_fully(int fd, std::span<const uint8_t> bytes)
     bool ok = true;
     int error = 0;
     size_t done = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(stall_ms);
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            deadline = Clock::now() + std::chrono::milliseconds(stall_ms);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = false;
-            error = n < 0 ? errno : 0;
-            break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline) {
+            pollfd p{fd, POLLOUT, 0};
+            // The lp driver cannot be polled (it always looks ready): the nap keeps that
+            // from spinning.
+            if (::poll(&p, 1, 100) > 0)
+                nap(10);
+            continue;
         }
-        done += static_cast<size_t>(n);
+        ok = false;
+        error = n < 0 ? errno : 0;
+        break;
     }
     if (error == EPIPE) {
         const timespec no_wait{0, 0};
@@ -54,9 +76,20 @@ bool write_fully(int fd, std::span<const uint8_t> bytes)
     return ok;
 }
 
+void make_non_blocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
 class DevicePrinter : public PrinterPort {
 public:
-    DevicePrinter(std::string path, bool create) : path_(std::move(path)), create_(create) { try_open(); }
+    DevicePrinter(std::string path, bool create, int stall_ms)
+        : path_(std::move(path)), create_(create), stall_ms_(stall_ms)
+    {
+        try_open();
+    }
     ~DevicePrinter() override
     {
         if (fd_ >= 0)
@@ -79,7 +112,7 @@ public:
         return printer_status_ready; // not a parallel port: ready because it is open for writing
     }
 
-    bool write(std::span<const uint8_t> bytes) override { return fd_ >= 0 && write_fully(fd_, bytes); }
+    bool write(std::span<const uint8_t> bytes) override { return fd_ >= 0 && write_fully(fd_, bytes, stall_ms_); }
 
     bool end_job() override { return true; }
 
@@ -89,23 +122,20 @@ private:
         int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         if (create_)
             flags |= O_CREAT | O_APPEND;
+        // Neither opening nor writing ever blocks: a FIFO without a reader does not open,
+        // and a stalled device times out in write_fully.
         fd_ = ::open(path_.c_str(), flags, 0666);
-        if (fd_ < 0)
-            return;
-        // Opening must not wait; writing may: the printer takes the time it needs.
-        const int current = ::fcntl(fd_, F_GETFL);
-        if (current >= 0)
-            ::fcntl(fd_, F_SETFL, current & ~O_NONBLOCK);
     }
 
     std::string path_;
     bool create_;
+    int stall_ms_;
     int fd_ = -1;
 };
 
 class SpoolerPrinter : public PrinterPort {
 public:
-    explicit SpoolerPrinter(std::string command) : command_(std::move(command)) {}
+    SpoolerPrinter(std::string command, int stall_ms) : command_(std::move(command)), stall_ms_(stall_ms) {}
     ~SpoolerPrinter() override
     {
         // A job cut short by an error: the command gets the end of its input and is not
@@ -125,7 +155,7 @@ public:
     {
         if (child_ < 0 && !start_job())
             return false;
-        return write_fully(pipe_, bytes);
+        return write_fully(pipe_, bytes, stall_ms_);
     }
 
     bool end_job() override
@@ -134,11 +164,23 @@ public:
             return true;
         ::close(pipe_);
         pipe_ = -1;
+        // A command that does not end once its input has is a job that failed.
+        const auto deadline = Clock::now() + std::chrono::milliseconds(stall_ms_);
         int status = 0;
         pid_t waited;
-        do {
-            waited = ::waitpid(child_, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+        for (;;) {
+            waited = ::waitpid(child_, &status, WNOHANG);
+            if ((waited < 0 && errno != EINTR) || waited > 0)
+                break;
+            if (Clock::now() >= deadline) {
+                // Given up on: it must not print later what was reported as failed.
+                ::kill(-child_, SIGTERM);
+                nap(10);
+                ::waitpid(child_, nullptr, WNOHANG);
+                break;
+            }
+            nap(10);
+        }
         child_ = -1;
         return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -164,7 +206,9 @@ private:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A group of its own, so that giving up on it reaches every process of the command.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
         std::string shell = "sh";
         std::string switch_c = "-c";
@@ -180,23 +224,25 @@ private:
         }
         child_ = pid;
         pipe_ = fds[1];
+        make_non_blocking(pipe_);
         return true;
     }
 
     std::string command_;
+    int stall_ms_;
     pid_t child_ = -1;
     int pipe_ = -1;
 };
 
 } // namespace
 
-std::unique_ptr<PrinterPort> open_printer_device(const std::optional<std::string>& setting)
+std::unique_ptr<PrinterPort> open_printer_device(const std::optional<std::string>& setting, int stall_ms)
 {
     if (!setting || setting->empty())
-        return std::make_unique<DevicePrinter>(default_printer_device, false);
+        return std::make_unique<DevicePrinter>(default_printer_device, false, stall_ms);
     if ((*setting)[0] == '|')
-        return std::make_unique<SpoolerPrinter>(setting->substr(1));
-    return std::make_unique<DevicePrinter>(*setting, true);
+        return std::make_unique<SpoolerPrinter>(setting->substr(1), stall_ms);
+    return std::make_unique<DevicePrinter>(*setting, true, stall_ms);
 }
 
 std::unique_ptr<PrinterPort> Platform::open_printer_port(const std::optional<std::string>& setting)

@@ -23,7 +23,11 @@ uint8_t bios_status_from_port(uint8_t port_status);
 // `setting` as the LPT1 environment variable gives it: nothing or empty is /dev/lp0;
 // "|command" runs the command through /bin/sh once per print job, fed on its standard
 // input; anything else is a device or file path (a missing file is created, output is
-// appended). Opening never waits: a FIFO nobody reads is simply not ready.
-std::unique_ptr<PrinterPort> open_printer_device(const std::optional<std::string>& setting);
+// appended). Opening never waits: a FIFO nobody reads is simply not ready. A device that
+// takes nothing for `stall_ms`, or a spooler that does not end that long after its job,
+// fails as a printer that timed out.
+constexpr int printer_stall_limit_ms = 30000;
+std::unique_ptr<PrinterPort> open_printer_device(const std::optional<std::string>& setting,
+                                                 int stall_ms = printer_stall_limit_ms);
 
 } // namespace octavo

@@ -130,7 +130,7 @@ std::unique_ptr<PrinterPort> ScriptedPlatform::open_printer_port(const std::opti
     ++printer_opens;
     printer_setting = setting;
     if (real_printer)
-        return Platform::open_printer_port(setting);
+        return open_printer_device(setting, printer_stall_ms);
     return std::make_unique<ScriptedPrinter>(*this);
 }
 

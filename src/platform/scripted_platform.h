@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/printer_device.h"
 
 namespace octavo {
 
@@ -75,6 +76,7 @@ public:
     // The fake LPT1: its status byte, the bytes it took and the jobs it ended. With
     // `real_printer` set, the real device that LPT1 names is used instead.
     bool real_printer = false;
+    int printer_stall_ms = printer_stall_limit_ms;    // the real device's time-out
     uint8_t printer_status_byte = 0x90;
     bool printer_write_fails = false;
     bool printer_job_fails = false;

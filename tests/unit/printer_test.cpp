@@ -271,6 +271,35 @@ TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)
     }
 }
 
+TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
+{
+    struct Case {
+        std::string name;
+        std::string setting;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
+    const Case cases[] = {
+        {"FIFO read by nobody once opened", "lpt1.fifo", long_chapter},
+        {"spooler that never ends", "|sleep 3", numbered_lines(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(one_chapter_book());
+        const std::string fifo = run.dir.file("lpt1.fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int idle_reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(idle_reader, 0);
+        run.platform.printer_stall_ms = 200;
+        use_lpt1(run, c.setting);
+        show_lines(run.r(), c.lines);
+        run.platform.key('x');
+        EXPECT_EQ(run.run([](Reader& r) { print_all(r); }), 1);
+        EXPECT_NE(run.platform.presented_row(19).find("Error: 160 - Device write fault"), std::string::npos);
+        ::close(idle_reader);
+    }
+}
+
 TEST(Printing, FailedScriptedJobIsAWriteFault)
 {
     HeadlessRun run(one_chapter_book());
