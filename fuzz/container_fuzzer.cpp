@@ -13,15 +13,15 @@ namespace {
 void decode_current_chapter(Reader& r)
 {
     Book& book = r.book;
-    fuzz::require(book.coded_length <= max_text_length);
+    FUZZ_REQUIRE(book.coded_length <= max_text_length);
     LineTable& table = r.line_table;
     table.block = HeapBlock(r.heap, line_table_size);
     table.line_count = decode_lines(table.area(), book.coded_text.bytes().first(book.coded_length),
                                     book.current_record.code_table);
     book.coded_text.reset();
-    fuzz::require(table.line_count >= 0 && table.line_count <= max_chapter_lines);
+    FUZZ_REQUIRE(table.line_count >= 0 && table.line_count <= max_chapter_lines);
     for (int n = 1; n <= table.line_count; ++n)
-        fuzz::require(table.line(n).size() <= max_line_length);
+        FUZZ_REQUIRE(table.line(n).size() <= max_line_length);
     table.block.reset();
     table.line_count = 0;
 }
@@ -37,20 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         read_container(r);
         const uint8_t count = r.book.chapter_count();
-        fuzz::require(count >= 1 && count <= max_chapters);
+        FUZZ_REQUIRE(count >= 1 && count <= max_chapters);
         if (count == 1) {
             // the header, and the chapter's record and coded text read with it
-            fuzz::require(r.heap.blocks_in_use() == 3);
+            FUZZ_REQUIRE(r.heap.blocks_in_use() == 3);
             decode_current_chapter(r);
             release_current_record(r);
-            fuzz::require(r.heap.blocks_in_use() == 1);
+            FUZZ_REQUIRE(r.heap.blocks_in_use() == 1);
         } else {
             const size_t before = r.heap.bytes_in_use();
             for (int n = 1; n <= count; ++n) {
                 open_chapter(r, n, n % 2 == 0);
                 decode_current_chapter(r);
                 release_current_record(r);
-                fuzz::require(r.heap.bytes_in_use() == before);
+                FUZZ_REQUIRE(r.heap.bytes_in_use() == before);
             }
         }
     } catch (const RunTimeError&) {

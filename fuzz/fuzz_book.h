@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -106,11 +107,15 @@ inline void script_quit(ScriptedPlatform& p)
         p.key(27).key('n').key(27).key(13).key(27).key('q');
 }
 
-// A fault the reader must never have: crash at once so the fuzzer keeps the input.
-inline void require(bool condition)
+// A fault the reader must never have: say which, and crash so the fuzzer keeps the input.
+inline void require_at(bool condition, const char* what, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "fuzz: line %d: %s does not hold\n", line, what);
         std::abort();
+    }
 }
 
 } // namespace octavo::fuzz
+
+#define FUZZ_REQUIRE(condition) ::octavo::fuzz::require_at((condition), #condition, __LINE__)

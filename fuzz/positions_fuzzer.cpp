@@ -65,24 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             initialise_services(*reader);
             code = run_to_end(*reader, run_sequence);
         } catch (const ScriptExhausted&) {
-            fuzz::require(false); // the quit keys always end a run
+            FUZZ_REQUIRE(false); // the quit keys always end a run
         }
         const auto after = read_positions();
-        fuzz::require(before && after);
+        FUZZ_REQUIRE(before && after);
         if (before->size() < positions_file_size) {
-            fuzz::require(code == 1 && *after == *before);
+            FUZZ_REQUIRE(code == 1 && *after == *before);
             return 0;
         }
-        fuzz::require(code == 0);
+        FUZZ_REQUIRE(code == 0);
         if (chapter == 1) { // positions not enabled: the file is not written
-            fuzz::require(*after == *before);
+            FUZZ_REQUIRE(*after == *before);
             continue;
         }
-        fuzz::require(after->size() == positions_file_size);
+        FUZZ_REQUIRE(after->size() == positions_file_size);
         for (int other = 1; other <= max_chapters; ++other)
             if (other != chapter)
-                fuzz::require(entry(*after, other) == entry(*before, other));
-        fuzz::require(entry(*after, chapter) >= 1 && entry(*after, chapter) <= 100);
+                FUZZ_REQUIRE(entry(*after, other) == entry(*before, other));
+        FUZZ_REQUIRE(entry(*after, chapter) >= 1 && entry(*after, chapter) <= 100);
     }
     return 0;
 }

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         initialise_services(*reader);
         const int code = run_to_end(*reader, run_sequence);
-        fuzz::require(code == 0 || code == 1 || code >= 128);
-        fuzz::require(platform.restore_video_count() >= 1);
+        FUZZ_REQUIRE(code == 0 || code == 1 || code >= 128);
+        FUZZ_REQUIRE(platform.restore_video_count() >= 1);
     } catch (const ScriptExhausted&) {
         // the keys ran out in a modal state: the end of this run
     }
