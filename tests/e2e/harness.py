@@ -129,31 +129,35 @@ class Pane:
         _counter += 1
         self.socket = f"octavo-e2e-{os.getpid()}-{_counter}"
         self.dir = tempfile.mkdtemp(prefix="octavo-e2e-")
-        self.files = {k: os.path.join(self.dir, k) for k in ("before", "after", "status", "pid", "go")}
+        self.files = {k: os.path.join(self.dir, k) for k in ("before", "after", "status", "pid", "go", "term")}
         f = {k: shlex.quote(v) for k, v in self.files.items()}
         program = " ".join(shlex.quote(a) for a in argv)
         # With record_output the program waits until everything it writes is being recorded.
         wait_for_go = f"while [ ! -e {f['go']} ]; do sleep 0.05; done; " if record_output else ""
-        wrapper = (f"{wait_for_go}stty -g > {f['before']}; "
+        wrapper = (f"{wait_for_go}echo \"$TERM\" > {f['term']}; stty -g > {f['before']}; "
                    f"sh -c 'echo $$ > {f['pid']}; exec \"$0\" \"$@\"' {program}; "
                    f"echo $? > {f['status']}; stty -g > {f['after']}")
-        environment = ["TERM=xterm-256color", "LC_ALL=C.UTF-8", "LANG=C.UTF-8"]
-        for key, value in (env or {}).items():
-            environment.append(f"{key}={value}")
+        settings = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", **(env or {})}
+        term = settings.pop("TERM", "xterm-256color")
+        environment = [f"{key}={value}" for key, value in settings.items()]
+        # tmux gives its panes TERM from default-terminal, whatever the environment says.
+        self.config = os.path.join(self.dir, "tmux.conf")
+        with open(self.config, "w", encoding="utf-8") as conf:
+            conf.write(f'set -g default-terminal "{term}"\n')
         env_args = []
         for item in environment:
             env_args += ["-e", item]
         cwd_args = ["-c", cwd] if cwd else []
         if job_control:
             shell = "PS1='e2e$ ' exec bash --norc --noprofile -i"
-            self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(cols), "-y", str(rows),
+            self._tmux("-f", self.config, "new-session", "-d", "-x", str(cols), "-y", str(rows),
                        *env_args, *cwd_args, shell)
             self.wait_for("e2e$")
             self.send_literal(f"( {wrapper} )")
             self.send_keys("Enter")
         else:
             # The pane stays after the program so that its last screen can be read.
-            self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(cols), "-y", str(rows),
+            self._tmux("-f", self.config, "new-session", "-d", "-x", str(cols), "-y", str(rows),
                        *env_args, *cwd_args, f"{wrapper}; exec sleep 3600")
         self._tmux("set-option", "-g", "remain-on-exit", "on")
         if record_output:
@@ -242,6 +246,11 @@ class Pane:
         self.wait_until(lambda: self._read("status") is not None and self._read("after") is not None,
                         "the program to end", timeout)
         return int(self._read("status"))
+
+    def term(self):
+        """TERM as the program saw it."""
+        self.wait_until(lambda: self._read("term") is not None, "TERM to be recorded")
+        return self._read("term")
 
     def stty_before(self):
         return self._read("before")

@@ -1,6 +1,7 @@
 // A small program on the terminal platform for the end-to-end tests: it draws glyphs and
 // colours through the screen services and shows each KeyCode it reads.
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -24,7 +25,7 @@ void draw_frame_screen(Screen& screen)
     screen.write_at(3, 7, 14, 4, "Yellow on red");
     for (int colour = 0; colour < 16; ++colour)
         screen.fill_area(3 + colour * 3, 9, 4 + colour * 3, 9, colour, colour & 7, '\xdb');
-    screen.write_at(3, 11, 15, 1, "Keys: q quits, s scrolls, p pages, r rewrites a row");
+    screen.write_at(3, 11, 15, 1, "Keys: q quits, A aborts, s scrolls, p pages, r rewrites a row");
     for (int row = 13; row <= 23; ++row)
         screen.write_at(3, row, 7, 1, "Line " + std::to_string(row));
     screen.write_at(1, 25, 0, 7, std::string(80, ' '));
@@ -100,6 +101,8 @@ int run(Screen& screen)
         screen.write_at(2, 25, 0, 7, "Key #" + std::to_string(count) + ": " + std::to_string(code));
         if (code == 'q')
             return 0;
+        if (code == 'A')
+            std::abort(); // a program dying of a fault must still leave the terminal usable
         if (code == 's')
             scroll_lines(screen, next_line);
         else if (code == 'p')

@@ -20,9 +20,11 @@ class ProbeTest(PaneTest):
 
     def assert_key_codes(self, pane, keys_and_codes):
         for number, (keys, code) in enumerate(keys_and_codes, start=1):
-            with self.subTest(keys=keys):
-                pane.send_keys(*keys)
-                pane.wait_for(f"Key #{number}: {code}\n")
+            pane.send_keys(*keys)
+            try:
+                pane.wait_for(f"Key #{number}: {code}\n", timeout=10)
+            except AssertionError as e:
+                raise AssertionError(f"{keys} did not give the KeyCode {code}") from e
 
     def assert_ended_cleanly(self, pane, status):
         self.assertEqual(pane.wait_exit(), status)
@@ -30,12 +32,21 @@ class ProbeTest(PaneTest):
 
     def test_cp437_glyphs_and_frame(self):
         pane = self.start_probe()
+        self.assertEqual(pane.term(), "xterm-256color")
         lines = pane.lines()
         self.assertTrue(lines[0].startswith("╔") and lines[0].endswith("╗"), lines[0])
         self.assertIn("Terminal probe", lines[0])
         self.assertIn("Glyphs: ☺ █ ░▒▓ ┌─┐│└┘ ♥♦♣♠", lines[2])
         self.assertTrue(lines[23].startswith("╚") and lines[23].endswith("╝"), lines[23])
         self.assertEqual(len(lines[0]), 80)
+
+    def test_glyphs_and_typed_characters_without_a_utf8_locale(self):
+        # No locale at all: the C library's UTF-8 stands in, the glyphs still show.
+        pane = self.start(["env", "-u", "LANG", "-u", "LC_ALL", "-u", "LC_CTYPE", PROBE])
+        pane.wait_for("Ready")
+        self.assertIn("Glyphs: ☺ █ ░▒▓ ┌─┐│└┘ ♥♦♣♠", pane.lines()[2])
+        pane.send_literal("é")
+        pane.wait_for("Key #1: 130\n")
 
     def test_dos_colours_keep_their_vga_look(self):
         pane = self.start_probe()
@@ -54,6 +65,20 @@ class ProbeTest(PaneTest):
         (r, g, b), (br, bg, bb) = fg_rgb("Yellow on red")
         self.assertTrue(r > 200 and g > 200 and b < 120, (r, g, b))
         self.assertTrue(br > 120 and bg < 40 and bb < 40, (br, bg, bb))
+
+    def test_terminals_with_fewer_colours(self):
+        # Eight colours: bright foregrounds in bold; no colours at all: the text still shows.
+        pane = self.start_probe(env={"TERM": "xterm"})
+        self.assertEqual(pane.term(), "xterm")
+        cells = pane.cells()
+        row, col = pane.find("Yellow on red")
+        self.assertEqual((cells[row][col].fg, cells[row][col].bg, cells[row][col].bold), (3, 1, True))
+        row, col = pane.find("Brown on black")
+        self.assertEqual((cells[row][col].fg, cells[row][col].bold), (3, False))
+        pane = self.start_probe(env={"TERM": "vt100"})
+        self.assertIn("Glyphs: ☺ █ ░▒▓", pane.text())
+        pane.send_keys("Up")
+        pane.wait_for("Key #1: 200\n")
 
     def test_extended_keys_and_alt_letters(self):
         pane = self.start_probe()
@@ -138,6 +163,13 @@ class ProbeTest(PaneTest):
         pane = self.start_probe()
         pane.send_keys("q")
         self.assert_ended_cleanly(pane, 0)
+        pane.wait_gone("Terminal probe")
+
+    def test_a_fault_still_restores_the_terminal(self):
+        pane = self.start_probe()
+        pane.send_keys("A")
+        self.assertEqual(pane.wait_exit(), 128 + signal.SIGABRT)
+        self.assertEqual(pane.stty_after(), pane.stty_before())
         pane.wait_gone("Terminal probe")
 
     def test_termination_signals_end_with_the_terminal_restored(self):

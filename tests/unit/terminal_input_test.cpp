@@ -81,6 +81,17 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
     }
 }
 
+TEST(TerminalKeys, EveryExtraSequenceNamesAKeyTheReaderTakes)
+{
+    for (const KeySequence& k : common_key_sequences()) {
+        SCOPED_TRACE(k.sequence + 1);
+        EXPECT_EQ(k.sequence[0], '\x1b');
+        const DecodedKey d = decode_key({true, k.key, false});
+        EXPECT_EQ(d.action, A::deliver);
+        EXPECT_EQ(d.event.kind, K::extended);
+    }
+}
+
 TEST(TerminalKeys, EveryAltLetterHasItsPcScanCode)
 {
     // The letter rows of the PC keyboard.

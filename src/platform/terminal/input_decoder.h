@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -28,6 +29,14 @@ struct DecodedKey {
 };
 
 DecodedKey decode_key(const TerminalKey& key);
+
+// Escape sequences that terminals send for keys whatever their terminfo entry says (a
+// multiplexer or the Linux console in front of an xterm entry, keys in cursor mode or not).
+struct KeySequence {
+    const char* sequence;
+    int key; // ncurses key code
+};
+const std::vector<KeySequence>& common_key_sequences();
 
 // The PC scan code of Alt with this character (letters in either case, digits); nothing
 // when Alt with it has none, so that Esc and the character stay two keys.

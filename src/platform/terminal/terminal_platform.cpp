@@ -1,6 +1,8 @@
 // The terminal platform's life: taking the terminal, lending it to children, giving it back.
 #include "platform/terminal/terminal_platform.h"
 #include "platform/terminal/terminal_platform_impl.h"
+#include "platform/terminal/crash_restore.h"
+#include "platform/terminal/input_decoder.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -15,7 +18,16 @@
 
 namespace octavo {
 
-std::unique_ptr<Platform> make_terminal_platform() { return std::make_unique<terminal::TerminalPlatform>(); }
+std::unique_ptr<Platform> make_terminal_platform()
+{
+    try {
+        return std::make_unique<terminal::TerminalPlatform>();
+    } catch (const std::runtime_error& e) {
+        // Nothing has been drawn and no mode changed: a plain message is all there is to do.
+        std::fprintf(stderr, "octavo: %s\n", e.what());
+        std::exit(1);
+    }
+}
 
 namespace terminal {
 
@@ -41,17 +53,34 @@ void use_utf8_characters()
 // Esc feels immediate.
 constexpr int escape_delay_ms = 50;
 
+// What endwin would send, for a death in which endwin cannot run: attributes off, the
+// keypad and mouse back to normal, the cursor shown, the normal screen.
+std::string crash_reset_text()
+{
+    std::string text;
+    for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) {
+        const char* s = tigetstr(name);
+        if (s != nullptr && s != reinterpret_cast<char*>(-1))
+            text += s;
+    }
+    // xterm's mouse modes, which ncurses switches on through its own strings.
+    text += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
+    return text;
+}
+
 } // namespace
 
 TerminalPlatform::TerminalPlatform()
 {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
+        throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
     use_utf8_characters();
     set_escdelay(escape_delay_ms);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         const char* term = std::getenv("TERM");
-        throw std::runtime_error(std::string("Octavo cannot use this terminal (TERM=") +
+        throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
                                  (term != nullptr ? term : "") + ").");
     }
     set_term(screen_);
@@ -61,12 +90,16 @@ TerminalPlatform::TerminalPlatform()
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    for (const KeySequence& k : common_key_sequences())
+        if (key_defined(k.sequence) == 0)
+            define_key(k.sequence, k.key);
     nodelay(stdscr, TRUE);
     // Scrolling a chapter by a line then costs a line, not a screen.
     idlok(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     presenter_.start();
     enable_mouse();
+    arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());
     // Ours after ncurses' own, so that ours are the ones in force.
     signals_.install();
     start_ns_ = monotonic_ns();
@@ -147,6 +180,7 @@ void TerminalPlatform::restore_video()
         active_ = false;
     }
     signals_.uninstall();
+    disarm_crash_restore();
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
 }
