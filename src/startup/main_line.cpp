@@ -27,7 +27,15 @@ constexpr const char* usage_text =
     "\n"
     "Options:\n"
     "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Printing: P prints the screen, Alt-P the whole chapter, Alt-D writes it to a file.\n"
+    "  LPT1 unset       the parallel printer /dev/lp0\n"
+    "  LPT1=PATH        another device or file (printed text is appended)\n"
+    "  LPT1='|COMMAND'  a spooler: each print command is one job on its standard input\n"
+    "\n"
+    "Exit status: 0 normal end or refusal, 1 after an error the reader reported,\n"
+    "128+N after signal N, 253..255 when memory could not be brought back.\n";
 
 // Where the book begins in the program file, and whether one is there at all.
 struct ProgramFile {
