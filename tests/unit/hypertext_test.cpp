@@ -177,6 +177,52 @@ TEST(Hypertext, WordsAreListedOnceAndTheListComesBack)
     EXPECT_EQ(h.cell(38, 12).ch, '.');   // the window has gone
 }
 
+// Notes how much of the heap is in use each time the screen is shown, that is at every wait
+// for a key.
+class HeapWatchingPlatform : public ScriptedPlatform {
+public:
+    const Heap* heap = nullptr;
+    std::vector<size_t> in_use;
+    void present(const VideoMemory& video, const CursorState& cursor) override
+    {
+        if (heap)
+            in_use.push_back(heap->bytes_in_use());
+        ScriptedPlatform::present(video, cursor);
+    }
+};
+
+TEST(Hypertext, EachDefinitionGivesItsBuffersBackBeforeTheListReturns)
+{
+    TempDir dir;
+    const std::string path = dir.file("BOOK");
+    write_file(path, pack::bind_book(fake_reader(), standard_book()));
+    HeapWatchingPlatform platform;
+    Reader r(platform, ProgramArguments{path, std::nullopt, path});
+    r.book_offset = fake_reader_size;
+    initialise_services(r);
+    read_container(r);
+    const size_t before = r.heap.bytes_in_use();
+    platform.heap = &r.heap;
+
+    ViewerState state;
+    state.screen_words[0] = "modem";
+    state.screen_words[1] = "Index";
+    state.screen_word_count = 2;
+    // List, first definition, list, second definition, list.
+    platform.key(key::enter).key('x').key(key::down).key(key::enter).key('x').key(key::esc);
+    show_hypertext(r, state);
+    EXPECT_EQ(r.heap.bytes_in_use(), before);
+    ASSERT_EQ(platform.in_use.size(), 6u);   // list, window, list, list after Down, window, list
+    const size_t with_index = platform.in_use[0];
+    const size_t with_window = platform.in_use[1];
+    EXPECT_GE(with_index, before + definition_index_size);
+    EXPECT_EQ(platform.in_use,
+              (std::vector<size_t>{with_index, with_window, with_index, with_index, with_window, with_index}));
+    // While a window is shown only the line area remains of the definition's buffers.
+    EXPECT_GE(with_window, with_index + definition_area_size);
+    EXPECT_LT(with_window, with_index + definition_area_size + 16);
+}
+
 TEST(Hypertext, ChosenWordOpensItsOwnEntry)
 {
     HypertextRun h(standard_book(), {"modem", "index"});
@@ -403,4 +449,14 @@ TEST(Hypertext, FromTheViewer)
     EXPECT_EQ(run.platform.presented_row(1).substr(0, 16), "The  modem  line");
     EXPECT_EQ(run.platform.presented_row(2).substr(0, 16), "see  notes  here");
     EXPECT_FALSE(run.screen().slot_in_use(9));
+}
+
+TEST(Hypertext, ViewerKeyDoesNothingWithoutADefinitionsBlock)
+{
+    pack::BookSource b = standard_book();
+    b.definitions.reset();
+    HeadlessRun run(b);
+    run.platform.key('h').key('q');   // had H shown anything, Q would not reach the viewer
+    EXPECT_EQ(run.run(run_sequence), 0);
+    EXPECT_TRUE(run.platform.script_done());
 }
