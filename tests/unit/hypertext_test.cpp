@@ -289,6 +289,8 @@ TEST(Hypertext, ProgramLinesRunAndShowNoWindow)
         const size_t heap_before = h.run.r().heap.bytes_in_use();
         if (c.commands.empty())
             h.keys({'x'});   // a plain window waits for its key
+        for (size_t i = 0; i < c.commands.size(); ++i)
+            h.keys({'y'});   // for a launcher that asks before it runs a book's program
         SCOPED_TRACE(c.lines[0]);
         EXPECT_TRUE(h.command());
         EXPECT_EQ(h.commands_run(), c.commands);
@@ -441,7 +443,8 @@ TEST(Hypertext, FromTheViewer)
     pack::BookSource b = standard_book();
     b.chapters[0].lines = {"The |modem| line", "see |notes| here"};
     HeadlessRun run(b);
-    run.platform.key('h').key(key::down).key(key::enter).key(key::esc).key('q');
+    // Y answers a launcher that asks first; otherwise the list takes it and does nothing.
+    run.platform.key('h').key(key::down).key(key::enter).key('y').key(key::esc).key('q');
     EXPECT_EQ(run.run(run_sequence), 0);
     EXPECT_TRUE(run.platform.script_done());
     ASSERT_EQ(run.platform.children_run().size(), 1u);
