@@ -6,6 +6,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -99,6 +100,38 @@ class MenuTest(PaneTest):
         pane.send_keys("Escape")
         pane.wait_until(lambda: pane.text() == chapter_screen, "the chapter screen as it was")
         self.leave_chapter_and_menu(pane)
+
+    def test_bytes_written_for_the_menu(self):
+        """Reports what the terminal receives for the title screen with the menu, for one
+        move of the bar, and for the word list over a chapter."""
+        pane = self.start([GUIDE], cwd=self.dir, record_output=True)
+        pane.wait_for(HINT)
+        first_screen = self.settled_bytes(pane)
+        pane.send_keys("Down")
+        pane.wait_for("►  Reading a chapter")
+        one_down = self.settled_bytes(pane) - first_screen
+        pane.send_keys("Down", "Down", "Enter")
+        pane.wait_for("Some words in a book are  hypertext  words.")
+        before_list = self.settled_bytes(pane)
+        pane.send_keys("h")
+        pane.wait_for("►  hypertext ◄")
+        word_list = self.settled_bytes(pane) - before_list
+        sys.stderr.write(f"\nbytes for the title screen and menu: {first_screen}; for one Down in the "
+                         f"menu: {one_down}; for the word list: {word_list}\n")
+        self.assertLess(one_down, first_screen)
+        pane.send_keys("Escape")
+        pane.wait_gone("►  hypertext ◄")
+        self.leave_chapter_and_menu(pane)
+
+    def settled_bytes(self, pane):
+        """The output count once it has stopped growing for a moment."""
+        last, since = -1, time.monotonic()
+        while time.monotonic() - since < 0.5:
+            now = pane.output_bytes()
+            if now != last:
+                last, since = now, time.monotonic()
+            time.sleep(0.05)
+        return last
 
 
 if __name__ == "__main__":
