@@ -23,21 +23,24 @@ constexpr size_t word_entry_size = word_capacity + 1;
 void drop_repeated_words(ViewerState& state)
 {
     auto& words = state.screen_words;
+    const size_t count = std::min<size_t>(state.screen_word_count, words.size());
     size_t kept = 0;
-    for (size_t i = 0; i < state.screen_word_count; ++i)
+    for (size_t i = 0; i < count; ++i)
         if (std::find(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(kept), words[i]) ==
             words.begin() + static_cast<std::ptrdiff_t>(kept))
             words[kept++] = words[i];
-    for (size_t i = kept; i < state.screen_word_count; ++i)
+    for (size_t i = kept; i < count; ++i)
         words[i].clear();
     state.screen_word_count = static_cast<uint8_t>(kept);
 }
 
+constexpr size_t word_slots = std::tuple_size_v<decltype(ViewerState::screen_words)>;
+using WordEntries = std::array<uint8_t, word_slots * word_entry_size>;
+
 // The words as pick-list entries of 31 bytes.
-std::array<uint8_t, std::tuple_size_v<decltype(ViewerState::screen_words)> * word_entry_size>
-word_entries(const ViewerState& state)
+WordEntries word_entries(const ViewerState& state)
 {
-    std::array<uint8_t, std::tuple_size_v<decltype(ViewerState::screen_words)> * word_entry_size> block{};
+    WordEntries block{};
     for (size_t i = 0; i < state.screen_word_count; ++i) {
         const std::string& w = state.screen_words[i];
         const size_t len = std::min<size_t>(w.size(), word_capacity);
