@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace octavo {
 
@@ -12,10 +13,27 @@ struct Reader;
 // The three swapping hooks, bound by the main line to the swapping executor.
 struct SwapHooks {
     std::function<bool(uint8_t* heap_top, const std::string& swap_file_name)> swap_prepare;
-    std::function<int(const std::string& program_path, const std::string& arguments)> swap_exec;
+    std::function<int(const std::string& program_path, const std::vector<std::string>& arguments)> swap_exec;
     std::function<void()> swap_release;
 };
 
+// The interpreter and its arguments for one command line: the switch, then the command
+// as one argument.
+struct InterpreterCall {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// COMSPEC when set, else /bin/sh; "/c" for an interpreter named like a DOS one, "-c" otherwise.
+InterpreterCall interpreter_call(Reader& r, const std::string& command);
+
+// The n-th (1..9) swap-file name: hidden, in the temporary directory.
+std::string swap_file_candidate(Reader& r, int n);
+
+// Runs one command line, after the reader has said yes to it; the current directory and
+// the console colours are the same afterwards.
 void run_program(Reader& r, std::string command);
+// Runs it through the interpreter without swapping.
+void run_direct(Reader& r, const std::string& command);
 
 } // namespace octavo

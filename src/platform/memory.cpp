@@ -25,6 +25,6 @@ bool map_region_at(uint8_t* address, size_t size)
     return true;
 }
 
-void release_region(uint8_t* address, size_t size) { munmap(address, size); }
+bool release_region(uint8_t* address, size_t size) { return munmap(address, size) == 0; }
 
 } // namespace octavo

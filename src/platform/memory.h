@@ -11,6 +11,7 @@ namespace octavo {
 uint8_t* map_region(size_t size);
 // Maps `size` bytes again at exactly `address` (after release_region); false on failure.
 bool map_region_at(uint8_t* address, size_t size);
-void release_region(uint8_t* address, size_t size);
+// False when the system refuses (the memory then stays mapped).
+bool release_region(uint8_t* address, size_t size);
 
 } // namespace octavo

@@ -113,6 +113,8 @@ std::optional<std::string> ScriptedPlatform::environment(const std::string& name
 int ScriptedPlatform::run_child(const std::string& program, const std::vector<std::string>& arguments)
 {
     children_run_.push_back({program, arguments});
+    if (child_action)
+        return child_action(children_run_.back());
     return child_exit_status;
 }
 

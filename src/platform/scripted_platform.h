@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     int character_height = 16;
     std::map<std::string, std::string> environment_variables;
     int child_exit_status = 0;
+    // Runs in place of each child, while the reader waits for it; its result is the
+    // child's exit status.
+    std::function<int(const ChildRun&)> child_action;
     void advance_ms(int ms);
 
     // --- Platform -------------------------------------------------------------------------

@@ -75,6 +75,7 @@ void initialise_services(Reader& r)
     open_printer(r);
     r.pick_list_settings = PickListSettings::defaults(r.screen.is_colour_display());
     install_swap_executor(r);
+    bind_swap_hooks(r);
 }
 
 int run_to_end(Reader& r, const std::function<void(Reader&)>& body)

@@ -90,6 +90,8 @@ struct HeadlessRun {
                          size_t heap_size = Heap::default_size)
     {
         book_path = dir.file("BOOK");
+        // Swap files of this run stay in its own directory.
+        platform.environment_variables["TMPDIR"] = dir.path().string();
         write_file(book_path, program_file);
         make_reader(std::move(argument1), heap_size);
     }

@@ -1,7 +1,9 @@
 // Child programs and the environment: a program run and waited for, as the launcher asks.
 #include "platform/terminal/terminal_platform_impl.h"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +32,7 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The child starts with every signal at its default; the reader, like a shell waiting
-    // for its command, lets Ctrl-C and Ctrl-\ end the child alone.
+    // The child starts with every signal at its default.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -41,30 +42,79 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+    // While it runs, like a shell waiting for its command: Ctrl-C and Ctrl-\ end the child
+    // alone, and Ctrl-Z stops the child and the reader together, as one job.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
+    struct sigaction stop_default {};
+    stop_default.sa_handler = SIG_DFL;
+    sigemptyset(&stop_default.sa_mask);
     struct sigaction old_int {};
     struct sigaction old_quit {};
+    struct sigaction old_stop {};
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    sigaction(SIGTSTP, &stop_default, &old_stop);
+    const bool in_foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ) == 0) {
-        int wait_status = 0;
-        pid_t r = 0;
-        while ((r = waitpid(pid, &wait_status, 0)) < 0 && errno == EINTR) {
-        }
-        if (r == pid && WIFEXITED(wait_status))
-            status = WEXITSTATUS(wait_status);
-        else if (r == pid && WIFSIGNALED(wait_status))
-            status = 128 + WTERMSIG(wait_status);
-    }
+    if (posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ) == 0)
+        status = wait_for_child(pid);
     posix_spawnattr_destroy(&attributes);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTSTP, &old_stop, nullptr);
+
+    // A child that made another process group the terminal's foreground (a job-control
+    // shell, say) must not leave the reader in the background.
+    if (in_foreground && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+        sigset_t ttou;
+        sigset_t old_mask;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old_mask);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    }
     return status;
+}
+
+int TerminalPlatform::wait_for_child(pid_t pid)
+{
+    // SIGTERM or SIGHUP for the reader goes on to the child; the reader ends once the
+    // child has, its memory back, through the exit procedures (the signal stays noted).
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        bool passed_on = false;
+        for (;;) {
+            pollfd fds[2] = {{pidfd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+            const nfds_t count = passed_on || fds[1].fd < 0 ? 1 : 2;
+            const int n = poll(fds, count, -1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                break;
+            if (count == 2 && fds[1].revents != 0) {
+                signals_.drain_wake_fd();
+                if (const int s = signals_.termination(); s != 0) {
+                    kill(pid, s);
+                    passed_on = true;
+                }
+            }
+        }
+        close(pidfd);
+    }
+    int wait_status = 0;
+    pid_t r = 0;
+    while ((r = waitpid(pid, &wait_status, 0)) < 0 && errno == EINTR) {
+    }
+    if (r == pid && WIFEXITED(wait_status))
+        return WEXITSTATUS(wait_status);
+    if (r == pid && WIFSIGNALED(wait_status))
+        return 128 + WTERMSIG(wait_status);
+    return -1;
 }
 
 } // namespace octavo::terminal

@@ -78,13 +78,20 @@ bool SignalHandlers::pending() const
     return got_interrupt || got_terminate || got_stop || got_continue || got_resize;
 }
 
-SignalFlags SignalHandlers::take()
+int SignalHandlers::termination() const { return got_terminate; }
+
+void SignalHandlers::drain_wake_fd()
 {
     if (pipe_fds[0] >= 0) {
         std::array<char, 64> drain{};
         while (read(pipe_fds[0], drain.data(), drain.size()) > 0) {
         }
     }
+}
+
+SignalFlags SignalHandlers::take()
+{
+    drain_wake_fd();
     SignalFlags flags;
     flags.interrupt = got_interrupt != 0;
     flags.terminate = got_terminate;

@@ -33,6 +33,10 @@ public:
     SignalFlags take();
     // True when a signal is noted and not yet taken.
     bool pending() const;
+    // The termination signal noted and not yet taken (0: none); it stays noted.
+    int termination() const;
+    // Empties the wake-up pipe and leaves every flag noted.
+    void drain_wake_fd();
 
 private:
     bool installed_ = false;

@@ -142,8 +142,10 @@ void TerminalPlatform::release_terminal()
     endwin();
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
-    // The child starts with the signal handling the reader found.
-    signals_.uninstall();
+    console_font_.restore(STDOUT_FILENO);
+    // The handlers stay: a child starts with every signal at its default anyway, and a
+    // SIGTERM or SIGHUP while the terminal is lent (the reader's heap swapped out, say)
+    // must still end the reader through its exit procedures.
     active_ = false;
     presenter_.invalidate();
 }
@@ -154,6 +156,7 @@ void TerminalPlatform::reclaim_terminal()
         return;
     signals_.install();
     reset_prog_mode();
+    console_font_.reload(STDOUT_FILENO);
     active_ = true;
     enable_mouse();
     take_terminal_size();
@@ -181,6 +184,7 @@ void TerminalPlatform::restore_video()
     }
     signals_.uninstall();
     disarm_crash_restore();
+    console_font_.restore(STDOUT_FILENO);
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
 }

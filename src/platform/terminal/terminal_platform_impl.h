@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal/console_font.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/signals.h"
 
@@ -51,6 +52,8 @@ private:
     void suspend();
     void take_terminal_size();
     void enable_mouse();
+    // Waits for the child, passing on an end asked of the reader meanwhile.
+    int wait_for_child(pid_t pid);
 
     SCREEN* screen_ = nullptr;
     termios start_modes_{};
@@ -62,6 +65,7 @@ private:
     bool hung_up_ = false;
     Presenter presenter_;
     SignalHandlers signals_;
+    ConsoleFont console_font_;
     std::deque<InputEvent> queue_;
     uint64_t start_ns_ = 0;
 };

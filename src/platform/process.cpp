@@ -1,0 +1,27 @@
+// POSIX side of the process services.
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace octavo {
+
+std::optional<std::string> current_directory()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+            return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int change_directory(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
+
+void end_process_now(int code) { ::_exit(code); }
+
+} // namespace octavo

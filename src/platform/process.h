@@ -1,0 +1,16 @@
+// The reader's own process: its current directory, and the end that skips every clean-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace octavo {
+
+// The current directory as a full path; nothing when the system cannot name it.
+std::optional<std::string> current_directory();
+// The errno of the failure, or 0.
+int change_directory(const std::string& path);
+// Ends the process at once with `code`: no exit procedures, no buffers flushed.
+[[noreturn]] void end_process_now(int code);
+
+} // namespace octavo

@@ -1,0 +1,146 @@
+// The book's character set headless: loaded only where the adapter takes it, applied again
+// after a chapter's program but never after the start-up program, at the screen's height.
+#include <gtest/gtest.h>
+
+#include "reader_fixture.h"
+#include "startup/font.h"
+#include "startup/run_sequence.h"
+
+using namespace octavo;
+using namespace octavo::testing;
+
+namespace {
+
+// Character c's pattern row y is c + 3y, so that every row of every character differs.
+std::vector<uint8_t> test_font()
+{
+    std::vector<uint8_t> font(4096);
+    for (int c = 0; c < 256; ++c)
+        for (int y = 0; y < 16; ++y)
+            font[c * 16 + y] = static_cast<uint8_t>(c + 3 * y);
+    return font;
+}
+
+// A text chapter and a chapter that runs a program, with start-up and exit programs.
+pack::BookSource program_book(bool with_font)
+{
+    pack::BookSource b;
+    b.header.startup_program = "start-it";
+    b.header.exit_program = "end-it";
+    b.chapters.push_back(chapter("Text", {"words"}));
+    b.chapters.push_back(chapter("Program", {"# chapter-program"}));
+    if (with_font)
+        b.font = test_font();
+    return b;
+}
+
+// Each program's command, with how many fonts had been loaded when it started.
+using ProgramStarts = std::vector<std::pair<std::string, size_t>>;
+
+// The run's start: the container read and the character set loaded, then the program
+// chapter shown, as the chapter menu would show it.
+void open_program_chapter(Reader& r)
+{
+    read_container(r);
+    if (r.book.prefix.font_offset != 0)
+        load_font(r);
+    open_chapter(r, 2, true);
+    show_chapter(r);
+    release_current_record(r);
+}
+
+} // namespace
+
+TEST(Font, VgaLoadsAfterTheStartupProgramNotBefore)
+{
+    HeadlessRun run(program_book(true));
+    run.platform.adapter_ok = true;
+    ProgramStarts starts;
+    run.platform.child_action = [&](const ScriptedPlatform::ChildRun& child) {
+        starts.emplace_back(child.arguments.back(), run.platform.fonts_loaded().size());
+        return 0;
+    };
+    run.platform.key('y').key('y');
+    ASSERT_EQ(run.run(run_sequence), 0);
+    EXPECT_EQ(starts, (ProgramStarts{{"start-it", 0}, {"end-it", 1}}));
+    ASSERT_EQ(run.platform.fonts_loaded().size(), 1u);
+    EXPECT_EQ(run.platform.fonts_loaded()[0], test_font());
+    // Released before the exit program.
+    EXPECT_FALSE(run.r().font.font_data);
+}
+
+TEST(Font, AppliedAgainAfterAChaptersProgramOnlyWhenLoaded)
+{
+    struct Case {
+        bool adapter_ok;
+        bool with_font;
+        size_t loads;
+    };
+    for (const Case c : {Case{true, true, 2}, Case{false, true, 0}, Case{true, false, 0}}) {
+        HeadlessRun run(program_book(c.with_font));
+        run.platform.adapter_ok = c.adapter_ok;
+        ProgramStarts starts;
+        run.platform.child_action = [&](const ScriptedPlatform::ChildRun& child) {
+            starts.emplace_back(child.arguments.back(), run.platform.fonts_loaded().size());
+            return 0;
+        };
+        run.platform.key('y');
+        ASSERT_EQ(run.run(open_program_chapter), 0);
+        SCOPED_TRACE(::testing::Message() << c.adapter_ok << c.with_font);
+        EXPECT_EQ(starts, (ProgramStarts{{"chapter-program", c.loads == 0 ? 0 : 1}}));
+        EXPECT_EQ(run.platform.fonts_loaded().size(), c.loads);
+        EXPECT_EQ(run.r().font.font_loaded, c.loads != 0);
+        for (const auto& loaded : run.platform.fonts_loaded())
+            EXPECT_EQ(loaded, test_font());
+    }
+}
+
+TEST(Font, AdapterThatFailsTheTestsGetsNoMemory)
+{
+    HeadlessRun run(program_book(true));
+    run.platform.adapter_ok = false;
+    read_container(run.r());
+    const size_t before = run.r().heap.bytes_in_use();
+    load_font(run.r());
+    EXPECT_EQ(run.r().heap.bytes_in_use(), before);
+    EXPECT_FALSE(run.r().font.font_data);
+    EXPECT_FALSE(run.r().font.font_loaded);
+    EXPECT_TRUE(run.platform.fonts_loaded().empty());
+    close_book(run.r());
+}
+
+TEST(Font, EachCharacterKeepsItsOwnRowsAtTheScreensHeight)
+{
+    for (const int height : {16, 14, 8, 20}) {
+        HeadlessRun run(program_book(true));
+        run.platform.adapter_ok = true;
+        run.platform.character_height = height;
+        read_container(run.r());
+        load_font(run.r());
+        ASSERT_EQ(run.platform.fonts_loaded().size(), 1u);
+        const std::vector<uint8_t>& loaded = run.platform.fonts_loaded()[0];
+        ASSERT_EQ(loaded.size(), 256u * height);
+        for (int c = 0; c < 256; ++c)
+            for (int y = 0; y < height; ++y)
+                ASSERT_EQ(loaded[c * height + y], y < 16 ? static_cast<uint8_t>(c + 3 * y) : 0)
+                    << "height " << height << " character " << c << " row " << y;
+        close_book(run.r());
+    }
+}
+
+TEST(Font, BlockBeyondTheEndOfTheFileIsADiskReadError)
+{
+    pack::BookSource b = program_book(true);
+    b.overrides.font_offset = 0x7FFFFFF0;
+    HeadlessRun run(b);
+    run.platform.adapter_ok = true;
+    run.platform.key('x');
+    const int code = run.run([](Reader& r) {
+        read_container(r);
+        load_font(r);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(run.platform.presented_row(19).find("Error: 100"), std::string::npos) << run.platform.presented_row(19);
+    EXPECT_TRUE(run.platform.fonts_loaded().empty());
+    EXPECT_FALSE(run.r().font.font_loaded);
+}
