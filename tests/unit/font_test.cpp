@@ -60,7 +60,7 @@ TEST(Font, VgaLoadsAfterTheStartupProgramNotBefore)
         starts.emplace_back(child.arguments.back(), run.platform.fonts_loaded().size());
         return 0;
     };
-    run.platform.key('y').key('y');
+    run.platform.key('y').key(key::esc).key('y'); // start-up program, leave the menu, exit program
     ASSERT_EQ(run.run(run_sequence), 0);
     EXPECT_EQ(starts, (ProgramStarts{{"start-it", 0}, {"end-it", 1}}));
     ASSERT_EQ(run.platform.fonts_loaded().size(), 1u);
