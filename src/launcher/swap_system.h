@@ -20,7 +20,7 @@ public:
     virtual bool rewind(SwapFile& file);
     virtual bool write(SwapFile& file, std::span<const uint8_t> chunk);
     virtual bool read(SwapFile& file, std::span<uint8_t> chunk);
-    // The heap's memory given back, and taken again at the very same address.
+    // The heap's memory given back, its addresses kept, and taken again at the very same place.
     virtual bool release_memory(uint8_t* address, size_t size);
     virtual bool map_memory_at(uint8_t* address, size_t size);
     // The image cannot come back: end at once, with no clean-up at all.

@@ -2,6 +2,9 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace octavo {
 
@@ -26,5 +29,32 @@ bool map_region_at(uint8_t* address, size_t size)
 }
 
 bool release_region(uint8_t* address, size_t size) { return munmap(address, size) == 0; }
+
+bool give_back_region(uint8_t* address, size_t size)
+{
+    // A fresh inaccessible mapping in place of the old one: its pages are freed at once,
+    // and a plain munmap would leave a hole that the next mmap anywhere might fill.
+    void* p = mmap(address, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    return p == address;
+}
+
+bool take_back_region(uint8_t* address, size_t size)
+{
+    // MAP_FIXED replaces only the reservation made above: the addresses are ours.
+    void* p = mmap(address, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    return p == address;
+}
+
+size_t resident_bytes(const uint8_t* address, size_t size)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((size + page - 1) / page);
+    if (mincore(const_cast<uint8_t*>(address), size, pages.data()) != 0)
+        return 0;
+    size_t resident = 0;
+    for (const unsigned char p : pages)
+        resident += (p & 1) != 0 ? page : 0;
+    return resident;
+}
 
 } // namespace octavo

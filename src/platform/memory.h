@@ -14,4 +14,12 @@ bool map_region_at(uint8_t* address, size_t size);
 // False when the system refuses (the memory then stays mapped).
 bool release_region(uint8_t* address, size_t size);
 
+// The pages of a mapped region go back to the system while its addresses stay reserved
+// (no access), so that no other mapping can take them before take_back_region.
+bool give_back_region(uint8_t* address, size_t size);
+// Zeroed read-write memory at the region's reserved addresses again; false on failure.
+bool take_back_region(uint8_t* address, size_t size);
+// Bytes of the region that are in memory now, in whole pages.
+size_t resident_bytes(const uint8_t* address, size_t size);
+
 } // namespace octavo

@@ -88,14 +88,8 @@ struct SwapRun {
     void switch_on_ems(size_t pages) { x().expanded_memory.emplace(pages); }
 };
 
-// True when nothing is mapped at the address now: the memory was given back.
-bool unmapped(uint8_t* address)
-{
-    if (!map_region_at(address, 4096))
-        return false;
-    release_region(address, 4096);
-    return true;
-}
+// True when none of the heap's pages are in memory: they were given back.
+bool given_back(Heap& heap) { return resident_bytes(heap.start(), heap.size()) == 0; }
 
 } // namespace
 
@@ -103,6 +97,7 @@ TEST(SwapExecutor, DiskRoundTripGivesTheMemoryBackDuringTheRun)
 {
     SwapRun s(100000);
     const std::vector<uint8_t> before = s.heap_bytes();
+    EXPECT_GE(resident_bytes(s.r().heap.start(), s.r().heap.size()), before.size());
     ASSERT_TRUE(s.prepare());
     EXPECT_TRUE(s.x().disk_active);
     EXPECT_EQ(s.x().swap_size, static_cast<int64_t>(before.size()));
@@ -114,8 +109,7 @@ TEST(SwapExecutor, DiskRoundTripGivesTheMemoryBackDuringTheRun)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(read_file(s.name()), before);
-        EXPECT_TRUE(unmapped(s.r().heap.start()));
-        EXPECT_TRUE(unmapped(s.r().heap.start() + s.r().heap.size() - 4096));
+        EXPECT_TRUE(given_back(s.r().heap));
         checked = true;
         return 0;
     };
@@ -145,7 +139,7 @@ TEST(SwapExecutor, ExpandedMemoryRoundTripUsesPagesAndNoFile)
     EXPECT_EQ(ems.pages_of(s.x().ems_handle), 4u);
     s.run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
         EXPECT_FALSE(fs::exists(s.name()));
-        EXPECT_TRUE(unmapped(s.r().heap.start()));
+        EXPECT_TRUE(given_back(s.r().heap));
         // The pages hold the image: map the last one and look.
         EXPECT_TRUE(ems.map(s.x().ems_handle, 3, 1));
         const uint8_t* page = ems.page_frame() + ExpandedMemory::page_size;
@@ -253,7 +247,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
         }
         EXPECT_EQ(ended, c.code);
         if (c.code == 255) { // give the heap its memory back so that the test can end
-            ASSERT_TRUE(map_region_at(s.r().heap.start(), s.r().heap.size()));
+            ASSERT_TRUE(take_back_region(s.r().heap.start(), s.r().heap.size()));
         }
         swap_release(s.r());
     }

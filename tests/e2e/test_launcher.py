@@ -1,0 +1,166 @@
+"""Programs that a book names, in a terminal: the question before each one, a real shell
+command run with the reader swapped out, the menu back afterwards, the current directory
+unchanged, no swap file left, and ends asked for while a program runs."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import TIMEOUT, PaneTest, main, program_path  # noqa: E402
+
+READER = program_path("OCTAVO_READER")
+PACK = program_path("OCTAVO_PACK")
+
+HINT = " ↑↓ to scroll.  Enter to Choose.  Esc to Quit. "
+QUESTION = "Run this program (y/n) ?"
+SWAP_FILE = ".~kvtemp.001"
+
+MANIFEST = """[book]
+title_lines = ["Programs", "", ""]
+
+[[chapter]]
+title = "Marker"
+file = "marker.txt"
+
+[[chapter]]
+title = "Where"
+file = "where.txt"
+
+[[chapter]]
+title = "Sleep"
+file = "sleep.txt"
+"""
+
+CHAPTERS = {
+    # Lists the swap directory while the reader is swapped out.
+    "marker.txt": '# cd sub && ls -a "$TMPDIR" > seen && echo ran > marker\n',
+    "where.txt": "# pwd > where\n",
+    "sleep.txt": "# echo started > started; sleep 120; echo slept > slept\n",
+}
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class LauncherTest(PaneTest):
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="octavo-launcher-")
+        source = self.path("source")
+        os.makedirs(source)
+        with open(os.path.join(source, "book.toml"), "w", encoding="utf-8") as f:
+            f.write(MANIFEST)
+        for name, text in CHAPTERS.items():
+            with open(os.path.join(source, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        subprocess.run([PACK, "build", source, "-o", self.path("book"), "--reader", READER],
+                       check=True, capture_output=True, timeout=TIMEOUT)
+        self.work = self.path("work")
+        self.swap = self.path("swap")
+        os.makedirs(os.path.join(self.work, "sub"))
+        os.makedirs(self.swap)
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def open_menu(self):
+        pane = self.start([self.path("book")], cwd=self.work, env={"TMPDIR": self.swap})
+        pane.wait_for(HINT)
+        return pane
+
+    def choose(self, pane, downs):
+        pane.send_keys(*(["Down"] * downs), "Enter")
+        return pane.wait_for(QUESTION)
+
+    def wait_file(self, pane, path):
+        pane.wait_until(lambda: os.path.exists(path), path)
+
+    def quit(self, pane):
+        pane.send_keys("Escape")
+        self.assertEqual(pane.wait_exit(), 0)
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+
+    def test_yes_runs_the_command_swapped_out_and_the_menu_comes_back(self):
+        pane = self.open_menu()
+        before = pane.lines()
+        screen = self.choose(pane, 0)
+        self.assertIn("║ cd sub && ls -a \"$TMPDIR\" > seen && echo ran > marker", screen)
+        pane.send_keys("y")
+        self.wait_file(pane, os.path.join(self.work, "sub", "marker"))
+        pane.wait_for(HINT)
+        pane.wait_gone(QUESTION)
+        self.assertEqual(pane.lines(), before)
+        self.assertIn(SWAP_FILE, read_text(os.path.join(self.work, "sub", "seen")).split())
+        self.assertEqual(os.listdir(self.swap), [])
+
+        # The command's "cd" was its own: the next program runs where the reader started.
+        self.choose(pane, 1)
+        pane.send_keys("Y")
+        where = os.path.join(self.work, "where")
+        self.wait_file(pane, where)
+        printed = pane.wait_until(lambda: read_text(where).strip(), "pwd's output")
+        self.assertEqual(os.path.realpath(printed), os.path.realpath(self.work))
+        pane.wait_for(HINT)
+        self.quit(pane)
+        self.assertEqual(os.listdir(self.swap), [])
+
+    def test_no_skips_the_program_and_other_keys_do_nothing(self):
+        pane = self.open_menu()
+        before = pane.lines()
+        self.choose(pane, 0)
+        pane.send_keys("x", "Enter", "Escape", "q")
+        time.sleep(0.5)
+        pane.wait_for(QUESTION)
+        pane.send_keys("n")
+        pane.wait_gone(QUESTION)
+        pane.wait_for(HINT)
+        self.assertEqual(pane.lines(), before)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "sub", "marker")))
+        self.quit(pane)
+
+    def test_ctrl_c_ends_the_program_but_not_the_reader(self):
+        pane = self.open_menu()
+        self.choose(pane, 2)
+        pane.send_keys("y")
+        self.wait_file(pane, os.path.join(self.work, "started"))
+        self.assertEqual(os.listdir(self.swap), [SWAP_FILE])
+        pane.send_keys("C-c")
+        pane.wait_for(HINT)
+        self.assertEqual(os.listdir(self.swap), [])
+        self.assertFalse(os.path.exists(os.path.join(self.work, "slept")))
+        self.quit(pane)
+
+    def test_termination_while_a_program_runs_removes_the_swap_file(self):
+        for signo in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signo.name):
+                started = os.path.join(self.work, "started")
+                if os.path.exists(started):
+                    os.remove(started)
+                pane = self.open_menu()
+                self.choose(pane, 2)
+                pane.send_keys("y")
+                self.wait_file(pane, started)
+                self.assertEqual(os.listdir(self.swap), [SWAP_FILE])
+                pane.signal(signo)
+                # The program is ended too: the reader does not wait for its two minutes.
+                self.assertEqual(pane.wait_exit(), 128 + signo)
+                self.assertEqual(pane.stty_after(), pane.stty_before())
+                self.assertEqual(os.listdir(self.swap), [])
+                self.assertFalse(os.path.exists(os.path.join(self.work, "slept")))
+
+
+if __name__ == "__main__":
+    main()
