@@ -90,6 +90,15 @@ class ProbeTest(PaneTest):
             (["Tab"], 9), (["BSpace"], 8), (["x"], 120),
         ])
 
+    def test_mouse_presses_and_wheel(self):
+        # What xterm sends in its SGR mouse mode: press (M) and release (m) reports.
+        pane = self.start_probe()
+        for report in ("\x1b[<0;10;5M", "\x1b[<0;10;5m", "\x1b[<2;10;5M", "\x1b[<2;10;5m",
+                       "\x1b[<64;10;5M", "\x1b[<65;10;5M"):
+            pane.send_literal(report)
+        pane.wait_for("Key #4: 129\n")
+        self.assertIn("Last keys: 133 132 128 129 ", pane.text())
+
     def test_lone_escape_is_the_escape_key(self):
         pane = self.start_probe()
         pane.send_keys("Escape")
