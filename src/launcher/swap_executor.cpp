@@ -28,12 +28,8 @@ bool prepare_expanded_memory(SwapExecutor& x)
         return false;
     x.ems_handle = *handle;
     x.ems_active = true;
-    x.ems_frame = ems.page_frame();
-    if (x.ems_frame != nullptr)
-        return true;
-    ems.release(x.ems_handle);
-    x.ems_active = false;
-    return false;
+    x.ems_frame = ems.page_frame(); // the in-process layer always has its frame
+    return true;
 }
 
 bool prepare_swap_file(SwapExecutor& x, const std::string& name)

@@ -3,6 +3,7 @@ command run with the reader swapped out, the menu back afterwards, the current d
 unchanged, no swap file left, and ends asked for while a program runs."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -141,6 +142,25 @@ class LauncherTest(PaneTest):
         pane.wait_for(HINT)
         self.assertEqual(os.listdir(self.swap), [])
         self.assertFalse(os.path.exists(os.path.join(self.work, "slept")))
+        self.quit(pane)
+
+    def test_ctrl_z_stops_program_and_reader_as_one_job(self):
+        pane = self.start([self.path("book")], cwd=self.work, env={"TMPDIR": self.swap},
+                          job_control=True)
+        pane.wait_for(HINT)
+        self.choose(pane, 2)
+        pane.send_keys("y")
+        self.wait_file(pane, os.path.join(self.work, "started"))
+        pane.send_keys("C-z")
+        pane.wait_for("Stopped")
+        self.assertEqual(os.listdir(self.swap), [SWAP_FILE])
+        pane.send_literal("fg")
+        pane.send_keys("Enter")
+        pane.wait_for(re.compile(r"fg\s*\n.*book"))  # the shell names the job it continues
+        time.sleep(0.3)
+        pane.send_keys("C-c")
+        pane.wait_for(HINT)
+        self.assertEqual(os.listdir(self.swap), [])
         self.quit(pane)
 
     def test_termination_while_a_program_runs_removes_the_swap_file(self):
