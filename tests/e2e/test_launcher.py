@@ -156,7 +156,7 @@ class LauncherTest(PaneTest):
         self.assertEqual(os.listdir(self.swap), [SWAP_FILE])
         pane.send_literal("fg")
         pane.send_keys("Enter")
-        pane.wait_for(re.compile(r"fg\s*\n.*book"))  # the shell names the job it continues
+        pane.wait_for(re.compile(r"e2e\$ fg\s*\n\("))  # the shell names the job it continues
         time.sleep(0.3)
         pane.send_keys("C-c")
         pane.wait_for(HINT)
