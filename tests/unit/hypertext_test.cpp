@@ -5,6 +5,7 @@
 
 #include "pack/text_coding.h"
 #include "reader_fixture.h"
+#include "startup/font.h"
 #include "startup/run_sequence.h"
 #include "viewer/definition_window.h"
 #include "viewer/definitions_index.h"
@@ -462,4 +463,33 @@ TEST(Hypertext, ViewerKeyDoesNothingWithoutADefinitionsBlock)
     run.platform.key('h').key('q');   // had H shown anything, Q would not reach the viewer
     EXPECT_EQ(run.run(run_sequence), 0);
     EXPECT_TRUE(run.platform.script_done());
+}
+
+TEST(Hypertext, CharacterSetIsAppliedAgainAfterEachDefinition)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<int> keys;
+        size_t applied;   // loads after the one at start
+    };
+    const Case cases[] = {
+        {{"modem"}, {'x'}, 1},
+        {{"modem", "Index"}, {key::enter, 'x', key::down, key::enter, 'x', key::esc}, 2},
+        {{"notes"}, {'y'}, 1},                       // programs ran: the display may be reset
+        {{"nothing"}, {'x'}, 0},                     // not defined: nothing was shown
+        {{"modem", "Index"}, {key::esc}, 0},
+    };
+    for (const Case& c : cases) {
+        pack::BookSource b = standard_book();
+        b.font = std::vector<uint8_t>(font_size, 0x5A);
+        HypertextRun h(b, c.words);
+        h.run.platform.adapter_ok = true;
+        load_font(h.run.r());
+        ASSERT_TRUE(h.run.r().font.font_loaded);
+        const size_t at_start = h.run.platform.fonts_loaded().size();
+        h.keys(c.keys);
+        SCOPED_TRACE(c.words[0]);
+        EXPECT_TRUE(h.command());
+        EXPECT_EQ(h.run.platform.fonts_loaded().size() - at_start, c.applied);
+    }
 }
