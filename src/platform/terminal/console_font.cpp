@@ -40,8 +40,18 @@ bool set_map(int fd, std::vector<unipair>& entries)
     return ioctl(fd, PIO_UNIMAP, &desc) == 0;
 }
 
-// Each CP437 byte's glyph maps to that byte; a glyph two bytes share goes to the first.
-std::vector<unipair> cp437_map()
+} // namespace
+
+std::vector<uint8_t> kernel_font_data(const uint8_t* patterns, int height)
+{
+    std::vector<uint8_t> data(256 * pitch, 0);
+    const auto rows = static_cast<size_t>(std::clamp(height, 0, static_cast<int>(pitch)));
+    for (size_t c = 0; c < 256; ++c)
+        std::memcpy(data.data() + c * pitch, patterns + c * static_cast<size_t>(height), rows);
+    return data;
+}
+
+std::vector<unipair> cp437_unicode_map()
 {
     std::vector<unipair> entries;
     std::set<char32_t> seen;
@@ -54,8 +64,6 @@ std::vector<unipair> cp437_map()
     }
     return entries;
 }
-
-} // namespace
 
 bool ConsoleFont::available(int fd)
 {
@@ -107,9 +115,7 @@ void ConsoleFont::load(int fd, const uint8_t* patterns, int height)
             return;
         have_original_ = true;
     }
-    book_.assign(256 * pitch, 0);
-    for (int c = 0; c < 256; ++c)
-        std::memcpy(book_.data() + c * pitch, patterns + c * height, static_cast<size_t>(height));
+    book_ = kernel_font_data(patterns, height);
     book_height_ = static_cast<unsigned>(height);
     show_book_font(fd);
 }
@@ -125,7 +131,7 @@ bool ConsoleFont::show_book_font(int fd)
     if (ioctl(fd, KDFONTOP, &op) != 0)
         return false;
     showing_book_ = true;
-    std::vector<unipair> map = cp437_map();
+    std::vector<unipair> map = cp437_unicode_map();
     set_map(fd, map);
     return true;
 }

@@ -9,6 +9,11 @@
 
 namespace octavo::terminal {
 
+// 256 patterns of `height` rows laid out as the kernel takes them: 32 rows a character.
+std::vector<uint8_t> kernel_font_data(const uint8_t* patterns, int height);
+// Every PC glyph to its byte (the first byte, where two share a glyph).
+std::vector<unipair> cp437_unicode_map();
+
 class ConsoleFont {
 public:
     // True on a Linux virtual console in text mode, whose font can be read and replaced.
