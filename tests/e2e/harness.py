@@ -174,6 +174,12 @@ class Pane:
 
     def close(self):
         self._tmux("kill-server", check=False)
+        # tmux leaves the socket file of a killed server behind.
+        socket_dir = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+        try:
+            os.unlink(os.path.join(socket_dir, self.socket))
+        except OSError:
+            pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # --- input ------------------------------------------------------------------------------
