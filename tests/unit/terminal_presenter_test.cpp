@@ -1,0 +1,168 @@
+// The presenter against a real ncurses screen writing into a file: what reaches the terminal.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal/presenter.h"
+#include "services/cp437.h"
+
+namespace octavo::terminal {
+namespace {
+
+// An xterm-256color screen of cols x rows whose output goes to a temporary file.
+class CaptureScreen {
+public:
+    CaptureScreen(int cols, int rows)
+    {
+        // The terminal platform writes its glyphs as UTF-8, whatever the locale it was given.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        setenv("COLUMNS", std::to_string(cols).c_str(), 1);
+        setenv("LINES", std::to_string(rows).c_str(), 1);
+        out_ = std::tmpfile();
+        in_ = std::fopen("/dev/null", "r");
+        screen_ = newterm("xterm-256color", out_, in_);
+        if (screen_ != nullptr) {
+            set_term(screen_);
+            presenter.start();
+        }
+    }
+    ~CaptureScreen()
+    {
+        if (screen_ != nullptr) {
+            endwin();
+            delscreen(screen_);
+        }
+        std::fclose(out_);
+        std::fclose(in_);
+    }
+    bool ok() const { return screen_ != nullptr; }
+
+    // What was written since the last call.
+    std::string written()
+    {
+        std::fflush(out_);
+        const long end = std::ftell(out_);
+        std::string text(static_cast<size_t>(end - read_), '\0');
+        std::fseek(out_, read_, SEEK_SET);
+        const size_t n = std::fread(text.data(), 1, text.size(), out_);
+        text.resize(n);
+        read_ = end;
+        std::fseek(out_, 0, SEEK_END);
+        return text;
+    }
+
+    Presenter presenter;
+
+private:
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    SCREEN* screen_ = nullptr;
+    long read_ = 0;
+};
+
+VideoMemory screen_of(uint8_t ch, uint8_t attr)
+{
+    VideoMemory v;
+    for (Cell& c : v.cells)
+        c = {ch, attr};
+    return v;
+}
+
+// Text that ncurses cannot send as repeats of one character.
+VideoMemory varied_screen(uint8_t attr)
+{
+    VideoMemory v;
+    for (size_t i = 0; i < v.cells.size(); ++i)
+        v.cells[i] = {static_cast<uint8_t>('a' + i % 26), attr};
+    return v;
+}
+
+const CursorState hidden{1, 1, false, 6, 7};
+
+TEST(TerminalPresenter, SendsGlyphsNotControlCodes)
+{
+    CaptureScreen s(80, 25);
+    ASSERT_TRUE(s.ok());
+    VideoMemory v = screen_of(' ', 0x07);
+    const uint8_t data[] = {0x01, 0x1B, 0x0D, 0x07, 0x08, 0x0A, 0x7F, 0xDB, 0x00};
+    for (size_t i = 0; i < sizeof data; ++i)
+        v.at(static_cast<int>(i) + 1, 3) = {data[i], 0x07};
+    s.written();
+    s.presenter.present(v, hidden);
+    const std::string out = s.written();
+    for (const uint8_t byte : {0x01, 0x1B, 0x0D, 0x07, 0x08, 0x0A, 0x7F, 0xDB})
+        EXPECT_NE(out.find(utf8_encode(cp437_to_unicode(byte))), std::string::npos) << int{byte};
+    // No bell, backspace or DEL ever goes out; line feeds and escapes only as ncurses' own.
+    for (const char c : {'\x07', '\x08', '\x7F'})
+        EXPECT_EQ(out.find(c), std::string::npos) << int{c};
+}
+
+TEST(TerminalPresenter, SendsOnlyWhatChanged)
+{
+    CaptureScreen s(80, 25);
+    ASSERT_TRUE(s.ok());
+    VideoMemory v = varied_screen(0x17);
+    s.presenter.present(v, hidden);
+    const size_t first = s.written().size();
+    EXPECT_GT(first, 2000u);
+
+    s.presenter.present(v, hidden);
+    EXPECT_LT(s.written().size(), 16u);
+
+    v.at(40, 12) = {0x01, 0x17};
+    s.presenter.present(v, hidden);
+    const std::string one = s.written();
+    EXPECT_NE(one.find(utf8_encode(cp437_to_unicode(0x01))), std::string::npos);
+    EXPECT_LT(one.size(), 48u);
+
+    // After a resize, a stop or a child program the terminal shows who knows what.
+    s.presenter.redraw();
+    EXPECT_GT(s.written().size(), first / 2);
+}
+
+TEST(TerminalPresenter, VgaColoursAndBlink)
+{
+    CaptureScreen s(80, 25);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.presenter.depth(), ColourDepth::xterm256);
+    VideoMemory v = screen_of(' ', 0x07);
+    v.at(1, 1) = {'B', 0x06}; // brown on black
+    v.at(2, 1) = {'L', 0x9E}; // blinking yellow on blue
+    s.presenter.present(v, hidden);
+    const std::string out = s.written();
+    EXPECT_NE(out.find("\x1b[38;5;130m"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[38;5;227m"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[48;5;19m"), std::string::npos);
+    // Blink alone, or through the combined attribute string.
+    EXPECT_TRUE(out.find("\x1b[5m") != std::string::npos || out.find("\x1b[0;5m") != std::string::npos) << out;
+}
+
+TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)
+{
+    CaptureScreen s(60, 20);
+    ASSERT_TRUE(s.ok());
+    VideoMemory v = screen_of('x', 0x17);
+    v.at(1, 1) = {0x01, 0x17};
+    s.presenter.present(v, hidden);
+    const std::string out = s.written();
+    EXPECT_NE(out.find("Octavo needs a terminal of at least 80x25 (now 60x20)."), std::string::npos);
+    EXPECT_EQ(out.find(utf8_encode(cp437_to_unicode(0x01))), std::string::npos);
+
+    s.presenter.resized(80, 25);
+    s.presenter.present(v, hidden);
+    EXPECT_NE(s.written().find(utf8_encode(cp437_to_unicode(0x01))), std::string::npos);
+
+    // No cells at all: nothing to draw on, nothing to crash on.
+    s.presenter.resized(0, 0);
+    s.presenter.present(v, hidden);
+    s.presenter.resized(1, 1);
+    s.presenter.present(v, hidden);
+    EXPECT_NE(s.written().find("O"), std::string::npos);
+}
+
+} // namespace
+} // namespace octavo::terminal
