@@ -58,7 +58,7 @@ def write_book_source(directory, chapters, term_colours=True):
     (light grey on black, status in black on light grey) unless term_colours is false."""
     directory = Path(directory)
     directory.mkdir(parents=True, exist_ok=True)
-    toml = ['[book]', 'title_lines = ["Measured Book"]', '']
+    toml = ['[book]', 'title_lines = ["Measured Book"]', ''] if len(chapters) > 1 else []
     if term_colours:
         toml += ['[chapter_defaults]', 'text_fg = "light-grey"', 'text_bg = "black"',
                  'status_fg = "black"', 'status_bg = "light-grey"', '']

@@ -21,7 +21,7 @@ constexpr std::array<Rgb, 16> vga = {{
     {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
 }};
 
-Rgb xterm256_rgb(int n)
+constexpr Rgb xterm256_rgb(int n)
 {
     if (n >= 232) {
         const int v = 8 + 10 * (n - 232);
@@ -41,7 +41,9 @@ int ansi_colour(int dos_colour)
     return ansi[static_cast<std::size_t>(dos_colour & 7)];
 }
 
-int xterm256_colour(int dos_colour)
+namespace {
+
+constexpr int nearest_xterm256(int dos_colour)
 {
     const Rgb want = vga[static_cast<std::size_t>(dos_colour & 15)];
     int best = 16;
@@ -57,6 +59,18 @@ int xterm256_colour(int dos_colour)
     }
     return best;
 }
+
+// Worked out while compiling: every cell drawn asks for its colours.
+constexpr std::array<int, 16> xterm256_table = [] {
+    std::array<int, 16> t{};
+    for (int c = 0; c < 16; ++c)
+        t[static_cast<std::size_t>(c)] = nearest_xterm256(c);
+    return t;
+}();
+
+} // namespace
+
+int xterm256_colour(int dos_colour) { return xterm256_table[static_cast<std::size_t>(dos_colour & 15)]; }
 
 TerminalColour terminal_colour(ColourDepth depth, int dos_colour, bool foreground)
 {
