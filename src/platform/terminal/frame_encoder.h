@@ -1,0 +1,66 @@
+// Turns a change of video memory into the fewest terminal bytes: changed cells only, the
+// terminal's own scrolling where a scroll is cheaper, attributes switched only when they differ.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/terminal/colours.h"
+
+namespace octavo::terminal {
+
+// What the encoder may send, as the terminal's own capability strings with the parameters
+// filled in. Rows and columns are 0-based here, as terminfo counts them. An empty function
+// or string: the terminal lacks it.
+struct TerminalCaps {
+    ColourDepth depth = ColourDepth::none;
+    std::function<std::string(int row, int col)> cursor_address;
+    std::function<std::string(int row)> row_address;          // keeps the column
+    std::function<std::string(int col)> column_address;       // keeps the row
+    std::function<std::string(int count)> column_forward;
+    std::function<std::string(int top, int bottom)> scroll_region;
+    std::function<std::string(int colour)> foreground;
+    std::function<std::string(int colour)> background;
+    std::string scroll_forward;   // at the region's bottom row: its rows move up one
+    std::string scroll_reverse;   // at the region's top row: its rows move down one
+    std::string reset_attributes;
+    std::string bold, blink, reverse;
+    std::string reverse_off;      // ends reverse video alone; empty: only a full reset does
+    std::string clear_screen;     // also homes the cursor
+    std::string clear_to_line_end;
+    std::string carriage_return = "\r";
+    std::string cursor_invisible, cursor_visible;
+    bool erases_in_background = false; // erased and scrolled-in cells take the current background
+    bool last_cell_safe = false;       // writing the bottom-right cell does not scroll the screen
+};
+
+// The capabilities of an ANSI (xterm-like) terminal: for tests and benchmarks.
+TerminalCaps ansi_caps(ColourDepth depth);
+
+// What the terminal shows, as far as the encoder knows it.
+struct TerminalModel {
+    static constexpr int cell_count = screen_cols * screen_rows;
+    VideoMemory cells;
+    std::bitset<cell_count> known;   // cells whose content the terminal surely shows
+    bool valid = false;              // false: nothing is known, clear the screen first
+    int row = -1, col = -1;          // the terminal's cursor (1-based); -1: unknown
+    int attr = -1;                   // the attribute whose look is in force; -1: unknown
+    bool pen_reversed = false;       // that look made by reverse video on swapped colours
+    int region_top = -1, region_bottom = -1; // the scrolling region; -1: unknown
+    int cursor_visible = -1;         // 0, 1; -1: unknown
+};
+
+// The bytes that bring the terminal from `model` to `next` with the cursor placed as
+// `cursor` says; `model` then describes the terminal after those bytes.
+std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next,
+                         const CursorState& cursor);
+
+// The bytes that give the terminal back in a plain state: attributes reset, the whole
+// screen as scrolling region, the cursor shown. `model` forgets the screen.
+std::string encode_release(const TerminalCaps& caps, TerminalModel& model);
+
+} // namespace octavo::terminal
