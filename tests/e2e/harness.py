@@ -53,9 +53,10 @@ _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 def parse_cells(captured):
     """Rows of Cells from `capture-pane -p -e` output. Colours are palette numbers (0..255),
-    ('rgb', r, g, b), or None for the terminal's default."""
+    ('rgb', r, g, b), or None for the terminal's default; under reverse video a cell gets
+    the colours it shows, its background as foreground and the other way round."""
     rows = []
-    fg, bg, bold = None, None, False
+    fg, bg, bold, reverse = None, None, False, False
     for line in captured.split("\n"):
         row = []
         pos = 0
@@ -67,7 +68,11 @@ def parse_cells(captured):
                 while i < len(params):
                     p = params[i]
                     if p == 0:
-                        fg, bg, bold = None, None, False
+                        fg, bg, bold, reverse = None, None, False, False
+                    elif p == 7:
+                        reverse = True
+                    elif p == 27:
+                        reverse = False
                     elif p == 1:
                         bold = True
                     elif p == 22:
@@ -104,7 +109,7 @@ def parse_cells(captured):
                 end = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07\x1b]*(\x07|\x1b\\)|.)").match(line, pos)
                 pos = end.end() if end else pos + 1
                 continue
-            row.append(Cell(line[pos], fg, bg, bold))
+            row.append(Cell(line[pos], bg, fg, bold) if reverse else Cell(line[pos], fg, bg, bold))
             pos += 1
         rows.append(row)
     return rows

@@ -371,7 +371,7 @@ TEST(FrameEncoder, ReleaseGivesBackAPlainTerminalAndForgetsTheScreen)
     Terminal t(ColourDepth::sixteen);
     t.show(viewer_screen(1));
     t.show(viewer_screen(2)); // leaves a scrolling region set
-    const std::string bytes = encode_release(t.caps, t.model);
+    const std::string bytes = encode_release(t.caps, t.model, screen_rows);
     EXPECT_NE(bytes.find("\x1b[1;25r"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
     EXPECT_FALSE(t.model.valid);

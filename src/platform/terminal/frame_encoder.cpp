@@ -299,7 +299,7 @@ void Encoder::clear_all(const VideoMemory& next)
     m_.col = 1;
     m_.cells.cells.fill(Cell{' ', base});
     // Without background erase the blanks are in the terminal's own colours, not ours.
-    if (caps_.erases_in_background || caps_.depth == ColourDepth::none)
+    if (!caps_.clear_screen.empty() && (caps_.erases_in_background || caps_.depth == ColourDepth::none))
         m_.known.set();
     else
         m_.known.reset();
@@ -331,7 +331,8 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
         m_.row = m_.col = -1;
     }
     const int at_row = plan.shift > 0 ? plan.bottom : plan.top;
-    move_to(at_row, m_.row == at_row && m_.col > 0 ? m_.col : 1);
+    // Column 1: a line feed may come out as a new line on a terminal that adds the return.
+    move_to(at_row, 1);
     const std::string& step = plan.shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
     for (int k = 0; k < n; ++k)
         out_ += step;
@@ -460,7 +461,8 @@ uint64_t row_hash(const VideoMemory& v, int row)
 std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const TerminalModel& m, const VideoMemory& next)
 {
     std::vector<ScrollPlan> plans;
-    if (caps.scroll_forward.empty() || caps.scroll_reverse.empty())
+    // Without a region a scroll would move the whole terminal, whatever its size.
+    if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
     std::array<uint64_t, screen_rows + 1> shown_hash{}, next_hash{};
     std::array<bool, screen_rows + 1> shown_known{}, row_changed{};
@@ -503,11 +505,8 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
             }
             run_start = 0;
         }
-        if (best.gain > 0) {
-            const bool whole_screen = best.plan.top == 1 && best.plan.bottom == screen_rows;
-            if (caps.scroll_region || whole_screen)
-                scored.push_back(best);
-        }
+        if (best.gain > 0)
+            scored.push_back(best);
     }
     std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.gain > b.gain; });
     for (size_t i = 0; i < scored.size() && i < 3; ++i)
@@ -556,11 +555,11 @@ std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const V
     return best;
 }
 
-std::string encode_release(const TerminalCaps& caps, TerminalModel& model)
+std::string encode_release(const TerminalCaps& caps, TerminalModel& model, int terminal_rows)
 {
     std::string out = caps.reset_attributes;
-    if (caps.scroll_region)
-        out += caps.scroll_region(0, screen_rows - 1);
+    if (caps.scroll_region && terminal_rows > 0)
+        out += caps.scroll_region(0, terminal_rows - 1);
     out += caps.cursor_visible;
     model = TerminalModel{};
     return out;

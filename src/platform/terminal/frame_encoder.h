@@ -59,8 +59,8 @@ struct TerminalModel {
 std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next,
                          const CursorState& cursor);
 
-// The bytes that give the terminal back in a plain state: attributes reset, the whole
-// screen as scrolling region, the cursor shown. `model` forgets the screen.
-std::string encode_release(const TerminalCaps& caps, TerminalModel& model);
+// The bytes that give the terminal back in a plain state: attributes reset, all its
+// `terminal_rows` as scrolling region, the cursor shown. `model` forgets the screen.
+std::string encode_release(const TerminalCaps& caps, TerminalModel& model, int terminal_rows);
 
 } // namespace octavo::terminal

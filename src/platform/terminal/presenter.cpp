@@ -2,8 +2,12 @@
 #include "platform/terminal/presenter.h"
 
 #include <curses.h>
+#include <unistd.h>
 
-#include "services/cp437.h"
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/terminal/terminal_caps.h"
 
 namespace octavo::terminal {
 
@@ -13,82 +17,76 @@ std::string small_terminal_notice(int cols, int rows)
            std::to_string(rows) + ").";
 }
 
+namespace {
+
+// All of it, through interruptions and a terminal that takes its time.
+void write_out(const std::string& bytes)
+{
+    const int fd = fileno(stdout);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            usleep(1000);
+        } else if (n < 0 && errno != EINTR) {
+            return; // the terminal is gone: nothing to show it on
+        }
+    }
+}
+
+} // namespace
+
 void Presenter::resized(int cols, int rows)
 {
     // ncurses cannot hold a screen of no cells; a 0x0 terminal simply gets nothing.
-    if (cols > 0 && rows > 0)
+    if (cols > 0 && rows > 0) {
         resize_term(rows, cols);
+        // curses draws only the notice: a touched window would be drawn over our screen
+        // at the next key read.
+        untouchwin(stdscr);
+    }
     cols_ = cols;
     rows_ = rows;
-    valid_ = false;
+    invalidate();
 }
 
 void Presenter::start()
 {
     getmaxyx(stdscr, rows_, cols_);
     depth_ = ColourDepth::none;
-    if (!has_colors() || start_color() == ERR)
-        return;
-    if (COLORS >= 256)
-        depth_ = ColourDepth::xterm256;
-    else if (COLORS >= 16)
-        depth_ = ColourDepth::sixteen;
-    else if (COLORS >= 8)
-        depth_ = ColourDepth::eight;
-    if (depth_ == ColourDepth::sixteen || depth_ == ColourDepth::xterm256)
-        if (COLOR_PAIRS < pairs_needed(depth_))
+    if (has_colors() && start_color() != ERR) {
+        if (COLORS >= 256)
+            depth_ = ColourDepth::xterm256;
+        else if (COLORS >= 16)
+            depth_ = ColourDepth::sixteen;
+        else if (COLORS >= 8)
             depth_ = ColourDepth::eight;
-    if (depth_ == ColourDepth::eight && COLOR_PAIRS < pairs_needed(depth_)) {
-        depth_ = ColourDepth::none;
-        return;
+        if (depth_ == ColourDepth::sixteen || depth_ == ColourDepth::xterm256)
+            if (COLOR_PAIRS < pairs_needed(depth_))
+                depth_ = ColourDepth::eight;
+        if (depth_ == ColourDepth::eight && COLOR_PAIRS < pairs_needed(depth_))
+            depth_ = ColourDepth::none;
+        if (depth_ != ColourDepth::none)
+            use_default_colors(); // the notice in the terminal's own colours
     }
-    const bool eight = depth_ == ColourDepth::eight;
-    if (grey_on_black_is_pair_0(depth_))
-        assume_default_colors(terminal_colour(depth_, 7, true).number, terminal_colour(depth_, 0, false).number);
-    else
-        use_default_colors();
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < (eight ? 8 : 16); ++fg) {
-            const auto attr = static_cast<uint8_t>(bg * 16 + fg);
-            const int pair = pair_number(depth_, attr);
-            if (pair != 0)
-                init_pair(static_cast<short>(pair), static_cast<short>(terminal_colour(depth_, fg, true).number),
-                          static_cast<short>(terminal_colour(depth_, bg, false).number));
-        }
+    caps_ = terminfo_caps(depth_);
+    // curses draws only the notice; an untouched window is never drawn over our frames by
+    // the refresh that reading a key implies.
+    untouchwin(stdscr);
 }
 
-void Presenter::draw_cell(int col, int row, const Cell& cell)
+void Presenter::leave()
 {
-    const int fg = cell.attr & 15;
-    const int bg = (cell.attr >> 4) & 7;
-    attr_t attrs = A_NORMAL;
-    int pair = 0;
-    if (depth_ == ColourDepth::none) {
-        // Monochrome: a light background reads as reverse video, a bright one as bold.
-        if (bg > fg)
-            attrs |= A_REVERSE;
-        if ((fg & 8) != 0)
-            attrs |= A_BOLD;
-    } else {
-        pair = pair_number(depth_, cell.attr);
-        if (terminal_colour(depth_, fg, true).bold)
-            attrs |= A_BOLD;
-    }
-    if ((cell.attr & 0x80) != 0)
-        attrs |= A_BLINK;
-    // Byte 0 shows as a blank like the PC's; every other byte as its glyph, never a control.
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-    if (glyph[0] < 0x20 || glyph[0] == 0x7F)
-        glyph[0] = L' ';
-    cchar_t cc;
-    setcchar(&cc, glyph, attrs, static_cast<short>(pair), nullptr);
-    mvadd_wch(row - 1, col - 1, &cc);
+    write_out(encode_release(caps_, model_, rows_));
 }
 
 void Presenter::show_notice(int cols, int rows)
 {
     if (cols < 1 || rows < 1)
         return;
+    leave(); // curses takes over from plain attributes and no region
     erase();
     {
         const std::string text = small_terminal_notice(cols, rows);
@@ -97,21 +95,8 @@ void Presenter::show_notice(int cols, int rows)
             mvaddnstr(row, 0, text.c_str() + row * cols, cols);
     }
     curs_set(0);
+    clearok(curscr, TRUE); // curses does not know what our frames left on the screen
     refresh();
-}
-
-void Presenter::place_cursor(const CursorState& cursor)
-{
-    if (cursor.visible && cursor.col >= 1 && cursor.col <= screen_cols && cursor.row >= 1 &&
-        cursor.row <= screen_rows) {
-        leaveok(stdscr, FALSE);
-        move(cursor.row - 1, cursor.col - 1);
-        curs_set(1);
-    } else {
-        // A hidden cursor may stay wherever the last update left it: no bytes to move it.
-        leaveok(stdscr, TRUE);
-        curs_set(0);
-    }
 }
 
 void Presenter::present(const VideoMemory& video, const CursorState& cursor)
@@ -121,26 +106,16 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
     have_last_ = true;
     if (cols_ < screen_cols || rows_ < screen_rows) {
         show_notice(cols_, rows_);
-        valid_ = false;
         return;
     }
-    if (!valid_) {
-        erase(); // a larger terminal: nothing but the screen at its top left
-        clearok(curscr, TRUE);
-    }
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int col = 1; col <= screen_cols; ++col)
-            if (!valid_ || !(video.at(col, row) == shown_.at(col, row)))
-                draw_cell(col, row, video.at(col, row));
-    shown_ = video;
-    valid_ = true;
-    place_cursor(cursor);
-    refresh();
+    // An invalid model clears the whole terminal: on a larger one, nothing but the screen
+    // at its top left.
+    write_out(encode_frame(caps_, model_, video, cursor));
 }
 
 void Presenter::redraw()
 {
-    valid_ = false;
+    invalidate();
     if (have_last_)
         present(last_, last_cursor_);
 }

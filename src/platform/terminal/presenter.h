@@ -1,11 +1,13 @@
-// Video memory onto the terminal through ncurses: changed cells only, the screen at the top
-// left, a notice while the terminal is too small.
+// Video memory onto the terminal: the frame encoder's bytes written straight out (curses
+// keeps the modes, the input and the notice), the screen at the top left, a notice while
+// the terminal is too small.
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
+#include "platform/terminal/frame_encoder.h"
 
 namespace octavo::terminal {
 
@@ -14,7 +16,7 @@ std::string small_terminal_notice(int cols, int rows);
 
 class Presenter {
 public:
-    // Call once curses is started: picks the colour depth and sets up the pairs.
+    // Call once curses is started: picks the colour depth and reads the capabilities.
     void start();
     ColourDepth depth() const { return depth_; }
     // The terminal's size now; everything is sent again at the next present.
@@ -25,21 +27,22 @@ public:
     // child program, when the terminal's contents are unknown).
     void redraw();
     // The next present sends every cell.
-    void invalidate() { valid_ = false; }
+    void invalidate() { model_ = TerminalModel{}; }
+    // Plain attributes, the whole terminal as scrolling region and the cursor shown, before
+    // curses gives the terminal up.
+    void leave();
 
 private:
-    void draw_cell(int col, int row, const Cell& cell);
     void show_notice(int cols, int rows);
-    void place_cursor(const CursorState& cursor);
 
     ColourDepth depth_ = ColourDepth::none;
     int cols_ = 0;
     int rows_ = 0;
-    VideoMemory shown_;      // what the terminal shows now, when valid_
+    TerminalCaps caps_;
+    TerminalModel model_;    // what the terminal shows now
     VideoMemory last_;       // the last video memory presented, for redraw()
     CursorState last_cursor_;
     bool have_last_ = false;
-    bool valid_ = false;
 };
 
 } // namespace octavo::terminal

@@ -138,6 +138,7 @@ void TerminalPlatform::release_terminal()
 {
     if (!active_)
         return;
+    presenter_.leave();
     mousemask(0, nullptr);
     endwin();
     if (have_start_modes_)
@@ -177,6 +178,7 @@ void TerminalPlatform::restore_video()
         return;
     restored_ = true;
     if (active_) {
+        presenter_.leave();
         mousemask(0, nullptr);
         curs_set(1);
         endwin();

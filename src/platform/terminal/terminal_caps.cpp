@@ -1,0 +1,83 @@
+// Capability strings from terminfo, with their parameters filled in by tiparm.
+#include "platform/terminal/terminal_caps.h"
+
+#include <curses.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace octavo::terminal {
+
+namespace {
+
+// A string capability, or nothing when the terminal lacks it.
+std::string text_cap(const char* name)
+{
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1))
+        return {};
+    return s;
+}
+
+bool flag_cap(const char* name) { return tigetflag(name) > 0; }
+
+std::function<std::string(int)> with_one(const char* name)
+{
+    std::string cap = text_cap(name);
+    if (cap.empty())
+        return {};
+    return [cap](int a) {
+        const char* s = tiparm(cap.c_str(), a);
+        return s != nullptr ? std::string(s) : std::string();
+    };
+}
+
+std::function<std::string(int, int)> with_two(const char* name)
+{
+    std::string cap = text_cap(name);
+    if (cap.empty())
+        return {};
+    return [cap](int a, int b) {
+        const char* s = tiparm(cap.c_str(), a, b);
+        return s != nullptr ? std::string(s) : std::string();
+    };
+}
+
+} // namespace
+
+TerminalCaps terminfo_caps(ColourDepth depth)
+{
+    TerminalCaps c;
+    c.depth = depth;
+    c.cursor_address = with_two("cup");
+    if (!c.cursor_address)
+        throw std::runtime_error("Octavo needs a terminal that can move its cursor.");
+    c.row_address = with_one("vpa");
+    c.column_address = with_one("hpa");
+    c.column_forward = with_one("cuf");
+    c.scroll_region = with_two("csr");
+    if (depth != ColourDepth::none) {
+        c.foreground = with_one("setaf");
+        c.background = with_one("setab");
+    }
+    c.scroll_forward = text_cap("ind");
+    c.scroll_reverse = text_cap("ri");
+    c.reset_attributes = text_cap("sgr0");
+    c.bold = text_cap("bold");
+    c.blink = text_cap("blink");
+    c.reverse = text_cap("rev");
+    // Standout is reverse video on most terminals; then its end ends reverse alone.
+    if (!c.reverse.empty() && text_cap("smso") == c.reverse)
+        c.reverse_off = text_cap("rmso");
+    c.clear_screen = text_cap("clear");
+    c.clear_to_line_end = text_cap("el");
+    const std::string cr = text_cap("cr");
+    c.carriage_return = cr.empty() ? "\r" : cr;
+    c.cursor_invisible = text_cap("civis");
+    c.cursor_visible = text_cap("cnorm");
+    c.erases_in_background = flag_cap("bce");
+    c.last_cell_safe = !flag_cap("am") || flag_cap("xenl");
+    return c;
+}
+
+} // namespace octavo::terminal
