@@ -240,13 +240,19 @@ std::string line_text(int n)
 }
 
 // A viewer's screen: chapter lines from `top` on rows 1..24, a status line on row 25.
-VideoMemory viewer_screen(int top, uint8_t text_attr = 0x07, uint8_t status_attr = 0x70)
+// The blanks after every third line may be in another foreground (as after emphasis).
+VideoMemory viewer_screen(int top, uint8_t text_attr = 0x07, uint8_t status_attr = 0x70, int tail_fg = -1)
 {
     VideoMemory v;
     for (int row = 1; row <= 24; ++row) {
-        const std::string t = line_text(top + row - 1);
-        for (int col = 1; col <= screen_cols; ++col)
-            v.at(col, row) = Cell{static_cast<uint8_t>(t[static_cast<size_t>(col - 1)]), text_attr};
+        const int n = top + row - 1;
+        const std::string t = line_text(n);
+        const size_t end = t.find_last_not_of(' ') + 1;
+        for (int col = 1; col <= screen_cols; ++col) {
+            const bool tail = static_cast<size_t>(col) > end && tail_fg >= 0 && n % 3 == 0;
+            const auto attr = static_cast<uint8_t>(tail ? (text_attr & 0xF0) | tail_fg : text_attr);
+            v.at(col, row) = Cell{static_cast<uint8_t>(t[static_cast<size_t>(col - 1)]), attr};
+        }
     }
     std::string status = "      " + std::to_string(top) + "/790";
     status.resize(18, ' ');
@@ -341,18 +347,24 @@ TEST(FrameEncoder, AnUnchangedScreenSendsNothing)
 
 // One line down: the terminal scrolls the text rows, and only the new line and the changed
 // digit of the position field travel; the status line stays where it is.
+// Blanks that differ only in their unseen foreground must not hide a scroll either.
 TEST(FrameEncoder, OneLineScrollSendsTheNewLineNotTheScreen)
 {
-    for (int direction : {1, -1}) {
-        Terminal t(ColourDepth::xterm256);
-        t.show(viewer_screen(100));
-        const int top = 100 + direction;
-        const size_t bytes = t.show(viewer_screen(top));
-        expect_shows(t.emulator, viewer_screen(top), ColourDepth::xterm256, "after the scroll");
-        const std::string fresh = line_text(direction > 0 ? top + 23 : top);
-        const size_t visible = fresh.find_last_not_of(' ') + 1;
-        EXPECT_LT(bytes, visible + 50) << "direction " << direction;
-    }
+    for (int tail_fg : {-1, 14})
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE("direction " + std::to_string(direction) + ", tail " + std::to_string(tail_fg));
+            Terminal t(ColourDepth::xterm256);
+            t.show(viewer_screen(100, 0x07, 0x70, tail_fg));
+            const int top = 100 + direction;
+            const size_t bytes = t.show(viewer_screen(top, 0x07, 0x70, tail_fg));
+            expect_shows(t.emulator, viewer_screen(top, 0x07, 0x70, tail_fg), ColourDepth::xterm256, "after");
+            const std::string fresh = line_text(direction > 0 ? top + 23 : top);
+            const size_t visible = fresh.find_last_not_of(' ') + 1;
+            EXPECT_LT(bytes, visible + 50);
+            // The next line down, with the region already set: less again.
+            const size_t again = t.show(viewer_screen(top + direction, 0x07, 0x70, tail_fg));
+            EXPECT_LT(again, visible + 40);
+        }
 }
 
 TEST(FrameEncoder, AChangedDigitSendsOneCellAndAMove)

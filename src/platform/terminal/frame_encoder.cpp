@@ -321,9 +321,12 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
     const int n = std::abs(plan.shift);
     // The rows scrolled in take the attribute in force: the one they will mostly need.
     const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
-    const Cell& sample = next.at(screen_cols, fresh_row);
-    if (!fits_current_plain(Cell{' ', sample.attr}))
-        set_attr(sample.attr, true);
+    std::array<uint8_t, 256> count{};
+    for (int c = 1; c <= screen_cols; ++c)
+        ++count[next.at(c, fresh_row).attr];
+    const auto common = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (!fits_current_plain(Cell{' ', common}))
+        set_attr(common, true);
     if (m_.region_top != plan.top || m_.region_bottom != plan.bottom) {
         out_ += caps_.scroll_region(plan.top - 1, plan.bottom - 1);
         m_.region_top = plan.top;
@@ -445,14 +448,28 @@ void Encoder::place_cursor(const CursorState& cursor)
     }
 }
 
-uint64_t row_hash(const VideoMemory& v, int row)
+// A cell as it looks: blanks differ only by their background (not on a monochrome terminal,
+// where the attribute decides reverse video).
+uint16_t look_key(ColourDepth depth, const Cell& cell)
+{
+    if (depth != ColourDepth::none && is_blank(cell.ch))
+        return static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8);
+    return static_cast<uint16_t>(cell.ch | cell.attr << 8);
+}
+
+bool rows_look_alike(ColourDepth depth, const VideoMemory& a, int row_a, const VideoMemory& b, int row_b)
+{
+    for (int c = 1; c <= screen_cols; ++c)
+        if (look_key(depth, a.at(c, row_a)) != look_key(depth, b.at(c, row_b)))
+            return false;
+    return true;
+}
+
+uint64_t row_hash(ColourDepth depth, const VideoMemory& v, int row)
 {
     uint64_t h = 1469598103934665603ull;
-    for (int c = 1; c <= screen_cols; ++c) {
-        const Cell& cell = v.at(c, row);
-        h = (h ^ cell.ch) * 1099511628211ull;
-        h = (h ^ cell.attr) * 1099511628211ull;
-    }
+    for (int c = 1; c <= screen_cols; ++c)
+        h = (h ^ look_key(depth, v.at(c, row))) * 1099511628211ull;
     return h;
 }
 
@@ -470,9 +487,9 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
         shown_known[row] = true;
         for (int c = 1; c <= screen_cols; ++c)
             shown_known[row] = shown_known[row] && m.known[index_of(c, row)];
-        shown_hash[row] = row_hash(m.cells, row);
-        next_hash[row] = row_hash(next, row);
-        row_changed[row] = !shown_known[row] || !std::equal(&next.at(1, row), &next.at(1, row) + screen_cols, &m.cells.at(1, row));
+        shown_hash[row] = row_hash(caps.depth, m.cells, row);
+        next_hash[row] = row_hash(caps.depth, next, row);
+        row_changed[row] = !shown_known[row] || !rows_look_alike(caps.depth, next, row, m.cells, row);
     }
     struct Scored {
         ScrollPlan plan;
@@ -488,7 +505,7 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
             const int from = row + shift;
             const bool match = row <= screen_rows && from >= 1 && from <= screen_rows && shown_known[from] &&
                                next_hash[row] == shown_hash[from] &&
-                               std::equal(&next.at(1, row), &next.at(1, row) + screen_cols, &m.cells.at(1, from));
+                               rows_look_alike(caps.depth, next, row, m.cells, from);
             if (match) {
                 if (run_start == 0)
                     run_start = row, gain = 0;

@@ -72,6 +72,11 @@ void Presenter::start()
             use_default_colors(); // the notice in the terminal's own colours
     }
     caps_ = terminfo_caps(depth_);
+    // Starting up, curses made the whole terminal the scrolling region.
+    if (rows_ == screen_rows) {
+        model_.region_top = 1;
+        model_.region_bottom = screen_rows;
+    }
     // curses draws only the notice; an untouched window is never drawn over our frames by
     // the refresh that reading a key implies.
     untouchwin(stdscr);
@@ -80,6 +85,10 @@ void Presenter::start()
 void Presenter::leave()
 {
     write_out(encode_release(caps_, model_, rows_));
+    // curses does not know where our frames left the cursor: it goes to the bottom line by
+    // absolute addressing, where curses' own ending expects it.
+    if (rows_ > 0)
+        mvcur(-1, -1, rows_ - 1, 0);
 }
 
 void Presenter::show_notice(int cols, int rows)
