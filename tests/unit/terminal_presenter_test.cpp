@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/presenter.h"
 #include "services/cp437.h"
@@ -27,7 +28,7 @@ public:
         screen_ = newterm("xterm-256color", out_, in_);
         if (screen_ != nullptr) {
             set_term(screen_);
-            presenter.start();
+            presenter.start(out_);
         }
     }
     ~CaptureScreen()
@@ -83,6 +84,32 @@ VideoMemory varied_screen(uint8_t attr)
 
 const CursorState hidden{1, 1, false, 6, 7};
 
+// Whether some attribute sequence (ESC [ ... m) of `out` sets `attribute`, alone or among
+// others: "38;5;130" is in ESC [38;5;130m and in ESC [0;38;5;130;48;5;16m, and "5" (blink)
+// is not in ESC [38;5;130m.
+bool sets_attribute(const std::string& out, const std::string& attribute)
+{
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        const size_t end = out.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || out[end] != 'm')
+            continue;
+        std::vector<std::string> params;
+        std::string params_text = out.substr(at + 2, end - at - 2) + ";";
+        for (size_t from = 0, semi; (semi = params_text.find(';', from)) != std::string::npos; from = semi + 1)
+            params.push_back(params_text.substr(from, semi - from));
+        for (size_t i = 0; i < params.size(); ++i) {
+            std::string one = params[i];
+            if ((one == "38" || one == "48") && i + 2 < params.size() && params[i + 1] == "5") {
+                one += ";5;" + params[i + 2]; // one colour in three numbers
+                i += 2;
+            }
+            if (one == attribute)
+                return true;
+        }
+    }
+    return false;
+}
+
 TEST(TerminalPresenter, SendsGlyphsNotControlCodes)
 {
     CaptureScreen s(80, 25);
@@ -134,11 +161,11 @@ TEST(TerminalPresenter, VgaColoursAndBlink)
     v.at(2, 1) = {'L', 0x9E}; // blinking yellow on blue
     s.presenter.present(v, hidden);
     const std::string out = s.written();
-    EXPECT_NE(out.find("\x1b[38;5;130m"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[38;5;227m"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[48;5;19m"), std::string::npos);
-    // Blink alone, or through the combined attribute string.
-    EXPECT_TRUE(out.find("\x1b[5m") != std::string::npos || out.find("\x1b[0;5m") != std::string::npos) << out;
+    EXPECT_TRUE(sets_attribute(out, "38;5;130")) << out;
+    EXPECT_TRUE(sets_attribute(out, "38;5;227")) << out;
+    EXPECT_TRUE(sets_attribute(out, "48;5;19")) << out;
+    // Blink alone, or among the other attributes.
+    EXPECT_TRUE(sets_attribute(out, "5")) << out;
 }
 
 TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)

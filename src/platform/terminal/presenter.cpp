@@ -20,9 +20,8 @@ std::string small_terminal_notice(int cols, int rows)
 namespace {
 
 // All of it, through interruptions and a terminal that takes its time.
-void write_out(const std::string& bytes)
+void write_out(int fd, const std::string& bytes)
 {
-    const int fd = fileno(stdout);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -52,8 +51,9 @@ void Presenter::resized(int cols, int rows)
     invalidate();
 }
 
-void Presenter::start()
+void Presenter::start(std::FILE* out)
 {
+    out_fd_ = fileno(out);
     getmaxyx(stdscr, rows_, cols_);
     depth_ = ColourDepth::none;
     if (has_colors() && start_color() != ERR) {
@@ -84,7 +84,7 @@ void Presenter::start()
 
 void Presenter::leave()
 {
-    write_out(encode_release(caps_, model_, rows_));
+    write_out(out_fd_, encode_release(caps_, model_, rows_));
     // curses does not know where our frames left the cursor: it goes to the bottom line by
     // absolute addressing, where curses' own ending expects it.
     if (rows_ > 0)
@@ -119,7 +119,7 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
     }
     // An invalid model clears the whole terminal: on a larger one, nothing but the screen
     // at its top left.
-    write_out(encode_frame(caps_, model_, video, cursor));
+    write_out(out_fd_, encode_frame(caps_, model_, video, cursor));
 }
 
 void Presenter::redraw()

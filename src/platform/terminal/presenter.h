@@ -3,6 +3,7 @@
 // the terminal is too small.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,8 +17,9 @@ std::string small_terminal_notice(int cols, int rows);
 
 class Presenter {
 public:
-    // Call once curses is started: picks the colour depth and reads the capabilities.
-    void start();
+    // Call once curses is started on `out`: picks the colour depth and reads the
+    // capabilities. Frames go to the same stream as curses' own output.
+    void start(std::FILE* out = stdout);
     ColourDepth depth() const { return depth_; }
     // The terminal's size now; everything is sent again at the next present.
     void resized(int cols, int rows);
@@ -38,6 +40,7 @@ private:
     ColourDepth depth_ = ColourDepth::none;
     int cols_ = 0;
     int rows_ = 0;
+    int out_fd_ = 1;
     TerminalCaps caps_;
     TerminalModel model_;    // what the terminal shows now
     VideoMemory last_;       // the last video memory presented, for redraw()
