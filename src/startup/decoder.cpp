@@ -2,7 +2,7 @@
 #include "startup/decoder.h"
 
 #include <algorithm>
-#include <string>
+#include <array>
 
 namespace octavo {
 
@@ -27,39 +27,38 @@ void LineArea::store(int n, std::string_view text)
 
 int decode_lines(LineArea lines, std::span<const uint8_t> coded, const CodeTable& code_table)
 {
+    // The line being decoded: up to 255 characters are kept, as many as a text holds.
     constexpr size_t working_capacity = 255;
+    std::array<char, working_capacity> working;
+    size_t length = 0;
     int line_count = 0;
-    std::string working;
-    working.reserve(working_capacity);
-    bool escape = false;
-    bool high_taken = false;
+    // Escape state: 0 none, 1 after the escape code, 2 after its high half too.
+    int escape = 0;
     uint8_t high = 0;
 
     const auto emit = [&](uint8_t c) {
         if (c == line_end) {
             if (line_count < lines.capacity()) {
                 ++line_count;
-                lines.store(line_count, working);
+                lines.store(line_count, std::string_view(working.data(), length));
             }
-            working.clear();
-        } else if (working.size() < working_capacity) {
-            working.push_back(static_cast<char>(c));
+            length = 0;
+        } else if (length < working_capacity) {
+            working[length++] = static_cast<char>(c);
         }
     };
     const auto code = [&](uint8_t v) {
-        if (escape) {
-            if (!high_taken) {
-                high = static_cast<uint8_t>(v << 4);
-                high_taken = true;
-            } else {
-                emit(static_cast<uint8_t>(high + v));
-                escape = false;
-                high_taken = false;
-            }
-        } else if (v == 15) {
-            escape = true;
+        if (escape == 0) {
+            if (v == 15)
+                escape = 1;
+            else
+                emit(code_table[v]);
+        } else if (escape == 1) {
+            high = static_cast<uint8_t>(v << 4);
+            escape = 2;
         } else {
-            emit(code_table[v]);
+            emit(static_cast<uint8_t>(high + v));
+            escape = 0;
         }
     };
     for (uint8_t b : coded) {
