@@ -1,0 +1,109 @@
+"""Books made by octavo-pack on the real reader: a one-chapter book opens at its text, and a
+book with one changed byte in either summed range is refused with the warning window."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import PaneTest, main, program_path  # noqa: E402
+
+READER = program_path("OCTAVO_READER")
+PACK = program_path("OCTAVO_PACK")
+
+MANIFEST = """
+[[chapter]]
+title = "Only"
+file = "only.txt"
+print_enabled = false
+"""
+TEXT = "The first line of the only chapter.\nA second line.\nAnd a third.\n"
+WARNING = "has failed the self-verification test!!"
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class BookAccessTest(PaneTest):
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="octavo-access-")
+        sources = os.path.join(self.dir, "src")
+        os.mkdir(sources)
+        with open(os.path.join(sources, "book.toml"), "w", encoding="utf-8") as f:
+            f.write(MANIFEST)
+        with open(os.path.join(sources, "only.txt"), "w", encoding="utf-8") as f:
+            f.write(TEXT)
+        self.book = self.build(sources, "ONLY")
+
+    def build(self, sources, name):
+        book = os.path.join(self.dir, name)
+        subprocess.run([PACK, "build", sources, "-o", book, "--reader", READER], check=True,
+                       capture_output=True)
+        return book
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def changed_copy(self, name, position, book=None):
+        with open(book or self.book, "rb") as f:
+            data = bytearray(f.read())
+        data[position % len(data)] ^= 0x55
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, 0o755)
+        return path
+
+    def test_one_chapter_book_opens_at_its_first_line(self):
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for("The first line of the only chapter.")
+        self.assertTrue(pane.lines()[0].startswith("The first line of the only chapter."))
+        self.assertIn("Top= 1/3", pane.lines()[24])
+        self.assertIn("-Scroll", pane.lines()[24])  # printing is off: the first status text
+        pane.send_keys("q")
+        self.assertEqual(pane.wait_exit(), 0)
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+
+    def test_changed_bytes_in_either_range_show_the_warning_and_end_with_zero(self):
+        size = os.path.getsize(self.book)
+        cases = {
+            # EI_PAD: an unused byte of the ELF identification, in the first range.
+            "ELFPAD": 10,
+            # A byte of the container just before the unsummed byte and the stored sum.
+            "NEAREND": size - 7,
+        }
+        for name, position in cases.items():
+            with self.subTest(byte=name):
+                book = self.changed_copy(name, position)
+                pane = self.start([book], cwd=self.dir)
+                pane.wait_for(WARNING)
+                screen = pane.text()
+                self.assertIn(" WARNING!!! ", screen)
+                self.assertIn(name + " " + WARNING, screen)
+                self.assertIn("Please run your Anti-virus program to check your PC.", screen)
+                pane.send_keys("Space")  # a key cuts the ten seconds short
+                self.assertEqual(pane.wait_exit(), 0)
+                self.assertEqual(pane.stty_after(), pane.stty_before())
+                self.assertFalse(os.path.exists(os.path.join(self.dir, name + ".BMK")))
+
+    def test_a_byte_between_the_ranges_is_not_checked(self):
+        # A long chapter puts coded text well before the second range: a change there is
+        # outside both ranges, so the check passes and the chapter opens.
+        sources = os.path.join(self.dir, "src")
+        with open(os.path.join(sources, "only.txt"), "w", encoding="utf-8") as f:
+            f.write("".join(f"Line {i} of a longer chapter, to fill the coded text.\n" for i in range(200)))
+        long_book = self.build(sources, "LONG")
+        size = os.path.getsize(long_book)
+        book = self.changed_copy("MIDDLE", size - 2000, long_book)
+        pane = self.start([book], cwd=self.dir)
+        pane.wait_for("Top= 1/")
+        self.assertNotIn(WARNING, pane.text())
+        pane.send_keys("q")
+        self.assertEqual(pane.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    main()
