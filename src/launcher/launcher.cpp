@@ -87,6 +87,10 @@ void run_program(Reader& r, std::string command)
             raise_run_time_error(error_code_from_errno(err));
     }
     r.screen.hide_cursor();
+    // A SIGTERM or SIGHUP during the child went on to it; now it ends the reader too, even
+    // where no key is read any more (the exit program).
+    if (const int signal_number = r.platform.pending_termination(); signal_number != 0)
+        throw Terminated{signal_number};
 }
 
 } // namespace octavo

@@ -112,6 +112,9 @@ public:
     // Runs `program` with `arguments` (argument 0 not included) and waits for it; the caller
     // has released the terminal. Returns the exit status, or -1 when it could not be started.
     virtual int run_child(const std::string& program, const std::vector<std::string>& arguments) = 0;
+    // A termination signal that arrived and has not ended the run yet (0: none), so that a
+    // caller that reads no key after a child still ends as the signal asks.
+    virtual int pending_termination() { return 0; }
 
     // --- character generator (custom character set) ---------------------------------
     // Both adapter tests of the video BIOS; false where no font can be loaded.

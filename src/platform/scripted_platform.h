@@ -70,6 +70,9 @@ public:
     uint32_t ticks() override;
     std::optional<std::string> environment(const std::string& name) override;
     int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
+    int pending_termination() override { return termination_after_child; }
+    // A termination signal noted while the next child runs (0: none).
+    int termination_after_child = 0;
     bool adapter_tests_pass() override { return adapter_ok; }
     int font_height() override { return character_height; }
     void load_font(const uint8_t* patterns, int height) override;

@@ -9,6 +9,7 @@
 #include "launcher/launcher.h"
 #include "launcher/tool_command.h"
 #include "reader_fixture.h"
+#include "startup/run_sequence.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -258,4 +259,30 @@ TEST(Launcher, DirectoryThatCannotBeChangedBackEndsThroughTheReport)
     EXPECT_NE(lr.platform().presented_row(19).find("Abnormal exit: - Error: 2"), std::string::npos)
         << lr.platform().presented_row(19);
     EXPECT_FALSE(fs::exists(lr.swap_name(1)));
+}
+
+TEST(Launcher, TerminationDuringAProgramEndsTheRunAfterIt)
+{
+    // The exit program reads no key afterwards: the noted signal must still end the run
+    // with its own exit code, the swap file gone.
+    pack::BookSource b;
+    b.header.exit_program = "sleep 120";
+    for (int i = 1; i <= 2; ++i)
+        b.chapters.push_back(chapter("Chapter " + std::to_string(i), {"text"}));
+    HeadlessRun run(b, "1");
+    run.platform.environment_variables["TMPDIR"] = run.dir.path().string();
+    run.platform.key(key::esc).key('y');
+    bool swap_file_during_run = false;
+    run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
+        swap_file_during_run = fs::exists(run.dir.file(".~kvtemp.001"));
+        run.platform.termination_after_child = 15;
+        return 128 + 15;
+    };
+    EXPECT_EQ(run.run(run_sequence), 128 + 15);
+    ASSERT_EQ(run.platform.children_run().size(), 1u);
+    EXPECT_EQ(run.platform.children_run()[0].arguments.back(), "sleep 120");
+    EXPECT_GE(run.platform.restore_video_count(), 1);
+    EXPECT_TRUE(swap_file_during_run);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_FALSE(fs::exists(run.dir.file(".~kvtemp.00" + std::to_string(n))));
 }

@@ -38,6 +38,7 @@ public:
     // Environment and child programs: child_process.cpp.
     std::optional<std::string> environment(const std::string& name) override;
     int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
+    int pending_termination() override { return signals_.termination(); }
     // The character generator: console_font.cpp.
     bool adapter_tests_pass() override;
     int font_height() override;
