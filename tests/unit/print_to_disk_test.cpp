@@ -159,16 +159,26 @@ TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
     }
 }
 
-TEST(PrintToDisk, ReadOnlyFileEndsTheRun)
+// Run in a child without privileges, for whom the file's permission bits count.
+TEST(PrintToDiskDeathTest, ReadOnlyFileEndsTheRun)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes read-only files";
     HeadlessRun run(one_chapter_book());
     write_file(run.dir.file("ro.txt"), {'r'});
-    std::filesystem::permissions(run.dir.file("ro.txt"), std::filesystem::perms::owner_read);
+    namespace fs = std::filesystem;
+    fs::permissions(run.dir.file("ro.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(run.dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
     show_lines(run.r(), {"one"});
     run.platform.type("ro.txt").key(key::enter).key('x');
-    EXPECT_EQ(run.run([](Reader& r) { print_to_disk(r); }), 1);
-    EXPECT_NE(run.platform.presented_row(19).find("Error: 5 - Access denied"), std::string::npos);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                _exit(99);
+            const int code = run.run([](Reader& r) { print_to_disk(r); });
+            const bool named = run.platform.presented_row(19).find("Error: 5 - Access denied") != std::string::npos;
+            const bool kept = text_of(read_file(run.dir.file("ro.txt"))) == "r";
+            _exit(code == 1 && named && kept ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
     EXPECT_EQ(text_of(read_file(run.dir.file("ro.txt"))), "r");
 }
