@@ -211,3 +211,146 @@ TEST(HostileBook, TextBeyondFiftyThousandBytesIsNotRead)
     EXPECT_EQ(out.row(1, 1), std::string(80, 'a'));
     EXPECT_EQ(out.row(1, 2), ""); // one line only: End stays on it
 }
+
+namespace {
+
+// What the H command showed over a chapter whose line 1 holds the one word "Modem".
+struct DefinitionCase {
+    const char* name;
+    std::function<void(pack::DefinitionsSource&, pack::BookSource&, uint32_t file_size)> damage;
+    int exit_code;
+    std::string message;        // the error report, or a message bar of the command
+    int x1, y1, x2, y2;         // the definition window's frame; 0: no window
+    char first = 'A';           // the first character inside the window
+};
+
+pack::BookSource book_with_definition()
+{
+    pack::BookSource b;
+    b.chapters.push_back(chapter("Words", {"a |Modem| here"}));
+    pack::DefinitionsSource d;
+    d.window_fg = 14;
+    d.window_bg = 1;
+    pack::DefinitionSource e;
+    e.word = "Modem";
+    e.lines = {"A device", "that talks."};
+    d.entries.push_back(e);
+    b.definitions = d;
+    return b;
+}
+
+const std::string not_defined = "That word is not defined.";
+const std::string too_long = "That definition is too long to show.";
+
+void expect_definition_outcome(const DefinitionCase& c)
+{
+    const pack::BookSource base = book_with_definition();
+    const uint32_t file_size = static_cast<uint32_t>(bind(base).size());
+    pack::BookSource b = base;
+    c.damage(*b.definitions, b, file_size);
+    const Outcome out = run_book(bind(b), std::nullopt, {'h', ' '});
+    EXPECT_FALSE(out.waited_past_script) << c.name;
+    EXPECT_EQ(out.exit_code, c.exit_code) << c.name;
+    ASSERT_GE(out.frames.size(), 2u) << c.name;
+    const std::string bar = out.row(1, 19);
+    if (c.exit_code != 0) {
+        EXPECT_EQ(out.message, c.message) << c.name;
+    } else if (!c.message.empty()) {
+        EXPECT_NE(bar.find(c.message), std::string::npos) << c.name << ": " << bar;
+    } else if (c.x1 == 0) {
+        EXPECT_EQ(out.frames[1], out.frames[0]) << c.name; // nothing happened
+    }
+    if (c.x1 != 0) {
+        EXPECT_EQ(out.frames[1].at(c.x1, c.y1).ch, 201) << c.name;
+        EXPECT_EQ(out.frames[1].at(c.x2, c.y2).ch, 188) << c.name;
+        EXPECT_EQ(out.frames[1].at(c.x1 + 2, c.y1 + 1).ch, static_cast<uint8_t>(c.first)) << c.name;
+    }
+}
+
+} // namespace
+
+TEST(HostileBook, DefinitionsBlockFields)
+{
+    using D = pack::DefinitionsSource;
+    using B = pack::BookSource;
+    const auto block_at = [](int64_t from_size) {
+        return [from_size](D&, B& b, uint32_t size) { b.overrides.definitions_offset = static_cast<uint32_t>(size + from_size); };
+    };
+    const auto entry = [](std::function<void(pack::DefinitionSource&, uint32_t)> f) {
+        return [f](D& d, B&, uint32_t size) { f(d.entries[0], size); };
+    };
+    const DefinitionCase cases[] = {
+        {"no block", [](D&, B& b, uint32_t) { b.overrides.definitions_offset = 0; }, 0, "", 0, 0, 0, 0},
+        {"block at 0xFFFFFFFF", [](D&, B& b, uint32_t) { b.overrides.definitions_offset = all_ones; }, 1, read_error, 0, 0, 0, 0},
+        {"block at the file size", block_at(0), 1, read_error, 0, 0, 0, 0},
+        {"block past the end", block_at(1000), 1, read_error, 0, 0, 0, 0},
+        {"entry_count 0", [](D& d, B&, uint32_t) { d.entry_count = 0; }, 0, not_defined, 0, 0, 0, 0},
+        {"entry_count -1", [](D& d, B&, uint32_t) { d.entry_count = -1; }, 0, not_defined, 0, 0, 0, 0},
+        {"entry_count past the index", [](D& d, B&, uint32_t) { d.entry_count = 1500; }, 1, read_error, 0, 0, 0, 0},
+        {"index at 0", [](D& d, B&, uint32_t) { d.index_offset = 0; }, 0, not_defined, 0, 0, 0, 0},
+        {"index at 0xFFFFFFFF", [](D& d, B&, uint32_t) { d.index_offset = all_ones; }, 1, read_error, 0, 0, 0, 0},
+        {"index past the end", [](D& d, B&, uint32_t size) { d.index_offset = size; }, 1, read_error, 0, 0, 0, 0},
+        {"text at 0xFFFFFFFF", entry([](auto& e, uint32_t) { e.coded_offset = all_ones; }), 1, read_error, 0, 0, 0, 0},
+        {"text past the end", entry([](auto& e, uint32_t size) { e.coded_offset = size; }), 1, read_error, 0, 0, 0, 0},
+        {"coded_size 0", entry([](auto& e, uint32_t) { e.coded_size = 0; }), 0, "", 31, 11, 45, 14, ' '},
+        {"coded_size 2001", entry([](auto& e, uint32_t) { e.coded_size = 2001; }), 0, too_long, 0, 0, 0, 0},
+        {"coded_size 0xFFFF", entry([](auto& e, uint32_t) { e.coded_size = 0xFFFF; }), 0, too_long, 0, 0, 0, 0},
+        {"definition_lines 0", entry([](auto& e, uint32_t) { e.definition_lines = 0; }), 0, "", 31, 12, 45, 13, '\xCD'},
+        {"definition_lines 20", entry([](auto& e, uint32_t) { e.definition_lines = 20; }), 0, "", 31, 2, 45, 22},
+        {"definition_lines 255", entry([](auto& e, uint32_t) { e.definition_lines = 255; }), 0, "", 31, 2, 45, 22},
+        {"definition_width 0", entry([](auto& e, uint32_t) { e.definition_width = 0; }), 0, "", 37, 11, 40, 14},
+        {"definition_width 81", entry([](auto& e, uint32_t) { e.definition_width = 81; }), 0, "", 1, 11, 80, 14},
+        {"definition_width 255", entry([](auto& e, uint32_t) { e.definition_width = 255; }), 0, "", 1, 11, 80, 14},
+    };
+    for (const auto& c : cases)
+        expect_definition_outcome(c);
+}
+
+TEST(HostileBook, IndexBeyondFifteenHundredEntriesIsReadAsFarAsItFits)
+{
+    for (int place : {1500, 1501}) {
+        pack::BookSource b = book_with_definition();
+        auto& entries = b.definitions->entries;
+        const pack::DefinitionSource modem = entries[0];
+        entries.clear();
+        for (int k = 1; k <= 1501; ++k) {
+            pack::DefinitionSource e;
+            e.word = k == place ? modem.word : "word" + std::to_string(k);
+            e.lines = k == place ? modem.lines : std::vector<std::string>{"x"};
+            entries.push_back(e);
+        }
+        const Outcome out = run_book(bind(b), std::nullopt, {'h', ' '});
+        EXPECT_EQ(out.exit_code, 0);
+        ASSERT_GE(out.frames.size(), 2u);
+        if (place == 1500)
+            EXPECT_EQ(out.frames[1].at(31, 11).ch, 201);
+        else
+            EXPECT_NE(out.row(1, 19).find(not_defined), std::string::npos);
+    }
+}
+
+TEST(HostileBook, TitleAndMenuValuesOutOfRange)
+{
+    // Values no builder writes: the title box is drawn as with the first value of each kind,
+    // a menu row below the screen moves up, a frame style above 9 draws with that character.
+    pack::BookSource b = two_chapters();
+    b.header.title_align = 200;
+    b.header.title_placement = 200;
+    b.header.title_frame_style = 200;
+    b.header.menu_row = 250;
+    b.header.menu_frame_style = 250;
+    b.header.title_frame_fg = 255;
+    b.header.menu_text_fg = 255;
+    pack::BookSource reference = two_chapters();
+    reference.header.menu_row = 23;
+    reference.header.menu_frame_style = 250;
+    reference.header.title_frame_fg = 255;
+    reference.header.menu_text_fg = 255;
+    const Outcome out = run_book(bind(b), std::nullopt, {key::enter});
+    const Outcome ref = run_book(bind(reference), std::nullopt, {key::enter});
+    EXPECT_EQ(out.exit_code, 0);
+    ASSERT_GE(out.frames.size(), 2u);
+    ASSERT_GE(ref.frames.size(), 2u);
+    EXPECT_EQ(out.frames[0], ref.frames[0]); // the menu
+    EXPECT_EQ(out.row(1, 1), "line 1");      // Enter opened chapter 1
+}
