@@ -1,9 +1,11 @@
 """Small books for the reliability tests, built with octavo-pack from sources written here."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 
-from harness import TIMEOUT, program_path
+from harness import TIMEOUT, PaneTest, program_path
 
 READER = program_path("OCTAVO_READER")
 PACK = program_path("OCTAVO_PACK")
@@ -49,3 +51,84 @@ def build_book(directory, book_toml, files, name="book"):
 
 def numbered_lines(count, prefix="line "):
     return "".join(f"{prefix}{n}\n" for n in range(1, count + 1))
+
+
+# A book with every modal state a few keys away: chapter 1 has two defined words and one
+# undefined, chapter 2 runs a program, chapter 3 has a stored position to resume.
+MODAL_WORDS = "two |alpha| words\nand |beta|\nand an |omega|\n" + numbered_lines(40)
+MODAL_DEFINITIONS = "== alpha\nThe first letter.\n\n== beta\nThe second letter.\n"
+CHILD_MARK = "CHILD-RUNNING"
+MENU_HINT = "Enter to Choose."
+PROGRAM_CHOSEN = "►  Program ◄"  # the menu back after the program chapter
+
+
+def modal_book(directory, child_seconds=3):
+    files = {"words.txt": MODAL_WORDS,
+             "program.txt": f"#!echo {CHILD_MARK}; sleep {child_seconds}\n",
+             "long.txt": numbered_lines(100),
+             "defs.txt": MODAL_DEFINITIONS}
+    chapters = [("Words", "words.txt"), ("Program", "program.txt"), ("Long", "long.txt")]
+    book = build_book(directory, manifest(chapters, definitions="defs.txt"), files)
+    positions = bytearray(500)
+    positions[4] = 40  # chapter 3 was left at line 40
+    with open(book + ".BMK", "wb") as f:
+        f.write(positions)
+    return book
+
+
+def confirm_if_asked(pane, mark):
+    """Answers the question before a book's program runs, when there is one, then waits for
+    `mark`."""
+    screen = pane.wait_until(lambda: (lambda t: t if ("(y/n)" in t or mark in t) else None)(pane.text()),
+                             "the program or the question before it")
+    if mark not in screen:
+        pane.send_keys("y")
+        pane.wait_for(mark)
+
+
+# Each modal state: the keys from the menu, and text that shows the state is up.
+MODAL_STATES = {
+    "menu": ([], MENU_HINT),
+    "viewer": (["Enter"], "Top= 1/"),
+    "help window": (["Enter", "F1"], "Find Next         -   N"),
+    "find prompt": (["Enter", "f"], "Find : "),
+    "go-to prompt": (["Enter", "g"], "Line # "),
+    "pick list": (["Enter", "h"], "omega"),
+    "definition window": (["Enter", "h", "Enter"], "The first letter."),
+    "message bar": (["Enter", "h", "End", "Enter"], "That word is not defined."),
+    "resume question": (["Down", "Down", "Enter"], "Resume (y/n) ?"),
+    "child program": (["Down", "Enter"], CHILD_MARK),
+}
+
+
+def enter_state(pane, state):
+    keys, mark = MODAL_STATES[state]
+    pane.wait_for(MENU_HINT)
+    for key in keys:
+        pane.send_keys(key)
+    if state == "child program":
+        confirm_if_asked(pane, mark)
+    else:
+        pane.wait_for(mark)
+
+
+class ModalBookTest(PaneTest):
+    """Runs of the modal book in a fresh directory; each run must leave the terminal modes,
+    the directory's files and the positions file as they were."""
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="octavo-modal-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.book = modal_book(self.dir)
+        with open(self.book + ".BMK", "rb") as f:
+            self.positions = f.read()
+
+    def files(self):
+        return sorted(os.listdir(self.dir))
+
+    def ends_clean(self, pane, files_before):
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+        self.assertEqual(self.files(), files_before)
+        with open(self.book + ".BMK", "rb") as f:
+            self.assertEqual(f.read(), self.positions)
