@@ -64,7 +64,9 @@ PROGRAM_CHOSEN = "►  Program ◄"  # the menu back after the program chapter
 
 def modal_book(directory, child_seconds=3):
     files = {"words.txt": MODAL_WORDS,
-             "program.txt": f"#!echo {CHILD_MARK}; sleep {child_seconds}\n",
+             # The mark is put together by the program: the question before it shows the
+             # command line, which must not look like the program running.
+             "program.txt": f"#!printf 'CHILD-%s\\n' RUNNING; sleep {child_seconds}\n",
              "long.txt": numbered_lines(100),
              "defs.txt": MODAL_DEFINITIONS}
     chapters = [("Words", "words.txt"), ("Program", "program.txt"), ("Long", "long.txt")]
@@ -97,6 +99,7 @@ MODAL_STATES = {
     "definition window": (["Enter", "h", "Enter"], "The first letter."),
     "message bar": (["Enter", "h", "End", "Enter"], "That word is not defined."),
     "resume question": (["Down", "Down", "Enter"], "Resume (y/n) ?"),
+    "program question": (["Down", "Enter"], "Run this program (y/n) ?"),
     "child program": (["Down", "Enter"], CHILD_MARK),
 }
 
