@@ -68,6 +68,8 @@ void ScriptedPlatform::present(const VideoMemory& video, const CursorState& curs
     ++present_count_;
     presented_ = video;
     presented_cursor_ = cursor;
+    if (on_present)
+        on_present(video);
 }
 
 std::string ScriptedPlatform::presented_row(int row) const

@@ -54,6 +54,8 @@ public:
     // Runs in place of each child, while the reader waits for it; its result is the
     // child's exit status.
     std::function<int(const ChildRun&)> child_action;
+    // Called with every screen presented (to watch screens that a run passes through).
+    std::function<void(const VideoMemory&)> on_present;
     void advance_ms(int ms);
 
     // --- Platform -------------------------------------------------------------------------
