@@ -353,4 +353,12 @@ TEST(HostileBook, TitleAndMenuValuesOutOfRange)
     ASSERT_GE(ref.frames.size(), 2u);
     EXPECT_EQ(out.frames[0], ref.frames[0]); // the menu
     EXPECT_EQ(out.row(1, 1), "line 1");      // Enter opened chapter 1
+
+    // A menu column beyond the screen puts the list where nothing of it shows; its keys work.
+    pack::BookSource off_screen = two_chapters();
+    off_screen.header.menu_column = 200;
+    const Outcome hidden = run_book(bind(off_screen), std::nullopt, {key::down, key::enter});
+    EXPECT_EQ(hidden.exit_code, 0);
+    ASSERT_GE(hidden.frames.size(), 3u);
+    EXPECT_EQ(hidden.row(2, 1), "second chapter");
 }
