@@ -15,9 +15,13 @@ using namespace octavo::terminal;
 namespace {
 
 // Just the ANSI sequences an xterm understands, with background colour erase and a
-// cursor that waits at the right margin before it wraps.
+// cursor that waits at the right margin before it wraps; or, as older terminals, erasing
+// in the default colours and wrapping at once.
 class Emulator {
 public:
+    bool erases_in_background = true;
+    bool wraps_at_once = false;
+
     struct Pen {
         int fg = -1, bg = -1; // -1: the terminal's own colour
         bool bold = false, blink = false, reverse = false;
@@ -152,7 +156,7 @@ private:
     {
         EXPECT_FALSE(pen_.reverse) << "erase under reverse video";
         Glyph g{U' ', Pen{}};
-        g.pen.bg = pen_.bg;
+        g.pen.bg = erases_in_background ? pen_.bg : -1;
         return g;
     }
     void line_feed()
@@ -182,10 +186,12 @@ private:
             line_feed();
         }
         grid_[row_][col_] = Glyph{c, pen_};
-        if (col_ == screen_cols - 1)
+        if (col_ < screen_cols - 1)
+            ++col_;
+        else if (!wraps_at_once)
             pending_ = true;
         else
-            ++col_;
+            col_ = 0, line_feed(); // in the bottom right corner this scrolls the screen
     }
 
     std::vector<std::vector<Glyph>> grid_;
@@ -196,10 +202,14 @@ private:
 };
 
 // Every cell shows its glyph and colours (a blank only its background).
-void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, const std::string& when)
+// Where the last cell scrolls the screen, the encoder leaves it alone: `skip_last_cell`.
+void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, const std::string& when,
+                  bool skip_last_cell = false)
 {
     for (int row = 1; row <= screen_rows; ++row)
         for (int col = 1; col <= screen_cols; ++col) {
+            if (skip_last_cell && row == screen_rows && col == screen_cols)
+                continue;
             const Cell cell = v.at(col, row);
             const Emulator::Glyph& g = t.at(col, row);
             char32_t want = cp437_to_unicode(cell.ch);
@@ -288,53 +298,72 @@ struct Terminal {
 
 } // namespace
 
-// Frames of every kind, one after the other, on every colour depth: each must end with
-// the terminal showing exactly the video memory.
+// Frames of every kind, one after the other: each must end with the terminal showing
+// exactly the video memory.
+void show_frames_of_every_kind(Terminal& t, ColourDepth depth, bool skip_last_cell)
+{
+    Lcg rng;
+    int top = 1;
+    VideoMemory v = viewer_screen(top);
+    t.show(v);
+    expect_shows(t.emulator, v, depth, "first screen", skip_last_cell);
+    for (int step = 0; step < 120; ++step) {
+        const uint32_t kind = rng.next(8);
+        if (kind == 0)
+            top += 1;
+        else if (kind == 1)
+            top = std::max(1, top - 1);
+        else if (kind == 2)
+            top += 24;
+        else if (kind == 3)
+            top += static_cast<int>(rng.next(5)) - 2;
+        if (kind <= 3) {
+            v = viewer_screen(std::max(1, top), step % 17 == 0 ? 0x1E : 0x07, 0x70, step % 2 == 0 ? 14 : -1);
+        } else if (kind == 4) {
+            v = random_screen(rng);
+        } else if (kind == 5) {
+            for (int k = 0; k < 30; ++k)
+                v.at(static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1) =
+                    Cell{static_cast<uint8_t>(rng.next(256)), static_cast<uint8_t>(rng.next(256))};
+        } else if (kind == 6) {
+            for (int col = 30; col <= 50; ++col) // a window opened over the text
+                for (int row = 5; row <= 15; ++row)
+                    v.at(col, row) = Cell{' ', 0x4F};
+        }
+        const CursorState cursor{static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1, kind == 7};
+        t.show(v, cursor);
+        expect_shows(t.emulator, v, depth, "step " + std::to_string(step), skip_last_cell);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_EQ(t.emulator.cursor_visible(), cursor.visible);
+        if (cursor.visible) {
+            EXPECT_EQ(t.emulator.row(), cursor.row);
+            EXPECT_EQ(t.emulator.col(), cursor.col);
+        }
+    }
+}
+
 TEST(FrameEncoder, EveryFrameShowsVideoMemoryExactly)
 {
     for (ColourDepth depth : {ColourDepth::xterm256, ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
         SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
         Terminal t(depth);
-        Lcg rng;
-        int top = 1;
-        VideoMemory v = viewer_screen(top);
-        t.show(v);
-        expect_shows(t.emulator, v, depth, "first screen");
-        for (int step = 0; step < 120; ++step) {
-            const uint32_t kind = rng.next(8);
-            if (kind == 0)
-                top += 1;
-            else if (kind == 1)
-                top = std::max(1, top - 1);
-            else if (kind == 2)
-                top += 24;
-            else if (kind == 3)
-                top += static_cast<int>(rng.next(5)) - 2;
-            if (kind <= 3) {
-                v = viewer_screen(std::max(1, top), step % 17 == 0 ? 0x1E : 0x07);
-            } else if (kind == 4) {
-                v = random_screen(rng);
-            } else if (kind == 5) {
-                for (int k = 0; k < 30; ++k)
-                    v.at(static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1) =
-                        Cell{static_cast<uint8_t>(rng.next(256)), static_cast<uint8_t>(rng.next(256))};
-            } else if (kind == 6) {
-                for (int col = 30; col <= 50; ++col) // a window opened over the text
-                    for (int row = 5; row <= 15; ++row)
-                        v.at(col, row) = Cell{' ', 0x4F};
-            }
-            const CursorState cursor{static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1,
-                                     kind == 7};
-            t.show(v, cursor);
-            expect_shows(t.emulator, v, depth, "step " + std::to_string(step));
-            if (HasFatalFailure())
-                return;
-            EXPECT_EQ(t.emulator.cursor_visible(), cursor.visible);
-            if (cursor.visible) {
-                EXPECT_EQ(t.emulator.row(), cursor.row);
-                EXPECT_EQ(t.emulator.col(), cursor.col);
-            }
-        }
+        show_frames_of_every_kind(t, depth, false);
+    }
+}
+
+// A terminal that erases in its own colours and scrolls when its last cell is written: the
+// encoder must draw scrolled-in and cleared rows itself and never write that cell.
+TEST(FrameEncoder, OlderTerminalsGetTheSameScreens)
+{
+    for (ColourDepth depth : {ColourDepth::xterm256, ColourDepth::none}) {
+        SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
+        Terminal t(depth);
+        t.caps.erases_in_background = false;
+        t.caps.last_cell_safe = false;
+        t.emulator.erases_in_background = false;
+        t.emulator.wraps_at_once = true;
+        show_frames_of_every_kind(t, depth, true);
     }
 }
 

@@ -418,6 +418,9 @@ void Encoder::row_changes(int row, const VideoMemory& next)
                 for (int c = m_.col; c < col; ++c)
                     put(c, row, next.at(c, row));
         }
+        // Where writing the last column wraps at once, at a region's bottom it would scroll.
+        if (col == screen_cols && !caps_.last_cell_safe && row == m_.region_bottom)
+            reset_region();
         move_to(row, col);
         const Cell& cell = next.at(col, row);
         if (!fits_current(cell))
