@@ -10,13 +10,26 @@ namespace octavo::terminal {
 
 namespace {
 
+// A capability without its padding ($<5>, $<2*/>): delays for terminals of serial lines,
+// which only curses' own output routine understands.
+std::string without_padding(std::string s)
+{
+    for (size_t at = s.find("$<"); at != std::string::npos; at = s.find("$<", at)) {
+        const size_t end = s.find('>', at);
+        if (end == std::string::npos)
+            break;
+        s.erase(at, end - at + 1);
+    }
+    return s;
+}
+
 // A string capability, or nothing when the terminal lacks it.
 std::string text_cap(const char* name)
 {
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1))
         return {};
-    return s;
+    return without_padding(s);
 }
 
 bool flag_cap(const char* name) { return tigetflag(name) > 0; }
@@ -28,7 +41,7 @@ std::function<std::string(int)> with_one(const char* name)
         return {};
     return [cap](int a) {
         const char* s = tiparm(cap.c_str(), a);
-        return s != nullptr ? std::string(s) : std::string();
+        return s != nullptr ? without_padding(s) : std::string();
     };
 }
 
@@ -39,7 +52,7 @@ std::function<std::string(int, int)> with_two(const char* name)
         return {};
     return [cap](int a, int b) {
         const char* s = tiparm(cap.c_str(), a, b);
-        return s != nullptr ? std::string(s) : std::string();
+        return s != nullptr ? without_padding(s) : std::string();
     };
 }
 
