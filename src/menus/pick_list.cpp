@@ -56,6 +56,16 @@ public:
             x2_ = s_.column;
             x1_ = s_.column - width_ - 5;
         }
+        // A box that would stand partly off the screen (a book's menu column, say) moves in
+        // until it fits; one wider than the screen starts at column 1.
+        if (x2_ > screen_cols) {
+            x1_ -= x2_ - screen_cols;
+            x2_ = screen_cols;
+        }
+        if (x1_ < 1) {
+            x2_ += 1 - x1_;
+            x1_ = 1;
+        }
         y1_ = s_.top_row != 0 ? s_.top_row : 7;
         // A top row that leaves no room for one entry moves up until one fits.
         y1_ = std::clamp(y1_, 1, screen_rows - 2);

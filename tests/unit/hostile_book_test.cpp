@@ -354,11 +354,14 @@ TEST(HostileBook, TitleAndMenuValuesOutOfRange)
     EXPECT_EQ(out.frames[0], ref.frames[0]); // the menu
     EXPECT_EQ(out.row(1, 1), "line 1");      // Enter opened chapter 1
 
-    // A menu column beyond the screen puts the list where nothing of it shows; its keys work.
+    // A menu column beyond the screen moves the list in until its right frame is on column 80;
+    // its keys work.
     pack::BookSource off_screen = two_chapters();
     off_screen.header.menu_column = 200;
-    const Outcome hidden = run_book(bind(off_screen), std::nullopt, {key::down, key::enter});
-    EXPECT_EQ(hidden.exit_code, 0);
-    ASSERT_GE(hidden.frames.size(), 3u);
-    EXPECT_EQ(hidden.row(2, 1), "second chapter");
+    off_screen.header.menu_frame_style = 1;
+    const Outcome moved = run_book(bind(off_screen), std::nullopt, {key::down, key::enter});
+    EXPECT_EQ(moved.exit_code, 0);
+    ASSERT_GE(moved.frames.size(), 3u);
+    EXPECT_EQ(moved.frames[0].at(80, 8).ch, 191);  // the top right corner of a single frame
+    EXPECT_EQ(moved.row(2, 1), "second chapter");
 }
