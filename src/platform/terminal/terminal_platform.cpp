@@ -94,8 +94,8 @@ TerminalPlatform::TerminalPlatform()
         if (key_defined(k.sequence) == 0)
             define_key(k.sequence, k.key);
     nodelay(stdscr, TRUE);
-    // Scrolling a chapter by a line then costs a line, not a screen.
-    idlok(stdscr, TRUE);
+    // The presenter writes the frames and does its own scrolling; curses draws only the
+    // small-terminal notice, which never scrolls.
     scrollok(stdscr, FALSE);
     presenter_.start();
     enable_mouse();
