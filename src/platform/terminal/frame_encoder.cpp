@@ -406,15 +406,16 @@ void Encoder::row_changes(int row, const VideoMemory& next)
             return; // writing there would scroll the whole screen
         if (clear_tail(row, col, next))
             return;
-        // Rewriting a few unchanged cells can be shorter than moving over them.
-        if (m_.row == row && m_.col > 0 && m_.col < col) {
-            std::string gap;
+        // Rewriting a few unchanged cells can be shorter than moving over them: up to three
+        // bytes always are (moves that short are rare), more than twelve cells never.
+        if (m_.row == row && m_.col > 0 && m_.col < col && col - m_.col <= 12) {
+            size_t gap = 0;
             bool fits = true;
             for (int c = m_.col; c < col && fits; ++c) {
                 fits = fits_current(next.at(c, row));
-                gap += glyph_bytes()[next.at(c, row).ch];
+                gap += glyph_bytes()[next.at(c, row).ch].size();
             }
-            if (fits && gap.size() <= move_bytes(row, col).size())
+            if (fits && (gap <= 3 || gap <= move_bytes(row, col).size()))
                 for (int c = m_.col; c < col; ++c)
                     put(c, row, next.at(c, row));
         }
