@@ -279,6 +279,16 @@ class Pane:
     def output_bytes(self):
         return os.path.getsize(self.output_file)
 
+    def settled_output_bytes(self):
+        """The output count once it has stopped growing for a moment."""
+        last, since = -1, time.monotonic()
+        while time.monotonic() - since < 0.5:
+            now = self.output_bytes()
+            if now != last:
+                last, since = now, time.monotonic()
+            time.sleep(0.05)
+        return last
+
     def output(self):
         """What the program has written so far (with start_counting_output or record_output)."""
         with open(self.output_file, "rb") as f:

@@ -6,7 +6,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,32 +105,22 @@ class MenuTest(PaneTest):
         move of the bar, and for the word list over a chapter."""
         pane = self.start([GUIDE], cwd=self.dir, record_output=True)
         pane.wait_for(HINT)
-        first_screen = self.settled_bytes(pane)
+        first_screen = pane.settled_output_bytes()
         pane.send_keys("Down")
         pane.wait_for("►  Reading a chapter")
-        one_down = self.settled_bytes(pane) - first_screen
+        one_down = pane.settled_output_bytes() - first_screen
         pane.send_keys("Down", "Down", "Enter")
         pane.wait_for("Some words in a book are  hypertext  words.")
-        before_list = self.settled_bytes(pane)
+        before_list = pane.settled_output_bytes()
         pane.send_keys("h")
         pane.wait_for("►  hypertext ◄")
-        word_list = self.settled_bytes(pane) - before_list
+        word_list = pane.settled_output_bytes() - before_list
         sys.stderr.write(f"\nbytes for the title screen and menu: {first_screen}; for one Down in the "
                          f"menu: {one_down}; for the word list: {word_list}\n")
         self.assertLess(one_down, first_screen)
         pane.send_keys("Escape")
         pane.wait_gone("►  hypertext ◄")
         self.leave_chapter_and_menu(pane)
-
-    def settled_bytes(self, pane):
-        """The output count once it has stopped growing for a moment."""
-        last, since = -1, time.monotonic()
-        while time.monotonic() - since < 0.5:
-            now = pane.output_bytes()
-            if now != last:
-                last, since = now, time.monotonic()
-            time.sleep(0.05)
-        return last
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -136,11 +135,11 @@ class ScreenUpdateTest(PaneTest):
         book = build_book(self.dir, self.lines, SCHEMES["book"])
         pane = self.start([book], cwd=self.dir, record_output=True)
         self.wait_screen(pane, 1)
-        before = settled_bytes(pane)
+        before = pane.settled_output_bytes()
         for top in range(2, 12):
             pane.send_keys("Down")
             self.wait_screen(pane, top)
-        per_line = (settled_bytes(pane) - before) / 10
+        per_line = (pane.settled_output_bytes() - before) / 10
         longest = max(len(line) for line in self.lines)
         sys.stderr.write(f"\nbytes for one line down: {per_line:.1f}\n")
         # The new line, the line feed that scrolls the text rows and the changed digits;
@@ -148,17 +147,6 @@ class ScreenUpdateTest(PaneTest):
         self.assertLess(per_line, longest + 60)
         pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), 0)
-
-
-def settled_bytes(pane):
-    """The output count once it has stopped growing for a moment."""
-    last, since = -1, time.monotonic()
-    while time.monotonic() - since < 0.5:
-        now = pane.output_bytes()
-        if now != last:
-            last, since = now, time.monotonic()
-        time.sleep(0.05)
-    return last
 
 
 if __name__ == "__main__":

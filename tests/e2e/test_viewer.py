@@ -7,7 +7,6 @@ import subprocess
 import sys
 import tempfile
 import shutil
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -160,24 +159,14 @@ class ViewerTest(PaneTest):
         screen; the first screen is the whole picture, one Down only what changed."""
         pane = self.start([self.book], cwd=self.dir, record_output=True)
         self.wait_top(pane, "1/100")
-        first_screen = self.settled_bytes(pane)
+        first_screen = pane.settled_output_bytes()
         pane.send_keys("Down")
         self.wait_top(pane, "2/100")
-        one_down = self.settled_bytes(pane) - first_screen
+        one_down = pane.settled_output_bytes() - first_screen
         sys.stderr.write(f"\nbytes for the first screen: {first_screen}; for one Down: {one_down}\n")
         self.assertLess(one_down, first_screen)
         pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), 0)
-
-    def settled_bytes(self, pane):
-        """The output count once it has stopped growing for a moment."""
-        last, since = -1, time.monotonic()
-        while time.monotonic() - since < 0.5:
-            now = pane.output_bytes()
-            if now != last:
-                last, since = now, time.monotonic()
-            time.sleep(0.05)
-        return last
 
 
 if __name__ == "__main__":
