@@ -102,9 +102,8 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
         code = state.exit_code;
     } catch (const ProgramExit& e) {
         code = e.code;
-    } catch (const RunTimeError& e) {
+    } catch (const RunTimeError&) {
         code = 1; // an exit procedure failed after the run had ended
-        (void)e;
     }
     r.screen.restore_video();
     return code;
