@@ -3,7 +3,7 @@
 
 #include "pack/book_writer.h"
 #include "services/bytes.h"
-#include "startup/decoder.h"
+#include "reader_decode.h"
 #include "viewer/definition_records.h"
 
 using namespace octavo;
@@ -12,17 +12,6 @@ using namespace octavo::pack;
 namespace {
 
 constexpr uint32_t book_offset = 70000;
-
-std::vector<std::string> decode(std::span<const uint8_t> coded, const CodeTable& table)
-{
-    std::vector<uint8_t> area(line_table_size, 0);
-    LineArea lines(area);
-    const int count = decode_lines(lines, coded, table);
-    std::vector<std::string> out;
-    for (int n = 1; n <= count; ++n)
-        out.emplace_back(lines.line(n));
-    return out;
-}
 
 // The bytes at an absolute position of the program file.
 std::span<const uint8_t> at(const std::vector<uint8_t>& container, uint32_t absolute, size_t size)

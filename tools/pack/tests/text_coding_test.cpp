@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "pack/text_coding.h"
-#include "startup/decoder.h"
+#include "reader_decode.h"
 
 using namespace octavo;
 using namespace octavo::pack;
 
 namespace {
-
-std::vector<std::string> decode(const std::vector<uint8_t>& coded, const CodeTable& table)
-{
-    std::vector<uint8_t> area(line_table_size, 0);
-    LineArea lines(area);
-    const int count = decode_lines(lines, coded, table);
-    std::vector<std::string> out;
-    for (int n = 1; n <= count; ++n)
-        out.emplace_back(lines.line(n));
-    return out;
-}
 
 CodeTable table_of(std::string_view chars)
 {
