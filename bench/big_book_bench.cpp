@@ -9,13 +9,14 @@
 #include <string>
 
 #include "pack/binding.h"
-#include "platform/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "screen/screen.h"
-#include "startup/book.h"
-#include "startup/chapter.h"
-#include "startup/main_line.h"
-#include "startup/reader.h"
-#include "viewer/definition_records.h"
+#include "book/book.h"
+#include "book/line_table.h"
+#include "run/main_line.h"
+#include "run/reader.h"
+#include "run/show_chapter.h"
+#include "format/definition_records.h"
 #include "viewer/hypertext.h"
 #include "viewer/viewer.h"
 
@@ -82,7 +83,7 @@ struct OpenBook {
         reader->book_offset = reader_size;
         initialise_services(*reader);
         reader->positions.block = HeapBlock(reader->heap, 500);
-        read_container(*reader);
+        read_container(reader->book, reader->heap, reader->args.program_file, reader->book_offset);
     }
 };
 
@@ -103,9 +104,9 @@ void open_last_chapter_to_its_end(benchmark::State& state)
     Reader& r = *book.reader;
     for (auto _ : state) {
         book.platform.key(key::end).key('q');
-        open_chapter(r, max_chapters, false);
+        open_chapter(r.book, r.heap, max_chapters, false);
         show_chapter(r);
-        release_current_record(r);
+        release_current_record(r.book);
     }
 }
 BENCHMARK(open_last_chapter_to_its_end)->Unit(benchmark::kMicrosecond);
@@ -119,9 +120,9 @@ void page_through_a_chapter(benchmark::State& state)
         for (int i = 0; i < 33; ++i)
             book.platform.key(key::pg_down);
         book.platform.key('q');
-        open_chapter(r, 1, false);
+        open_chapter(r.book, r.heap, 1, false);
         show_chapter(r);
-        release_current_record(r);
+        release_current_record(r.book);
     }
 }
 BENCHMARK(page_through_a_chapter)->Unit(benchmark::kMicrosecond);
@@ -136,7 +137,7 @@ void hypertext_among_1500(benchmark::State& state)
     viewer.screen_word_count = 1;
     for (auto _ : state) {
         book.platform.key(' ');
-        show_hypertext(r, viewer);
+        show_hypertext(r.viewer_context(), viewer);
     }
 }
 BENCHMARK(hypertext_among_1500)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,7 @@
 
 #include "pack/text_coding.h"
 #include "sample_text.h"
-#include "startup/decoder.h"
+#include "format/decoder.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "printing/print_to_disk.h"
 #include "printing/printer.h"
 #include "sample_text.h"
-#include "startup/main_line.h"
-#include "startup/reader.h"
+#include "run/main_line.h"
+#include "run/reader.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void print_all_to_device(benchmark::State& state)
 {
     PrintingReader p(std::string("/dev/null"));
     for (auto _ : state)
-        print_all(*p.reader);
+        print_all(p.reader->printer, p.reader->line_table, p.reader->book.settings, p.reader->screen);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes_per_job));
     state.counters["lines"] = p.reader->line_table.line_count;
 }
@@ -55,7 +55,7 @@ void print_all_to_spooler(benchmark::State& state)
 {
     PrintingReader p(std::string("|cat >/dev/null"));
     for (auto _ : state)
-        print_all(*p.reader);
+        print_all(p.reader->printer, p.reader->line_table, p.reader->book.settings, p.reader->screen);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes_per_job));
 }
 BENCHMARK(print_all_to_spooler)->Unit(benchmark::kMillisecond);
@@ -66,7 +66,7 @@ void print_to_disk_file(benchmark::State& state)
     const std::string name = (std::filesystem::temp_directory_path() / "octavo-print-bench.txt").string();
     for (auto _ : state) {
         p.platform.type(name).key(key::enter);
-        print_to_disk(*p.reader);
+        print_to_disk(p.reader->line_table, p.reader->book.settings, p.reader->screen);
     }
     std::filesystem::remove(name);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes_per_job));

@@ -26,7 +26,7 @@ void status_line_only(benchmark::State& state)
     v.draw(1);
     for (auto _ : state) {
         v.state.top_line = static_cast<int16_t>(v.state.top_line % 700 + 1);
-        write_status_line(*v.reader, v.state);
+        write_status_line(v.reader->screen, v.reader->book.settings, v.reader->line_table.line_count, v.state);
         benchmark::DoNotOptimize(v.reader->screen.video().cells.data());
     }
 }

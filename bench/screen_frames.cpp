@@ -23,7 +23,7 @@ ViewerBench::ViewerBench()
     r.book.settings.link_bg = 4;
     r.book.settings.status_fg = 0;
     r.book.settings.status_bg = 3;
-    r.book.render_fg = r.book.settings.text_fg;
+    state.render = RenderState{r.book.settings.text_fg, false};
     r.line_table.block = HeapBlock(r.heap, line_table_size);
     const CodeTable table = pack::choose_code_table(lines);
     r.line_table.line_count = decode_lines(r.line_table.area(), pack::encode_text(lines, table), table);
@@ -35,8 +35,8 @@ void ViewerBench::draw(int top)
     state.bottom_line = static_cast<int16_t>(top + 23);
     state.screen_word_count = 0;
     for (int n = top; n <= top + 23; ++n)
-        draw_line(*reader, state, n);
-    write_status_line(*reader, state);
+        draw_line(reader->screen, reader->line_table, reader->book.settings, state, n);
+    write_status_line(reader->screen, reader->book.settings, reader->line_table.line_count, state);
 }
 
 } // namespace octavo::bench

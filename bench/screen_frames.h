@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/scripted_platform.h"
-#include "startup/reader.h"
+#include "support/scripted_platform.h"
+#include "run/reader.h"
 #include "viewer/viewer.h"
 
 namespace octavo::bench {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "launcher/swap_executor.h"
-#include "platform/scripted_platform.h"
-#include "startup/main_line.h"
-#include "startup/reader.h"
+#include "support/scripted_platform.h"
+#include "run/main_line.h"
+#include "run/reader.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ struct SwappingReader {
     void one_run()
     {
         Reader& r = *reader;
-        if (!swap_prepare(r, r.heap.top(), swap_file))
+        if (!swap_prepare(r.swap_executor, r.heap, r.heap.top(), swap_file))
             throw std::runtime_error("swapping could not be prepared");
-        swap_exec(r, "/bin/sh", {"-c", "true"});
-        swap_release(r);
+        swap_exec(r.swap_executor, r.heap, r.platform, "/bin/sh", {"-c", "true"});
+        swap_release(r.swap_executor);
     }
 };
 

@@ -1,8 +1,8 @@
 // Fuzzes the container reader: the prefix, header and chapter table, every chapter opened
 // and decoded, the heap back where it was after each one.
 #include "fuzz_book.h"
-#include "startup/book.h"
-#include "startup/chapter.h"
+#include "book/book.h"
+#include "book/line_table.h"
 
 using namespace octavo;
 
@@ -35,21 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto reader = fuzz::make_reader(platform);
     Reader& r = *reader;
     try {
-        read_container(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
         const uint8_t count = r.book.chapter_count();
         FUZZ_REQUIRE(count >= 1 && count <= max_chapters);
         if (count == 1) {
             // the header, and the chapter's record and coded text read with it
             FUZZ_REQUIRE(r.heap.blocks_in_use() == 3);
             decode_current_chapter(r);
-            release_current_record(r);
+            release_current_record(r.book);
             FUZZ_REQUIRE(r.heap.blocks_in_use() == 1);
         } else {
             const size_t before = r.heap.bytes_in_use();
             for (int n = 1; n <= count; ++n) {
-                open_chapter(r, n, n % 2 == 0);
+                open_chapter(r.book, r.heap, n, n % 2 == 0);
                 decode_current_chapter(r);
-                release_current_record(r);
+                release_current_record(r.book);
                 FUZZ_REQUIRE(r.heap.bytes_in_use() == before);
             }
         }

@@ -4,8 +4,8 @@
 // beside it until the viewer puts its screen back, as the H command does.)
 #include "fuzz_book.h"
 #include "pack/book_writer.h"
-#include "services/bytes.h"
-#include "startup/main_line.h"
+#include "format/byte_reader.h"
+#include "run/main_line.h"
 #include "viewer/definition_window.h"
 #include "viewer/definitions_index.h"
 #include "viewer/hypertext.h"
@@ -51,13 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader& r = *reader;
     try {
         initialise_services(r);
-        read_container(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
         r.book.coded_text.reset();
         const size_t heap_before = r.heap.bytes_in_use();
 
         ViewerState state;
         {
-            const DefinitionIndex index = read_definition_index(r);
+            const DefinitionsBlock block{r.book.file, r.book.prefix.definitions_offset};
+            const DefinitionIndex index = read_definition_index(block, r.heap);
             FUZZ_REQUIRE(index.entry_count >= 0 && index.entry_count <= max_definitions);
             const int shown = std::min(index.entry_count, shown_per_input);
             for (int k = 1; k <= index.entry_count; ++k) {
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const size_t heap_with_index = r.heap.bytes_in_use();
                 state.definition_index = static_cast<int16_t>(k);
                 try {
-                    show_definition(r, index, state);
+                    show_definition(DefinitionDisplay{r.screen, r.heap, block, r.swap_hooks}, index, k);
                 } catch (const RunTimeError&) {
                     // a definition past the end of the file: a short read
                 }
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The H command over the index's own words: the list, a choice, the list again, leave.
         platform.key(key::enter).key(' ').key(key::down).key(key::enter).key(' ').key(key::esc);
         r.screen.save_screen(9);
-        show_hypertext(r, state);
+        show_hypertext(r.viewer_context(), state);
         r.screen.restore_screen(9);
         r.screen.dispose_screen(9);
         FUZZ_REQUIRE(r.heap.bytes_in_use() == heap_before);

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "pack/binding.h"
-#include "platform/scripted_platform.h"
-#include "startup/reader.h"
+#include "support/scripted_platform.h"
+#include "run/reader.h"
 
 namespace octavo::fuzz {
 

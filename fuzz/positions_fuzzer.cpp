@@ -5,8 +5,8 @@
 
 #include "fuzz_book.h"
 #include "pack/binding.h"
-#include "startup/main_line.h"
-#include "startup/run_sequence.h"
+#include "run/main_line.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 

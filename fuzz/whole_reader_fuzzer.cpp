@@ -2,8 +2,8 @@
 // the exit program on the scripted platform, the script always ending with keys that leave
 // every screen.
 #include "fuzz_book.h"
-#include "startup/main_line.h"
-#include "startup/run_sequence.h"
+#include "run/main_line.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 

@@ -1,6 +1,6 @@
 // The reader's entry point: the Linux terminal platform around the main line.
 #include "platform/terminal/terminal_platform.h"
-#include "startup/main_line.h"
+#include "run/main_line.h"
 
 int main(int argc, char** argv)
 {

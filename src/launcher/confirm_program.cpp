@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "startup/reader.h"
-
 namespace octavo {
 
 namespace {
@@ -17,9 +15,8 @@ constexpr int fg = 14, bg = 1, frame_style = 2;
 
 } // namespace
 
-bool confirm_program(Reader& r, std::string_view command)
+bool confirm_program(Screen& screen, std::string_view command)
 {
-    Screen& screen = r.screen;
     const int command_rows = std::max<int>(1, static_cast<int>((command.size() + text_width - 1) / text_width));
     const int question_row = top + 1 + command_rows;
     screen.hide_cursor();

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
+#include "screen/screen.h"
+
 namespace octavo {
 
-struct Reader;
-
 // Shows the command line as it stands and waits for y or n; true for y.
-bool confirm_program(Reader& r, std::string_view command);
+bool confirm_program(Screen& screen, std::string_view command);
 
 } // namespace octavo

@@ -7,9 +7,10 @@
 #include "launcher/confirm_program.h"
 #include "launcher/tool_command.h"
 #include "platform/process.h"
-#include "services/message_bar.h"
-#include "services/text.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
+#include "base/run_time_error.h"
+#include "base/text.h"
+#include "platform/files.h"
 
 namespace octavo {
 
@@ -17,11 +18,11 @@ namespace {
 
 constexpr std::string_view swap_file_template = "~kvtemp.000";
 
-std::optional<std::string> first_free_swap_file_name(Reader& r)
+std::optional<std::string> first_free_swap_file_name(Platform& platform)
 {
     for (int n = 1; n <= 9; ++n) {
-        std::string name = swap_file_candidate(r, n);
-        if (!file_exists(name))
+        std::string name = swap_file_candidate(platform, n);
+        if (!path_exists(name))
             return name;
     }
     return std::nullopt;
@@ -31,18 +32,18 @@ bool swap_hooks_bound(const SwapHooks& h) { return h.swap_prepare && h.swap_exec
 
 } // namespace
 
-InterpreterCall interpreter_call(Reader& r, const std::string& command)
+InterpreterCall interpreter_call(Platform& platform, const std::string& command)
 {
-    const auto comspec = r.platform.environment("COMSPEC");
+    const auto comspec = platform.environment("COMSPEC");
     std::string program = comspec && !comspec->empty() ? *comspec : "/bin/sh";
     const std::string name = upper_case(file_name_part(program));
     const bool dos_like = name == "COMMAND" || name == "CMD";
     return {std::move(program), {dos_like ? "/c" : "-c", command}};
 }
 
-std::string swap_file_candidate(Reader& r, int n)
+std::string swap_file_candidate(Platform& platform, int n)
 {
-    const auto tmpdir = r.platform.environment("TMPDIR");
+    const auto tmpdir = platform.environment("TMPDIR");
     std::string directory = tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp";
     while (directory.size() > 1 && directory.back() == '/')
         directory.pop_back();
@@ -51,45 +52,46 @@ std::string swap_file_candidate(Reader& r, int n)
     return (directory == "/" ? "" : directory) + "/." + name;
 }
 
-void run_direct(Reader& r, const std::string& command)
+void run_direct(Platform& platform, const std::string& command)
 {
     // A child is a process of its own: there is no memory block to shrink for it.
-    const InterpreterCall call = interpreter_call(r, command);
-    r.platform.run_child(call.program, call.arguments);
+    const InterpreterCall call = interpreter_call(platform, command);
+    platform.run_child(call.program, call.arguments);
 }
 
-void run_program(Reader& r, std::string command)
+void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::string command)
 {
+    Platform& platform = screen.platform();
     map_tool_command(command);
     // The whole path: a cut one could not be changed back to.
     const std::optional<std::string> saved_directory = current_directory();
-    const uint8_t saved_colours = r.screen.console_attribute();
+    const uint8_t saved_colours = screen.console_attribute();
 
-    const std::optional<std::string> swap_name = first_free_swap_file_name(r);
+    const std::optional<std::string> swap_name = first_free_swap_file_name(platform);
     if (!swap_name)
         return;
-    if (!confirm_program(r, command))
+    if (!confirm_program(screen, command))
         return;
 
-    r.platform.release_terminal();
-    if (swap_hooks_bound(r.swap_hooks) && r.swap_hooks.swap_prepare(r.heap.top(), *swap_name)) {
-        const InterpreterCall call = interpreter_call(r, command);
-        r.swap_hooks.swap_exec(call.program, call.arguments);
-        r.swap_hooks.swap_release();
+    platform.release_terminal();
+    if (swap_hooks_bound(hooks) && hooks.swap_prepare(heap.top(), *swap_name)) {
+        const InterpreterCall call = interpreter_call(platform, command);
+        hooks.swap_exec(call.program, call.arguments);
+        hooks.swap_release();
     } else {
-        run_direct(r, command);
+        run_direct(platform, command);
     }
-    r.platform.reclaim_terminal();
+    platform.reclaim_terminal();
 
-    r.screen.set_console_attribute(saved_colours);
+    screen.set_console_attribute(saved_colours);
     if (saved_directory) {
         if (const int err = change_directory(*saved_directory); err != 0)
             raise_run_time_error(error_code_from_errno(err));
     }
-    r.screen.hide_cursor();
+    screen.hide_cursor();
     // A SIGTERM or SIGHUP during the child went on to it; now it ends the reader too, even
     // where no key is read any more (the exit program).
-    if (const int signal_number = r.platform.pending_termination(); signal_number != 0)
+    if (const int signal_number = platform.pending_termination(); signal_number != 0)
         throw Terminated{signal_number};
 }
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace octavo {
+#include "base/heap.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
 
-struct Reader;
+namespace octavo {
 
 // The three swapping hooks, bound by the main line to the swapping executor.
 struct SwapHooks {
@@ -25,15 +27,16 @@ struct InterpreterCall {
 };
 
 // COMSPEC when set, else /bin/sh; "/c" for an interpreter named like a DOS one, "-c" otherwise.
-InterpreterCall interpreter_call(Reader& r, const std::string& command);
+InterpreterCall interpreter_call(Platform& platform, const std::string& command);
 
 // The n-th (1..9) swap-file name: hidden, in the temporary directory.
-std::string swap_file_candidate(Reader& r, int n);
+std::string swap_file_candidate(Platform& platform, int n);
 
-// Runs one command line, after the reader has said yes to it; the current directory and
-// the console colours are the same afterwards.
-void run_program(Reader& r, std::string command);
+// Runs one command line, after the reader has said yes to it on `screen`; the used part of
+// `heap` is swapped out through `hooks` while it runs. The current directory and the
+// console colours are the same afterwards.
+void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::string command);
 // Runs it through the interpreter without swapping.
-void run_direct(Reader& r, const std::string& command);
+void run_direct(Platform& platform, const std::string& command);
 
 } // namespace octavo

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "services/run_time_error.h"
-#include "startup/reader.h"
+#include "base/run_time_error.h"
 
 namespace octavo {
 
@@ -98,28 +97,28 @@ bool swap_in_from_disk(SwapExecutor& x, uint8_t* region)
 
 } // namespace
 
-void install_swap_executor(Reader& r)
+void install_swap_executor(ExitChain& exit_chain, SwapExecutor& executor)
 {
-    r.exit_chain.install([&r](ExitState&) { swap_release(r); });
+    exit_chain.install([&executor](ExitState&) { swap_release(executor); });
 }
 
-void bind_swap_hooks(Reader& r)
+void bind_swap_hooks(SwapHooks& hooks, SwapExecutor& executor, const Heap& heap, Platform& platform)
 {
-    r.swap_hooks.swap_prepare = [&r](uint8_t* heap_top, const std::string& name) {
-        return swap_prepare(r, heap_top, name);
+    hooks.swap_prepare = [&executor, &heap](uint8_t* heap_top, const std::string& name) {
+        return swap_prepare(executor, heap, heap_top, name);
     };
-    r.swap_hooks.swap_exec = [&r](const std::string& program, const std::vector<std::string>& arguments) {
-        return swap_exec(r, program, arguments);
+    hooks.swap_exec = [&executor, &heap, &platform](const std::string& program,
+                                                     const std::vector<std::string>& arguments) {
+        return swap_exec(executor, heap, platform, program, arguments);
     };
-    r.swap_hooks.swap_release = [&r] { swap_release(r); };
+    hooks.swap_release = [&executor] { swap_release(executor); };
 }
 
-bool swap_prepare(Reader& r, uint8_t* heap_top, const std::string& swap_file_name)
+bool swap_prepare(SwapExecutor& x, const Heap& heap, uint8_t* heap_top, const std::string& swap_file_name)
 {
-    SwapExecutor& x = r.swap_executor;
     if (x.ems_active || x.disk_active)
         return false;
-    x.swap_size = heap_top - r.heap.start();
+    x.swap_size = heap_top - heap.start();
     if (x.swap_size <= 0)
         return false;
     if (x.expanded_memory && prepare_expanded_memory(x))
@@ -127,12 +126,12 @@ bool swap_prepare(Reader& r, uint8_t* heap_top, const std::string& swap_file_nam
     return prepare_swap_file(x, swap_file_name);
 }
 
-int swap_exec(Reader& r, const std::string& program_path, const std::vector<std::string>& arguments)
+int swap_exec(SwapExecutor& x, const Heap& heap, Platform& platform, const std::string& program_path,
+              const std::vector<std::string>& arguments)
 {
-    SwapExecutor& x = r.swap_executor;
     SwapSystem& system = *x.system;
-    uint8_t* const region = r.heap.start();
-    const size_t region_size = r.heap.size();
+    uint8_t* const region = heap.start();
+    const size_t region_size = heap.size();
 
     // Out. Until the memory is given away a failure leaves the reader as it was.
     bool to_ems = false;
@@ -150,7 +149,7 @@ int swap_exec(Reader& r, const std::string& program_path, const std::vector<std:
         return 1;
 
     // From here until the image is back nothing may touch the heap.
-    const int status = r.platform.run_child(program_path, arguments);
+    const int status = platform.run_child(program_path, arguments);
     const int result = status < 0 ? error_code::file_not_found : 0;
 
     if (!system.map_memory_at(region, region_size))
@@ -164,9 +163,8 @@ int swap_exec(Reader& r, const std::string& program_path, const std::vector<std:
     return result;
 }
 
-void swap_release(Reader& r)
+void swap_release(SwapExecutor& x)
 {
-    SwapExecutor& x = r.swap_executor;
     if (x.ems_active) {
         x.expanded_memory->release(x.ems_handle);
         x.ems_active = false;

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "base/run_time_error.h"
 #include "launcher/expanded_memory.h"
+#include "launcher/launcher.h"
 #include "launcher/swap_system.h"
 #include "platform/swap_file.h"
 
 namespace octavo {
-
-struct Reader;
 
 struct SwapExecutor {
     int64_t swap_size = 0;                // bytes from the heap's start to its top
@@ -39,15 +40,16 @@ constexpr int ems_map_failed = 253;
 } // namespace swap_exit_code
 
 // Installs the exit procedure that frees whatever a run left prepared.
-void install_swap_executor(Reader& r);
-// Binds the launcher's three hooks to the operations below.
-void bind_swap_hooks(Reader& r);
+void install_swap_executor(ExitChain& exit_chain, SwapExecutor& executor);
+// Binds the launcher's three hooks to the operations below, swapping `heap` out.
+void bind_swap_hooks(SwapHooks& hooks, SwapExecutor& executor, const Heap& heap, Platform& platform);
 
 // True when swap_exec can swap: expanded memory allocated or the swap file created.
-bool swap_prepare(Reader& r, uint8_t* heap_top, const std::string& swap_file_name);
+bool swap_prepare(SwapExecutor& executor, const Heap& heap, uint8_t* heap_top, const std::string& swap_file_name);
 // 1 when nothing was run (swapping out failed), 0 when the program ran, otherwise the
 // error of its start. Ends the process when the image cannot come back.
-int swap_exec(Reader& r, const std::string& program_path, const std::vector<std::string>& arguments);
-void swap_release(Reader& r);
+int swap_exec(SwapExecutor& executor, const Heap& heap, Platform& platform, const std::string& program_path,
+              const std::vector<std::string>& arguments);
+void swap_release(SwapExecutor& executor);
 
 } // namespace octavo

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "services/text.h"
+#include "base/text.h"
 
 namespace octavo {
 

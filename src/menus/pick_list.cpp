@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "screen/screen.h"
-#include "services/text.h"
+#include "base/text.h"
 
 namespace octavo {
 

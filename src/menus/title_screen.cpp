@@ -5,9 +5,8 @@
 #include <array>
 #include <string>
 
-#include "services/message_bar.h"
-#include "services/text.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
+#include "base/text.h"
 
 namespace octavo {
 
@@ -34,11 +33,8 @@ std::string prepare(std::string_view text, int align, int inner)
 
 } // namespace
 
-void draw_title_screen(Reader& r)
+void draw_title_screen(Screen& screen, const BookHeader& h)
 {
-    const BookHeader& h = r.book.header;
-    Screen& screen = r.screen;
-
     const uint8_t console = screen.console_attribute();
     set_colours(screen, (console & 0x0F) + ((console & 0x80) ? 16 : 0), h.screen_bg);
     screen.clear_screen();

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace octavo {
 

@@ -1,6 +1,8 @@
 // Anonymous mappings for the reader's heap.
 #include "platform/memory.h"
 
+#include "base/run_time_error.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +31,14 @@ bool map_region_at(uint8_t* address, size_t size)
 }
 
 bool release_region(uint8_t* address, size_t size) { return munmap(address, size) == 0; }
+
+MappedRegion::MappedRegion(size_t size) : address_(map_region(size)), size_(size)
+{
+    if (!address_)
+        raise_run_time_error(error_code::heap_overflow);
+}
+
+MappedRegion::~MappedRegion() { release_region(address_, size_); }
 
 bool give_back_region(uint8_t* address, size_t size)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace octavo {
 
@@ -21,5 +22,21 @@ bool give_back_region(uint8_t* address, size_t size);
 bool take_back_region(uint8_t* address, size_t size);
 // Bytes of the region that are in memory now, in whole pages.
 size_t resident_bytes(const uint8_t* address, size_t size);
+
+// A region mapped for its owner's whole life (the heap's memory), unmapped when it goes.
+class MappedRegion {
+public:
+    // Run-time error 203 when the system refuses the memory.
+    explicit MappedRegion(size_t size);
+    ~MappedRegion();
+    MappedRegion(const MappedRegion&) = delete;
+    MappedRegion& operator=(const MappedRegion&) = delete;
+
+    std::span<uint8_t> bytes() const { return {address_, size_}; }
+
+private:
+    uint8_t* address_;
+    size_t size_;
+};
 
 } // namespace octavo

@@ -5,8 +5,7 @@
 
 #include "platform/files.h"
 #include "printing/printer.h"
-#include "services/message_bar.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
 
 namespace octavo {
 
@@ -14,22 +13,21 @@ namespace {
 
 constexpr int name_length = 16;
 
-std::string ask_file_name(Reader& r)
+std::string ask_file_name(const ChapterSettings& s, Screen& screen)
 {
-    const ChapterSettings& s = r.book.settings;
     constexpr int bar_row = 20;
     // A long name echoes past the bar's end; the row comes back whole, as the bar found it.
     std::array<Cell, screen_cols> row_before;
     for (int col = 1; col <= screen_cols; ++col)
-        row_before[col - 1] = r.screen.video().at(col, bar_row);
-    r.screen.open_window(1, bar_row, 25, bar_row, s.status_fg, s.status_bg, 0);
-    r.screen.write_at(1, bar_row, s.status_fg, s.status_bg, "Filename : ");
-    r.screen.move_cursor(11, bar_row);
-    set_colours(r.screen, s.status_fg, s.status_bg);
-    std::string name = r.screen.read_line(name_length);
-    r.screen.close_window();
+        row_before[col - 1] = screen.video().at(col, bar_row);
+    screen.open_window(1, bar_row, 25, bar_row, s.status_fg, s.status_bg, 0);
+    screen.write_at(1, bar_row, s.status_fg, s.status_bg, "Filename : ");
+    screen.move_cursor(11, bar_row);
+    set_colours(screen, s.status_fg, s.status_bg);
+    std::string name = screen.read_line(name_length);
+    screen.close_window();
     for (int col = 1; col <= screen_cols; ++col)
-        r.screen.video().at(col, bar_row) = row_before[col - 1];
+        screen.video().at(col, bar_row) = row_before[col - 1];
     return name;
 }
 
@@ -48,7 +46,7 @@ bool valid_file_name(Screen& screen, const std::string& name)
     if (has_wild_cards(screen, name))
         return false;
     // An existing name is taken as it is: the check must not touch the file.
-    if (file_exists(name))
+    if (path_exists(name))
         return true;
     if (can_create_file(name))
         return true;
@@ -56,17 +54,17 @@ bool valid_file_name(Screen& screen, const std::string& name)
     return false;
 }
 
-void print_to_disk(Reader& r)
+void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen)
 {
-    if (!r.book.settings.print_enabled)
+    if (!settings.print_enabled)
         return;
-    const std::string name = ask_file_name(r);
-    if (name.empty() || !valid_file_name(r.screen, name))
+    const std::string name = ask_file_name(settings, screen);
+    if (name.empty() || !valid_file_name(screen, name))
         return;
     // Failures from here on (a directory, a read-only file, a full disk) end the run.
     BinaryFile file = BinaryFile::create(name);
-    for (int i = 1; i <= r.line_table.line_count; ++i)
-        file.write_all(strip_markup(r.line_table.line(i)) + "\r\n");
+    for (int i = 1; i <= lines.line_count; ++i)
+        file.write_all(strip_markup(lines.line(i)) + "\r\n");
     file.close();
 }
 

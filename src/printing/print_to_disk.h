@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "book/book.h"
+#include "book/line_table.h"
+#include "screen/screen.h"
+
 namespace octavo {
 
-struct Reader;
-class Screen;
-
-void print_to_disk(Reader& r);
+// Asks for a file name and writes the chapter's printable lines to it.
+void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen);
 // True when the name may be used for writing; on false the reader has been told why.
 bool valid_file_name(Screen& screen, const std::string& name);
 // True when the name holds "*" or "?"; then the reader has been told once.

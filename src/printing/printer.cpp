@@ -1,9 +1,8 @@
 // Printer output: the lines of the screen or of the whole chapter on LPT1.
 #include "printing/printer.h"
 
-#include "services/message_bar.h"
-#include "services/run_time_error.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
+#include "base/run_time_error.h"
 
 namespace octavo {
 
@@ -12,43 +11,46 @@ namespace {
 constexpr std::string_view line_ending = "\r\n";
 constexpr std::string_view page_end = "\f\r\n";
 
-void send(Reader& r, std::string_view text)
+void send(Printer& printer, std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    if (!r.printer.port || !r.printer.port->write({bytes, text.size()}))
+    if (!printer.port || !printer.port->write({bytes, text.size()}))
         raise_run_time_error(error_code::device_write_fault);
 }
 
-void print_lines(Reader& r, int first, int last)
+void print_lines(Printer& printer, const LineTable& lines, int first, int last)
 {
     // Only lines of the chapter: a range past its end prints nothing more.
     if (first < 1)
         first = 1;
-    if (last > r.line_table.line_count)
-        last = r.line_table.line_count;
+    if (last > lines.line_count)
+        last = lines.line_count;
     for (int i = first; i <= last; ++i)
-        send(r, strip_markup(r.line_table.line(i)) + std::string(line_ending));
+        send(printer, strip_markup(lines.line(i)) + std::string(line_ending));
 }
 
-void end_page(Reader& r)
+void end_page(Printer& printer)
 {
-    send(r, page_end);
-    if (!r.printer.port->end_job())
+    send(printer, page_end);
+    if (!printer.port->end_job())
         raise_run_time_error(error_code::device_write_fault);
 }
 
 // The command is abandoned with a message when the printer is not ready.
-bool ready_or_tell(Reader& r)
+bool ready_or_tell(const Printer& printer, Screen& screen)
 {
-    if (printer_is_ready(r))
+    if (printer_is_ready(printer))
         return true;
-    message_bar(r.screen, "Printer not ready");
+    message_bar(screen, "Printer not ready");
     return false;
 }
 
 } // namespace
 
-void open_printer(Reader& r) { r.printer.port = r.platform.open_printer_port(r.platform.environment("LPT1")); }
+void open_printer(Printer& printer, Platform& platform)
+{
+    printer.port = platform.open_printer_port(platform.environment("LPT1"));
+}
 
 int classify_printer_status(uint8_t status)
 {
@@ -63,33 +65,34 @@ int classify_printer_status(uint8_t status)
     return printer_status::io_error;
 }
 
-int query_printer(Reader& r)
+int query_printer(const Printer& printer)
 {
-    if (!r.printer.port)
+    if (!printer.port)
         return printer_status::not_selected;
-    return classify_printer_status(r.printer.port->status());
+    return classify_printer_status(printer.port->status());
 }
 
-bool printer_is_ready(Reader& r) { return query_printer(r) == printer_status::ready; }
+bool printer_is_ready(const Printer& printer) { return query_printer(printer) == printer_status::ready; }
 
-void print_screen(Reader& r, int first, int last)
+void print_screen(Printer& printer, const LineTable& lines, const ChapterSettings& settings, Screen& screen,
+                  int first, int last)
 {
-    if (!r.book.settings.print_enabled || !ready_or_tell(r))
+    if (!settings.print_enabled || !ready_or_tell(printer, screen))
         return;
-    print_lines(r, first, last);
-    end_page(r);
+    print_lines(printer, lines, first, last);
+    end_page(printer);
 }
 
-void print_all(Reader& r)
+void print_all(Printer& printer, const LineTable& lines, const ChapterSettings& settings, Screen& screen)
 {
-    if (!r.book.settings.print_enabled || !ready_or_tell(r))
+    if (!settings.print_enabled || !ready_or_tell(printer, screen))
         return;
-    r.screen.open_window(1, 20, 25, 20, 14, 4, 0);
-    r.screen.write_centered(1, 25, 20, 14, 4, "Printing.. ");
-    r.screen.present(); // the bar stands while the printer takes the lines
-    print_lines(r, 1, r.line_table.line_count);
-    r.screen.close_window();
-    end_page(r);
+    screen.open_window(1, 20, 25, 20, 14, 4, 0);
+    screen.write_centered(1, 25, 20, 14, 4, "Printing.. ");
+    screen.present(); // the bar stands while the printer takes the lines
+    print_lines(printer, lines, 1, lines.line_count);
+    screen.close_window();
+    end_page(printer);
 }
 
 } // namespace octavo

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "book/book.h"
+#include "book/line_table.h"
 #include "platform/platform.h"
+#include "screen/screen.h"
 
 namespace octavo {
 
-struct Reader;
-
-struct PrinterOutput {
+struct Printer {
     std::unique_ptr<PrinterPort> port; // LPT1, opened at start-up and kept for the whole run
 };
 
@@ -25,13 +26,18 @@ constexpr int busy = 3;
 constexpr int io_error = 4;
 } // namespace printer_status
 
-void open_printer(Reader& r);
+// LPT1 as the platform's setting names it.
+void open_printer(Printer& printer, Platform& platform);
 // 0..4 from a BIOS printer status byte; bits 0, 1, 2 and 6 do not count.
 int classify_printer_status(uint8_t status);
-int query_printer(Reader& r);
-bool printer_is_ready(Reader& r);
-void print_screen(Reader& r, int first, int last);
-void print_all(Reader& r);
+int query_printer(const Printer& printer);
+bool printer_is_ready(const Printer& printer);
+// Lines first..last of the chapter, then a page end; nothing when the chapter may not be
+// printed, and a message when the printer is not ready.
+void print_screen(Printer& printer, const LineTable& lines, const ChapterSettings& settings, Screen& screen,
+                  int first, int last);
+// The whole chapter, with the "Printing.." bar while the printer takes it.
+void print_all(Printer& printer, const LineTable& lines, const ChapterSettings& settings, Screen& screen);
 std::string strip_markup(std::string_view line);
 
 } // namespace octavo

@@ -1,6 +1,6 @@
 // Keyboard and mouse: events from the platform become KeyCodes; line input with echo.
 #include "screen/screen.h"
-#include "services/run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace octavo {
 

@@ -3,11 +3,7 @@
 
 #include <algorithm>
 
-#include "launcher/launcher.h"
-#include "services/message_bar.h"
-#include "startup/reader.h"
-#include "viewer/definitions_index.h"
-#include "viewer/viewer.h"
+#include "screen/message_bar.h"
 
 namespace octavo {
 
@@ -19,45 +15,45 @@ constexpr std::string_view too_long = "That definition is too long to show.";
 
 } // namespace
 
-bool show_definition(Reader& r, const DefinitionIndex& index, const ViewerState& state)
+bool show_definition(const DefinitionDisplay& d, const DefinitionIndex& index, int entry)
 {
-    const DefinitionEntry e = index.entry(state.definition_index);
+    const DefinitionEntry e = index.entry(entry);
     if (e.coded_size > max_definition_coded_size) {
-        message_bar(r.screen, too_long);
+        message_bar(d.screen, too_long);
         return false;
     }
-    HeapBlock line_area(r.heap, definition_area_size);
-    HeapBlock coded(r.heap, max_definition_coded_size);
+    HeapBlock line_area(d.heap, definition_area_size);
+    HeapBlock coded(d.heap, max_definition_coded_size);
     const auto text = coded.bytes().first(e.coded_size);
-    read_definitions(r, e.coded_offset, text);
+    read_definitions(d.block, e.coded_offset, text);
     const LineArea lines(line_area.bytes());
     decode_lines(lines, text, index.header.code_table);
     coded.reset();
     // The area holds 19 lines and the screen 80 columns: larger values show what fits.
-    present_definition(r, lines, std::min<int>(e.definition_lines, max_definition_lines),
+    present_definition(d, lines, std::min<int>(e.definition_lines, max_definition_lines),
                        std::min<int>(e.definition_width, max_definition_width), index.header.window_fg,
                        index.header.window_bg);
     return true;
 }
 
-void present_definition(Reader& r, LineArea lines, int count, int width, int fg, int bg)
+void present_definition(const DefinitionDisplay& d, LineArea lines, int count, int width, int fg, int bg)
 {
     bool has_programs = false;
     for (int i = 1; i <= count; ++i)
         has_programs = has_programs || is_program_line(lines.line(i));
     if (!has_programs) {
-        definition_window(r.screen, lines, count, width, fg, bg);
+        definition_window(d.screen, lines, count, width, fg, bg);
         return;
     }
-    r.screen.save_screen(programs_slot);
+    d.screen.save_screen(programs_slot);
     for (int i = 1; i <= count; ++i) {
         // A copy: the program may run with the heap swapped out.
         const std::string line(lines.line(i));
         if (is_program_line(line))
-            run_definition_program(r, line);
+            run_definition_program(d, line);
     }
-    r.screen.restore_screen(programs_slot);
-    r.screen.dispose_screen(programs_slot);
+    d.screen.restore_screen(programs_slot);
+    d.screen.dispose_screen(programs_slot);
 }
 
 void definition_window(Screen& screen, LineArea lines, int count, int width, int fg, int bg)
@@ -88,10 +84,10 @@ std::string definition_command(std::string_view line)
     return text;
 }
 
-void run_definition_program(Reader& r, std::string_view line)
+void run_definition_program(const DefinitionDisplay& d, std::string_view line)
 {
-    run_program(r, definition_command(line));
-    r.screen.hide_cursor();
+    run_program(d.screen, d.heap, d.swap_hooks, definition_command(line));
+    d.screen.hide_cursor();
 }
 
 } // namespace octavo

@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "services/bytes.h"
-#include "startup/reader.h"
+#include "format/byte_reader.h"
 
 namespace octavo {
 
@@ -33,22 +32,22 @@ DefinitionEntry DefinitionIndex::entry(int k) const
         entries.bytes().subspan(static_cast<size_t>(k - 1) * definition_entry_size, definition_entry_size));
 }
 
-void read_definitions(Reader& r, uint64_t offset, std::span<uint8_t> into)
+void read_definitions(const DefinitionsBlock& block, uint64_t offset, std::span<uint8_t> into)
 {
-    r.book.file.seek(uint64_t{r.book.prefix.definitions_offset} + offset);
-    r.book.file.read_exact(into);
+    block.file.seek(uint64_t{block.offset} + offset);
+    block.file.read_exact(into);
 }
 
-DefinitionIndex read_definition_index(Reader& r)
+DefinitionIndex read_definition_index(const DefinitionsBlock& block, Heap& heap)
 {
     DefinitionIndex index;
-    index.entries = HeapBlock(r.heap, definition_index_size);
+    index.entries = HeapBlock(heap, definition_index_size);
     uint8_t header[definitions_header_size];
-    read_definitions(r, 0, header);
+    read_definitions(block, 0, header);
     index.header = DefinitionsHeader::parse(header);
     index.entry_count = std::clamp<int>(index.header.entry_count, 0, max_definitions);
     if (index.entry_count > 0)
-        read_definitions(r, index.header.index_offset,
+        read_definitions(block, index.header.index_offset,
                          index.entries.bytes().first(static_cast<size_t>(index.entry_count) * definition_entry_size));
     return index;
 }

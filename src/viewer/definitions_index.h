@@ -6,12 +6,17 @@
 #include <span>
 #include <string_view>
 
-#include "services/heap.h"
-#include "viewer/definition_records.h"
+#include "base/heap.h"
+#include "format/definition_records.h"
+#include "platform/files.h"
 
 namespace octavo {
 
-struct Reader;
+// Where the definitions block lies: the book's open file and the block's offset in it.
+struct DefinitionsBlock {
+    BinaryFile& file;
+    uint32_t offset;
+};
 
 constexpr size_t definition_index_size = max_definitions * definition_entry_size; // 58500
 
@@ -25,11 +30,11 @@ struct DefinitionIndex {
 
 // Reads into.size() bytes from `offset` counted from the start of the definitions block.
 // A file that ends first is a short read: run-time error 100.
-void read_definitions(Reader& r, uint64_t offset, std::span<uint8_t> into);
+void read_definitions(const DefinitionsBlock& block, uint64_t offset, std::span<uint8_t> into);
 
 // The header and the index, read afresh. An index beyond 1500 entries is read only as far
 // as it fits: the later words are not defined for the reader.
-DefinitionIndex read_definition_index(Reader& r);
+DefinitionIndex read_definition_index(const DefinitionsBlock& block, Heap& heap);
 
 // The entry whose word equals `word` with a..z taken as A..Z; the last such entry wins.
 // 0 when there is none.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "startup/reader.h"
 #include "viewer/viewer.h"
 
 namespace octavo {
@@ -15,12 +14,12 @@ constexpr int hit_bg = 4;
 
 // A literal line keeps every character but the "~" of its first marker; one blank put in
 // front of the last blank brings it back to 80 columns.
-void draw_literal(Reader& r, std::string t, size_t marker, int row)
+void draw_literal(Screen& screen, uint8_t fg, uint8_t bg, std::string t, size_t marker, int row)
 {
     t.erase(marker, 1);
     const auto last_blank = t.find_last_of(' ');
     t.insert(last_blank == std::string::npos ? 0 : last_blank, 1, ' ');
-    r.screen.write_at(1, row, r.book.render_fg, r.book.settings.text_bg, t);
+    screen.write_at(1, row, fg, bg, t);
 }
 
 } // namespace
@@ -31,18 +30,16 @@ int emphasis_marks_before(std::string_view line, int k)
     return static_cast<int>(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(end), emphasis_mark));
 }
 
-void draw_line(Reader& r, ViewerState& state, int n)
+void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s, ViewerState& state, int n)
 {
-    Screen& screen = r.screen;
-    Book& book = r.book;
-    const ChapterSettings& s = book.settings;
+    RenderState& render = state.render;
     const int row = n - state.top_line + 1;
 
-    std::string t(r.line_table.line(n).substr(0, screen_cols));
+    std::string t(lines.line(n).substr(0, screen_cols));
     t.resize(screen_cols, ' ');
 
     if (const auto marker = t.find(literal_mark); marker != std::string::npos) {
-        draw_literal(r, std::move(t), marker, row);
+        draw_literal(screen, render.fg, s.text_bg, std::move(t), marker, row);
         return;
     }
 
@@ -66,18 +63,18 @@ void draw_line(Reader& r, ViewerState& state, int n)
     int c = 0;
     for (const char ch : t) {
         if (ch == emphasis_mark) {
-            book.emphasis_on = !book.emphasis_on;
-            book.render_fg = book.emphasis_on ? s.emphasis_fg : s.text_fg;
+            render.emphasis_on = !render.emphasis_on;
+            render.fg = render.emphasis_on ? s.emphasis_fg : s.text_fg;
             continue;
         }
         ++c;
-        screen.write_at(c, row, book.render_fg, s.text_bg, std::string_view(&ch, 1));
+        screen.write_at(c, row, render.fg, s.text_bg, std::string_view(&ch, 1));
     }
     if (c < screen_cols)
         screen.write_at(c + 1, row, s.text_fg, s.text_bg, std::string(screen_cols - c, ' '));
-    if (book.emphasis_on) {
-        book.render_fg = s.text_fg;
-        book.emphasis_on = false;
+    if (render.emphasis_on) {
+        render.fg = s.text_fg;
+        render.emphasis_on = false;
     }
 
     // Painted after every line: the last line drawn covers the hit line's own drawing. A

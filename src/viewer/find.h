@@ -2,18 +2,21 @@
 // by number.
 #pragma once
 
+#include "book/book.h"
+#include "book/line_table.h"
+#include "screen/screen.h"
+
 namespace octavo {
 
-struct Reader;
 struct ViewerState;
 
 // Asks for a text on row 25, keeps it as find_text, and searches from search_line.
-void find(Reader& r, ViewerState& state);
+void find(Screen& screen, const ChapterSettings& settings, const LineTable& lines, ViewerState& state);
 // Searches find_text from search_line to the last line; a hit sets top_line, search_line,
 // hit_column and hit_text, no hit changes nothing.
-void find_next(Reader& r, ViewerState& state);
+void find_next(const LineTable& lines, ViewerState& state);
 // Asks for a line number and makes it the top line when it reads as one; the text area is
 // redrawn either way.
-void go_to_line(Reader& r, ViewerState& state);
+void go_to_line(Screen& screen, const ChapterSettings& settings, ViewerState& state);
 
 } // namespace octavo

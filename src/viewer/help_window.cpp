@@ -1,11 +1,10 @@
 // The viewer's help window (F1).
-#include "services/message_bar.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
 #include "viewer/viewer.h"
 
 namespace octavo {
 
-void show_help(Reader& r)
+void show_help(Screen& screen, const BookHeader& header)
 {
     static constexpr std::string_view rows[] = {
         "Quit              -   Q",
@@ -19,9 +18,8 @@ void show_help(Reader& r)
         "Print to Disk     -   Alt-D  [if enabled]",
         "More Information  -   M",
     };
-    Screen& screen = r.screen;
-    const int fg = r.book.header.help_fg;
-    const int bg = r.book.header.help_bg;
+    const int fg = header.help_fg;
+    const int bg = header.help_bg;
     screen.open_window(17, 7, 63, 18, fg, bg, 2);
     int row = 8;
     for (const std::string_view text : rows)

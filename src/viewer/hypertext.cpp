@@ -5,8 +5,7 @@
 #include <array>
 
 #include "menus/pick_list.h"
-#include "services/message_bar.h"
-#include "startup/reader.h"
+#include "screen/message_bar.h"
 #include "viewer/definition_window.h"
 #include "viewer/definitions_index.h"
 #include "viewer/viewer.h"
@@ -51,30 +50,33 @@ WordEntries word_entries(const ViewerState& state)
 }
 
 // Looks the word up and shows its definition; false when the command ends here.
-bool define(Reader& r, const DefinitionIndex& index, ViewerState& state, const std::string& word)
+DefinitionsBlock definitions_of(Book& book) { return {book.file, book.prefix.definitions_offset}; }
+
+bool define(const ViewerContext& v, const DefinitionIndex& index, ViewerState& state, const std::string& word)
 {
     state.definition_index = static_cast<int16_t>(look_up_word(index, word));
     if (state.definition_index == 0) {
-        message_bar(r.screen, not_defined);
+        message_bar(v.screen, not_defined);
         return false;
     }
-    const bool shown = show_definition(r, index, state);
+    const DefinitionDisplay display{v.screen, v.heap, definitions_of(v.book), v.swap_hooks};
+    const bool shown = show_definition(display, index, state.definition_index);
     // The window, or the programs it ran, may have changed the character set.
-    if (shown && r.font.font_loaded)
-        apply_font(r);
+    if (shown && v.font.font_loaded)
+        apply_font(v.font, v.heap, v.screen.platform());
     return shown;
 }
 
 } // namespace
 
-void show_hypertext(Reader& r, ViewerState& state)
+void show_hypertext(const ViewerContext& v, ViewerState& state)
 {
-    if (r.book.prefix.definitions_offset == 0 || state.screen_word_count == 0)
+    if (v.book.prefix.definitions_offset == 0 || state.screen_word_count == 0)
         return;
-    const DefinitionIndex index = read_definition_index(r);
+    const DefinitionIndex index = read_definition_index(definitions_of(v.book), v.heap);
 
     if (state.screen_word_count == 1) {
-        define(r, index, state, state.screen_words[0]);
+        define(v, index, state, state.screen_words[0]);
         return;
     }
 
@@ -83,14 +85,14 @@ void show_hypertext(Reader& r, ViewerState& state)
     int choice = 1;
     int top = 1;
     for (;;) {
-        const PickListResult picked = pick_list(r.screen, r.pick_list_settings, entries, word_capacity,
-                                                state.screen_word_count, choice, top);
+        const PickListResult picked =
+            pick_list(v.screen, v.pick_list, entries, word_capacity, state.screen_word_count, choice, top);
         choice = picked.choice;
         top = picked.top;
-        r.pick_list_settings.tagging = false;
+        v.pick_list.tagging = false;
         if (picked.last_key == key::esc || picked.last_key == key::mouse_right)
             return;
-        if (!define(r, index, state, state.screen_words[static_cast<size_t>(choice - 1)]))
+        if (!define(v, index, state, state.screen_words[static_cast<size_t>(choice - 1)]))
             return;
     }
 }

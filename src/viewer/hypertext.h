@@ -3,13 +3,13 @@
 
 namespace octavo {
 
-struct Reader;
+struct ViewerContext;
 struct ViewerState;
 
 // The H command: one word opens its definition at once; several are offered in the pick
 // list, which comes back after each definition until it is left. The definitions index
 // lives only during the call: when it returns the heap is as it was. The caller keeps
 // the screen in its own slot and restores it afterwards.
-void show_hypertext(Reader& r, ViewerState& state);
+void show_hypertext(const ViewerContext& v, ViewerState& state);
 
 } // namespace octavo

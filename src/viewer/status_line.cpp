@@ -1,8 +1,7 @@
 // The viewer's status line.
 #include "viewer/status_line.h"
 
-#include "services/text.h"
-#include "startup/reader.h"
+#include "base/text.h"
 #include "viewer/viewer.h"
 
 namespace octavo {
@@ -35,12 +34,10 @@ std::string position_field(int top_line, int line_count)
     return (int_to_text(top_line) + "/" + int_to_text(line_count)).substr(0, field_width);
 }
 
-void write_status_line(Reader& r, const ViewerState& state)
+void write_status_line(Screen& screen, const ChapterSettings& s, int line_count, const ViewerState& state)
 {
-    const ChapterSettings& s = r.book.settings;
-    r.screen.write_at(1, screen_rows, s.status_fg, s.status_bg, status_text(s.print_enabled, state.status_choice));
-    r.screen.write_at(field_column, screen_rows, s.status_fg, s.status_bg,
-                      position_field(state.top_line, r.line_table.line_count));
+    screen.write_at(1, screen_rows, s.status_fg, s.status_bg, status_text(s.print_enabled, state.status_choice));
+    screen.write_at(field_column, screen_rows, s.status_fg, s.status_bg, position_field(state.top_line, line_count));
 }
 
 } // namespace octavo

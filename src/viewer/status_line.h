@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "book/book.h"
+#include "screen/screen.h"
+
 namespace octavo {
 
-struct Reader;
 struct ViewerState;
 
 // Status text 1 or 2; the first depends on whether the chapter may be printed.
@@ -14,6 +16,6 @@ std::string_view status_text(bool print_enabled, int choice);
 // "top/count", cut to the 12 columns from column 7.
 std::string position_field(int top_line, int line_count);
 // Row 25: the chosen text, then the position field over its blanks.
-void write_status_line(Reader& r, const ViewerState& state);
+void write_status_line(Screen& screen, const ChapterSettings& settings, int line_count, const ViewerState& state);
 
 } // namespace octavo

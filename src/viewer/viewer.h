@@ -5,9 +5,31 @@
 #include <cstdint>
 #include <string>
 
+#include "base/heap.h"
+#include "book/book.h"
+#include "book/font.h"
+#include "book/line_table.h"
+#include "book/positions.h"
+#include "launcher/launcher.h"
+#include "menus/pick_list.h"
+#include "printing/printer.h"
+#include "screen/screen.h"
+#include "viewer/draw_line.h"
+
 namespace octavo {
 
-struct Reader;
+// What the viewer works on while one chapter is shown, lent by the run that owns it.
+struct ViewerContext {
+    Screen& screen;
+    Heap& heap;                      // the definitions index while H is open
+    Book& book;                      // the chapter's settings, help colours, definitions
+    const LineTable& lines;
+    ReadingPositions& positions;     // read when the chapter opens, set when it is left
+    PickListSettings& pick_list;     // the word list's look
+    Printer& printer;
+    const SwapHooks& swap_hooks;     // for the programs that definitions run
+    const FontState& font;           // loaded again after a definition
+};
 
 struct ViewerState {
     int16_t top_line = 1;            // chapter line on row 1
@@ -24,9 +46,12 @@ struct ViewerState {
     std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
+    RenderState render;              // the renderer's colour between characters
 };
 
-void view_chapter(Reader& r);
-void show_help(Reader& r);
+// Shows the current chapter until it is left; its top line is kept where positions are on.
+void view_chapter(const ViewerContext& v);
+// The help window in the book's help colours.
+void show_help(Screen& screen, const BookHeader& header);
 
 } // namespace octavo

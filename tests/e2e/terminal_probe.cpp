@@ -7,7 +7,7 @@
 
 #include "platform/terminal/terminal_platform.h"
 #include "screen/screen.h"
-#include "services/run_time_error.h"
+#include "base/run_time_error.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // character set. It opens, and every chapter is reached from the menu and read to its end.
 #include <gtest/gtest.h>
 
-#include "viewer/definition_records.h"
-#include "viewer_fixture.h"
+#include "format/definition_records.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;

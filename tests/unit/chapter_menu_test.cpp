@@ -2,9 +2,9 @@
 // the menu coming back as it was left.
 #include <gtest/gtest.h>
 
-#include "menus/chapter_menu.h"
-#include "reader_fixture.h"
-#include "startup/run_sequence.h"
+#include "run/chapter_menu.h"
+#include "support/reader_fixture.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -75,7 +75,7 @@ TEST(ChapterMenu, EscAtOnceOpensNoChapter)
     run.platform.key(key::esc);
     size_t heap_before_menu = 0;
     EXPECT_EQ(run.run([&](Reader& r) {
-        read_container(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
         heap_before_menu = r.heap.bytes_in_use();
         chapter_menu(r);
     }), 0);
@@ -186,7 +186,7 @@ TEST(ChapterMenu, HeapIsBackAfterEveryChapter)
     script(run.platform, {key::enter, 'q', key::down, key::enter, 'q', key::esc});
     size_t before = 0;
     EXPECT_EQ(run.run([&](Reader& r) {
-        read_container(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
         before = r.heap.bytes_in_use();
         chapter_menu(r);
     }), 0);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "pack/book_writer.h"
-#include "reader_fixture.h"
-#include "startup/book.h"
+#include "support/reader_fixture.h"
+#include "book/book.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -29,7 +29,7 @@ pack::BookSource two_chapters()
 int read_only(HeadlessRun& run)
 {
     try {
-        read_container(run.r());
+        read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
         return 0;
     } catch (const RunTimeError& e) {
         return e.code;
@@ -53,7 +53,6 @@ TEST(Container, SingleChapterLayout)
     EXPECT_EQ(book.header.startup_program, "");
     EXPECT_EQ(book.header.help_fg, 9); // the chapter's status colours
     EXPECT_EQ(book.header.help_bg, 6);
-    EXPECT_EQ(book.render_fg, 7);
     EXPECT_GT(book.coded_length, 0);
     EXPECT_FALSE(book.chapter_table);
 }
@@ -69,15 +68,15 @@ TEST(Container, MultiChapterHeaderTableAndOpening)
     EXPECT_EQ(book.chapter_record(2).title, "Second");
     EXPECT_FALSE(book.coded_text); // nothing is opened yet
 
-    open_chapter(run.r(), 2, false);
+    open_chapter(run.r().book, run.r().heap, 2, false);
     EXPECT_EQ(book.current_chapter, 2);
     EXPECT_TRUE(book.settings.print_enabled);
     EXPECT_EQ(book.settings.status_fg, 14);
     EXPECT_EQ(book.header.help_fg, 11); // kept from the menu
-    release_current_record(run.r());
+    release_current_record(run.r().book);
     book.coded_text.reset();
 
-    open_chapter(run.r(), 2, true);
+    open_chapter(run.r().book, run.r().heap, 2, true);
     EXPECT_EQ(book.header.help_fg, 14); // a chapter opened directly shows its status colours
     EXPECT_EQ(book.header.help_bg, 2);
 }
@@ -95,12 +94,12 @@ TEST(Container, OffsetsInAnyOrderAndShortText)
     b.chapters[1].text_length = 60000 - 20000; // far beyond the end of the file
     HeadlessRun run(b);
     ASSERT_EQ(read_only(run), 0);
-    open_chapter(run.r(), 1, false);
+    open_chapter(run.r().book, run.r().heap, 1, false);
     EXPECT_EQ(run.r().book.settings.text_offset, second_text);
     EXPECT_NE(first_text, second_text);
     run.r().book.coded_text.reset();
-    release_current_record(run.r());
-    open_chapter(run.r(), 2, false);
+    release_current_record(run.r().book);
+    open_chapter(run.r().book, run.r().heap, 2, false);
     const uint64_t file_size = read_file(run.book_path).size();
     EXPECT_EQ(run.r().book.coded_length, file_size - second_text); // read up to the end
 }
@@ -113,11 +112,11 @@ TEST(Container, TextLengthZeroAndBeyondTheBuffer)
     b.chapters[1].text_length = 60000;
     HeadlessRun run(b);
     ASSERT_EQ(read_only(run), 0);
-    open_chapter(run.r(), 1, false);
+    open_chapter(run.r().book, run.r().heap, 1, false);
     EXPECT_EQ(run.r().book.coded_length, 0);
     run.r().book.coded_text.reset();
-    release_current_record(run.r());
-    open_chapter(run.r(), 2, false);
+    release_current_record(run.r().book);
+    open_chapter(run.r().book, run.r().heap, 2, false);
     EXPECT_EQ(run.r().book.coded_length, 50000); // only what fits the buffer
 }
 
@@ -150,8 +149,8 @@ TEST(Container, ChaptersReleaseTheirMemory)
     HeadlessRun run(two_chapters());
     ASSERT_EQ(read_only(run), 0);
     const size_t before = run.r().heap.bytes_in_use();
-    open_chapter(run.r(), 1, false);
+    open_chapter(run.r().book, run.r().heap, 1, false);
     run.r().book.coded_text.reset();
-    release_current_record(run.r());
+    release_current_record(run.r().book);
     EXPECT_EQ(run.r().heap.bytes_in_use(), before);
 }

@@ -1,7 +1,7 @@
 // The PC glyph table and UTF-8 both ways.
 #include <gtest/gtest.h>
 
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 using namespace octavo;
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "startup/decoder.h"
+#include "format/decoder.h"
 
 using namespace octavo;
 

@@ -1,10 +1,10 @@
 // Drawing marked-up lines: text and colours per column, the words collected, literal lines.
 #include <gtest/gtest.h>
 
-#include "startup/decoder.h"
+#include "format/decoder.h"
 #include "viewer/draw_line.h"
 #include "viewer/viewer.h"
-#include "viewer_fixture.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -36,20 +36,21 @@ Drawn draw(const std::vector<std::string>& lines, int16_t hit_column = 0, int16_
     Drawn d;
     HeadlessRun run(one_chapter(lines));
     EXPECT_EQ(run.run([&](Reader& r) {
-        read_container(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
         r.line_table.block = HeapBlock(r.heap, line_table_size);
         r.line_table.line_count = decode_lines(r.line_table.area(), r.book.coded_text.bytes().first(r.book.coded_length),
                                                r.book.current_record.code_table);
         ViewerState state;
+        state.render = RenderState{r.book.settings.text_fg, false};
         state.top_line = 1;
         state.hit_column = hit_column;
         state.search_line = search_line;
         state.hit_text = hit_text;
         for (int n = 1; n <= r.line_table.line_count; ++n)
-            draw_line(r, state, n);
+            draw_line(r.screen, r.line_table, r.book.settings, state, n);
         for (int i = 0; i < state.screen_word_count; ++i)
             d.words.push_back(state.screen_words[i]);
-        d.emphasis_left_on = r.book.emphasis_on || r.book.render_fg != r.book.settings.text_fg;
+        d.emphasis_left_on = state.render.emphasis_on || state.render.fg != r.book.settings.text_fg;
         for (int row = 1; row <= r.line_table.line_count; ++row) {
             d.rows.push_back(r.screen.row_text(row));
             std::string colours;

@@ -2,7 +2,7 @@
 // hits near the end, and the number conversion of go to line.
 #include <gtest/gtest.h>
 
-#include "viewer_fixture.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;

@@ -2,9 +2,10 @@
 // after a chapter's program but never after the start-up program, at the screen's height.
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
-#include "startup/font.h"
-#include "startup/run_sequence.h"
+#include "support/reader_fixture.h"
+#include "book/font.h"
+#include "run/run_sequence.h"
+#include "run/show_chapter.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -41,12 +42,12 @@ using ProgramStarts = std::vector<std::pair<std::string, size_t>>;
 // chapter shown, as the chapter menu would show it.
 void open_program_chapter(Reader& r)
 {
-    read_container(r);
+    read_container(r.book, r.heap, r.args.program_file, r.book_offset);
     if (r.book.prefix.font_offset != 0)
-        load_font(r);
-    open_chapter(r, 2, true);
+        load_font(r.font, r.heap, r.book, r.platform);
+    open_chapter(r.book, r.heap, 2, true);
     show_chapter(r);
-    release_current_record(r);
+    release_current_record(r.book);
 }
 
 } // namespace
@@ -99,14 +100,14 @@ TEST(Font, AdapterThatFailsTheTestsGetsNoMemory)
 {
     HeadlessRun run(program_book(true));
     run.platform.adapter_ok = false;
-    read_container(run.r());
+    read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
     const size_t before = run.r().heap.bytes_in_use();
-    load_font(run.r());
+    load_font(run.r().font, run.r().heap, run.r().book, run.r().platform);
     EXPECT_EQ(run.r().heap.bytes_in_use(), before);
     EXPECT_FALSE(run.r().font.font_data);
     EXPECT_FALSE(run.r().font.font_loaded);
     EXPECT_TRUE(run.platform.fonts_loaded().empty());
-    close_book(run.r());
+    close_book(run.r().book);
 }
 
 TEST(Font, EachCharacterKeepsItsOwnRowsAtTheScreensHeight)
@@ -115,8 +116,8 @@ TEST(Font, EachCharacterKeepsItsOwnRowsAtTheScreensHeight)
         HeadlessRun run(program_book(true));
         run.platform.adapter_ok = true;
         run.platform.character_height = height;
-        read_container(run.r());
-        load_font(run.r());
+        read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
+        load_font(run.r().font, run.r().heap, run.r().book, run.r().platform);
         ASSERT_EQ(run.platform.fonts_loaded().size(), 1u);
         const std::vector<uint8_t>& loaded = run.platform.fonts_loaded()[0];
         ASSERT_EQ(loaded.size(), 256u * height);
@@ -124,7 +125,7 @@ TEST(Font, EachCharacterKeepsItsOwnRowsAtTheScreensHeight)
             for (int y = 0; y < height; ++y)
                 ASSERT_EQ(loaded[c * height + y], y < 16 ? static_cast<uint8_t>(c + 3 * y) : 0)
                     << "height " << height << " character " << c << " row " << y;
-        close_book(run.r());
+        close_book(run.r().book);
     }
 }
 
@@ -136,8 +137,8 @@ TEST(Font, BlockBeyondTheEndOfTheFileIsADiskReadError)
     run.platform.adapter_ok = true;
     run.platform.key('x');
     const int code = run.run([](Reader& r) {
-        read_container(r);
-        load_font(r);
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
+        load_font(r.font, r.heap, r.book, r.platform);
     });
     EXPECT_EQ(code, 1);
     EXPECT_NE(run.platform.presented_row(19).find("Error: 100"), std::string::npos) << run.platform.presented_row(19);

@@ -2,7 +2,7 @@
 // every definition, and empty once the run is over.
 #include <gtest/gtest.h>
 
-#include "viewer_fixture.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "pack/book_writer.h"
-#include "services/run_time_error.h"
-#include "viewer_fixture.h"
+#include "base/run_time_error.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -34,7 +34,7 @@ std::vector<uint8_t> bind(const pack::BookSource& b) { return pack::bind_book(fa
 Outcome run_book(const std::vector<uint8_t>& program_file, std::optional<std::string> argument1,
                  const std::vector<int>& keys = {})
 {
-    TempDir dir;
+    CurrentTempDir dir;
     WatchedPlatform platform;
     for (int k : keys)
         platform.key(k);

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "pack/text_coding.h"
-#include "reader_fixture.h"
-#include "startup/font.h"
-#include "startup/run_sequence.h"
+#include "support/reader_fixture.h"
+#include "book/font.h"
+#include "run/run_sequence.h"
 #include "viewer/definition_window.h"
 #include "viewer/definitions_index.h"
 #include "viewer/hypertext.h"
@@ -57,7 +57,7 @@ struct HypertextRun {
 
     explicit HypertextRun(const pack::BookSource& book, std::vector<std::string> words) : run(book)
     {
-        read_container(run.r());
+        read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
         run.r().screen.fill_area(1, 1, 80, 25, 7, 1, '.');
         for (const std::string& w : words)
             state.screen_words[state.screen_word_count++] = w;
@@ -71,7 +71,7 @@ struct HypertextRun {
     bool command()
     {
         try {
-            show_hypertext(run.r(), state);
+            show_hypertext(run.r().viewer_context(), state);
             return true;
         } catch (const ScriptExhausted&) {
             return false;
@@ -194,14 +194,14 @@ public:
 
 TEST(Hypertext, EachDefinitionGivesItsBuffersBackBeforeTheListReturns)
 {
-    TempDir dir;
+    CurrentTempDir dir;
     const std::string path = dir.file("BOOK");
     write_file(path, pack::bind_book(fake_reader(), standard_book()));
     HeapWatchingPlatform platform;
     Reader r(platform, ProgramArguments{path, std::nullopt, path});
     r.book_offset = fake_reader_size;
     initialise_services(r);
-    read_container(r);
+    read_container(r.book, r.heap, r.args.program_file, r.book_offset);
     const size_t before = r.heap.bytes_in_use();
     platform.heap = &r.heap;
 
@@ -211,7 +211,7 @@ TEST(Hypertext, EachDefinitionGivesItsBuffersBackBeforeTheListReturns)
     state.screen_word_count = 2;
     // List, first definition, list, second definition, list.
     platform.key(key::enter).key('x').key(key::down).key(key::enter).key('x').key(key::esc);
-    show_hypertext(r, state);
+    show_hypertext(r.viewer_context(), state);
     EXPECT_EQ(r.heap.bytes_in_use(), before);
     ASSERT_EQ(platform.in_use.size(), 6u);   // list, window, list, list after Down, window, list
     const size_t with_index = platform.in_use[0];
@@ -401,12 +401,12 @@ TEST(Hypertext, OffsetsPastTheEndOfTheFileAreShortReads)
         run.platform.key('x');
         size_t heap_before = 0;
         const int code = run.run([&](Reader& r) {
-            read_container(r);
+            read_container(r.book, r.heap, r.args.program_file, r.book_offset);
             heap_before = r.heap.bytes_in_use();
             ViewerState state;
             state.screen_words[0] = "modem";
             state.screen_word_count = 1;
-            show_hypertext(r, state);
+            show_hypertext(r.viewer_context(), state);
         });
         EXPECT_EQ(code, 1);
         EXPECT_NE(run.platform.presented_row(19).find("Error: 100"), std::string::npos) << run.platform.presented_row(19);
@@ -484,7 +484,7 @@ TEST(Hypertext, CharacterSetIsAppliedAgainAfterEachDefinition)
         b.font = std::vector<uint8_t>(font_size, 0x5A);
         HypertextRun h(b, c.words);
         h.run.platform.adapter_ok = true;
-        load_font(h.run.r());
+        load_font(h.run.r().font, h.run.r().heap, h.run.r().book, h.run.r().platform);
         ASSERT_TRUE(h.run.r().font.font_loaded);
         const size_t at_start = h.run.platform.fonts_loaded().size();
         h.keys(c.keys);

@@ -8,8 +8,8 @@
 
 #include "launcher/launcher.h"
 #include "launcher/tool_command.h"
-#include "reader_fixture.h"
-#include "startup/run_sequence.h"
+#include "support/reader_fixture.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -112,7 +112,7 @@ TEST(Launcher, InterpreterGetsSwitchAndCommandAsOneArgumentOnBothPaths)
                 return 0;
             };
             lr.platform().key('y');
-            run_program(lr.r(), "VADUVER a  b;c");
+            run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "VADUVER a  b;c");
             SCOPED_TRACE(c.program + (swapping ? " swapped" : " direct"));
             ASSERT_EQ(lr.platform().children_run().size(), 1u);
             const auto& child = lr.platform().children_run()[0];
@@ -138,7 +138,7 @@ TEST(Launcher, FirstFreeOfNineSwapFileNames)
             return 0;
         };
         lr.platform().key('y');
-        run_program(lr.r(), "true");
+        run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "true");
         SCOPED_TRACE(taken);
         if (taken < 9) {
             EXPECT_EQ(used_name, lr.swap_name(taken + 1));
@@ -158,11 +158,11 @@ TEST(Launcher, SwapFileNameIsHiddenInTheTemporaryDirectory)
 {
     LauncherRun lr;
     lr.platform().environment_variables["TMPDIR"] = "/var/tmp/";
-    EXPECT_EQ(swap_file_candidate(lr.r(), 3), "/var/tmp/.~kvtemp.003");
+    EXPECT_EQ(swap_file_candidate(lr.r().platform, 3), "/var/tmp/.~kvtemp.003");
     lr.platform().environment_variables.erase("TMPDIR");
-    EXPECT_EQ(swap_file_candidate(lr.r(), 1), "/tmp/.~kvtemp.001");
+    EXPECT_EQ(swap_file_candidate(lr.r().platform, 1), "/tmp/.~kvtemp.001");
     lr.platform().environment_variables["TMPDIR"] = "";
-    EXPECT_EQ(swap_file_candidate(lr.r(), 9), "/tmp/.~kvtemp.009");
+    EXPECT_EQ(swap_file_candidate(lr.r().platform, 9), "/tmp/.~kvtemp.009");
 }
 
 TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
@@ -188,7 +188,7 @@ TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
             lr.platform().key(k);
         // An escape and a bell in the command, shown as glyphs and never sent anywhere.
         const std::string command = "printf '\x1b[2J\x07' > marker";
-        run_program(lr.r(), command);
+        run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, command);
         EXPECT_EQ(lr.platform().children_run().size(), c.runs ? 1u : 0u);
         EXPECT_TRUE(lr.platform().script_done());
         // What was shown while the answer was awaited.
@@ -215,7 +215,7 @@ TEST(Launcher, LongCommandIsShownWhole)
         command += static_cast<char>('a' + i % 26);
     command.resize(255);
     lr.platform().key('n');
-    run_program(lr.r(), command);
+    run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, command);
     std::string shown;
     for (int row = 11; row <= 15; ++row)
         shown += lr.platform().presented_row(row).substr(13, 54);
@@ -236,7 +236,7 @@ TEST(Launcher, DirectoryAndColoursComeBackWhateverTheChildDid)
         return 3;
     };
     lr.platform().key('y');
-    run_program(lr.r(), "cd elsewhere");
+    run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "cd elsewhere");
     EXPECT_EQ(fs::current_path(), start);
     EXPECT_EQ(lr.r().screen.console_attribute(), 0x1E);
     EXPECT_FALSE(lr.r().screen.cursor().visible);
@@ -254,7 +254,7 @@ TEST(Launcher, DirectoryThatCannotBeChangedBackEndsThroughTheReport)
         return 0;
     };
     lr.platform().key('y').key('x');
-    const int code = lr.run.run([](Reader& r) { run_program(r, "rmdir ../gone"); });
+    const int code = lr.run.run([](Reader& r) { run_program(r.screen, r.heap, r.swap_hooks, "rmdir ../gone"); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(lr.platform().presented_row(19).find("Abnormal exit: - Error: 2"), std::string::npos)
         << lr.platform().presented_row(19);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "menus/pick_list.h"
-#include "platform/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "screen/screen.h"
 
 using namespace octavo;

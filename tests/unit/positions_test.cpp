@@ -7,9 +7,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "startup/positions.h"
+#include "book/positions.h"
 #include "viewer/viewer.h"
-#include "viewer_fixture.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -33,6 +33,9 @@ std::vector<std::string> directory_entries(const fs::path& dir)
     return names;
 }
 
+void load_positions_of(Reader& r) { load_positions(r.positions, r.args.argument0); }
+void save_positions_of(Reader& r) { save_positions(r.positions); }
+
 } // namespace
 
 TEST(Positions, FileNameFromTheProgramNameInTheCurrentDirectory)
@@ -41,7 +44,7 @@ TEST(Positions, FileNameFromTheProgramNameInTheCurrentDirectory)
     run.r().args.argument0 = "/some/where/else/GUIDE.EXE";
     run.r().positions.block = HeapBlock(run.r().heap, positions_file_size);
     write_file(run.dir.file("GUIDE.BMK"), positions_bytes({{1, 7}, {250, -2}}));
-    ASSERT_EQ(run.run(load_positions), 0);
+    ASSERT_EQ(run.run(load_positions_of), 0);
     EXPECT_EQ(run.r().positions.file_name, "GUIDE.BMK");
     EXPECT_EQ(run.r().positions.get(1), 7);
     EXPECT_EQ(run.r().positions.get(250), -2);
@@ -52,13 +55,13 @@ TEST(Positions, SaveAndLoadRoundTrip)
     HeadlessRun run(one_chapter({"x"}));
     Reader& r = run.r();
     r.positions.block = HeapBlock(r.heap, positions_file_size);
-    ASSERT_EQ(run.run(load_positions), 0); // no file: all 0
+    ASSERT_EQ(run.run(load_positions_of), 0); // no file: all 0
     for (int n = 1; n <= 250; ++n)
         EXPECT_EQ(r.positions.get(n), 0);
     r.positions.set(1, 300);
     r.positions.set(2, -1);
     r.positions.set(250, 0x1234);
-    ASSERT_EQ(run.run(save_positions), 0);
+    ASSERT_EQ(run.run(save_positions_of), 0);
     const auto file = read_file(run.dir.file("BOOK.BMK"));
     ASSERT_EQ(file.size(), 500u);
     EXPECT_EQ(file[0], 0x2C); // 300, little-endian
@@ -72,7 +75,7 @@ TEST(Positions, SaveAndLoadRoundTrip)
     HeadlessRun again(one_chapter({"x"}));
     write_file(again.dir.file("BOOK.BMK"), file);
     again.r().positions.block = HeapBlock(again.r().heap, positions_file_size);
-    ASSERT_EQ(again.run(load_positions), 0);
+    ASSERT_EQ(again.run(load_positions_of), 0);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), again.r().positions.block.data()));
 }
 

@@ -6,7 +6,7 @@
 
 #include "printing/print_to_disk.h"
 #include "printing/printer.h"
-#include "printing_fixture.h"
+#include "support/printing_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -32,7 +32,7 @@ TEST(PrintToDisk, ThreeLinesGiveThreeCrLfLines)
     show_lines(run.r(), {"a |link| here", "`bold` ~|bar|", ""});
     run.platform.type("out.txt").key(key::enter);
 
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(text_of(read_file(run.dir.file("out.txt"))), "a link here\r\n`bold` |bar|\r\n\r\n");
     EXPECT_TRUE(run.platform.script_done());
     EXPECT_EQ(run.screen().open_window_count(), 0);
@@ -45,7 +45,7 @@ TEST(PrintToDisk, PromptBarAndTheFirstSixteenCharacters)
     run.platform.type("ABCDEFGHIJKLMNOPQRST").key(key::enter);
     const VideoMemory before = run.screen().video();
 
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(files_written(run), std::vector<std::string>{"ABCDEFGHIJKLMNOP"});
     EXPECT_EQ(text_of(read_file(run.dir.file("ABCDEFGHIJKLMNOP"))), "only line\r\n");
 
@@ -66,7 +66,7 @@ TEST(PrintToDisk, WildCardsAreRefusedWithOneMessage)
         show_lines(run.r(), {"line"});
         run.platform.type(name).key(key::enter).key('x'); // one key: a second message would run dry
 
-        print_to_disk(run.r());
+        print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
         EXPECT_TRUE(run.platform.script_done());
         EXPECT_NE(run.platform.presented_row(19).find("Wild cards are not supported."), std::string::npos);
         EXPECT_TRUE(files_written(run).empty());
@@ -79,7 +79,7 @@ TEST(PrintToDisk, NameThatCannotBeCreatedIsIllegal)
     show_lines(run.r(), {"line"});
     run.platform.type("nodir/out.txt").key(key::enter).key('x');
 
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_NE(run.platform.presented_row(19).find("Illegal file name nodir/out.txt"), std::string::npos);
     EXPECT_TRUE(files_written(run).empty());
     EXPECT_TRUE(run.platform.script_done());
@@ -92,7 +92,7 @@ TEST(PrintToDisk, ExistingFileIsReplaced)
     show_lines(run.r(), {"new"});
     run.platform.type("old.txt").key(key::enter);
 
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(text_of(read_file(run.dir.file("old.txt"))), "new\r\n");
 }
 
@@ -101,7 +101,7 @@ TEST(PrintToDisk, EmptyNameEndsSilently)
     HeadlessRun run(one_chapter_book());
     show_lines(run.r(), {"line"});
     run.platform.key(key::enter).key('x');
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_FALSE(run.platform.script_done()); // no message waited for the key
     EXPECT_TRUE(files_written(run).empty());
 }
@@ -112,7 +112,7 @@ TEST(PrintToDisk, DisabledDoesNothingAtAll)
     show_lines(run.r(), {"line"}, false);
     run.platform.type("out.txt").key(key::enter);
     const int presents = run.platform.present_count();
-    print_to_disk(run.r());
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(run.platform.present_count(), presents);
     EXPECT_FALSE(run.platform.script_done());
     EXPECT_TRUE(files_written(run).empty());
@@ -150,7 +150,7 @@ TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
         show_lines(run.r(), {"one", "two"});
         run.platform.type(c.name).key(key::enter).key('x');
 
-        const int code = run.run([](Reader& r) { print_to_disk(r); });
+        const int code = run.run([](Reader& r) { print_to_disk(r.line_table, r.book.settings, r.screen); });
         EXPECT_EQ(code, 1);
         EXPECT_NE(run.platform.presented_row(19).find(c.message), std::string::npos)
             << run.platform.presented_row(19);
@@ -174,7 +174,7 @@ TEST(PrintToDiskDeathTest, ReadOnlyFileEndsTheRun)
         {
             if (::geteuid() == 0 && ::setuid(65534) != 0)
                 _exit(99);
-            const int code = run.run([](Reader& r) { print_to_disk(r); });
+            const int code = run.run([](Reader& r) { print_to_disk(r.line_table, r.book.settings, r.screen); });
             const bool named = run.platform.presented_row(19).find("Error: 5 - Access denied") != std::string::npos;
             const bool kept = text_of(read_file(run.dir.file("ro.txt"))) == "r";
             _exit(code == 1 && named && kept ? 42 : 43);

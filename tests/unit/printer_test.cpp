@@ -7,7 +7,7 @@
 
 #include "platform/printer_device.h"
 #include "printing/printer.h"
-#include "printing_fixture.h"
+#include "support/printing_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -19,7 +19,7 @@ void use_lpt1(HeadlessRun& run, const std::string& setting)
 {
     run.platform.real_printer = true;
     run.platform.environment_variables["LPT1"] = setting;
-    open_printer(run.r());
+    open_printer(run.r().printer, run.r().platform);
 }
 
 std::string expected_job(const std::vector<std::string>& lines)
@@ -105,12 +105,12 @@ TEST(PrintScreen, TenLinesToAFileThroughLpt1)
     const auto lines = numbered_lines(10);
     show_lines(run.r(), lines);
 
-    print_screen(run.r(), 1, 10);
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 10);
     EXPECT_EQ(text_of(read_file(run.dir.file("lpt1.out"))), expected_job(lines));
     EXPECT_EQ(text_of(read_file(run.dir.file("lpt1.out"))).substr(0, 19), "line 1 of ten\r\nline");
 
     // A second command appends its own page to the same device.
-    print_screen(run.r(), 3, 4);
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 3, 4);
     EXPECT_EQ(text_of(read_file(run.dir.file("lpt1.out"))),
               expected_job(lines) + expected_job({lines[2], lines[3]}));
 }
@@ -122,7 +122,7 @@ TEST(PrintScreen, NoWindowAndOnlyTheChaptersLines)
     show_lines(run.r(), lines);
     const VideoMemory before = run.screen().video();
 
-    print_screen(run.r(), 2, 26); // rows past the end of a short chapter print nothing
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 2, 26); // rows past the end of a short chapter print nothing
     EXPECT_EQ(text_of(run.platform.printed), expected_job({lines[1], lines[2]}));
     EXPECT_EQ(run.platform.printer_jobs_ended, 1);
     EXPECT_TRUE(run.screen().video() == before);
@@ -135,7 +135,7 @@ TEST(PrintAll, WholeChapterUnderThePrintingBar)
     show_lines(run.r(), lines);
     const VideoMemory before = run.screen().video();
 
-    print_all(run.r());
+    print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(text_of(run.platform.printed), expected_job(lines));
     EXPECT_EQ(run.platform.printer_jobs_ended, 1);
 
@@ -154,7 +154,7 @@ TEST(PrintAll, EmptyChapterThroughLpt1IsOnlyThePageEnd)
     HeadlessRun run(one_chapter_book());
     use_lpt1(run, run.dir.file("lpt1.out"));
     show_lines(run.r(), {});
-    print_all(run.r());
+    print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(text_of(read_file(run.dir.file("lpt1.out"))), "\f\r\n");
 }
 
@@ -166,8 +166,8 @@ TEST(Printing, DisabledDoesNothingAtAll)
     run.platform.key('x');
     const int presents = run.platform.present_count();
 
-    print_screen(run.r(), 1, 5);
-    print_all(run.r());
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 5);
+    print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_TRUE(run.platform.printed.empty());
     EXPECT_EQ(run.platform.printer_jobs_ended, 0);
     EXPECT_EQ(run.platform.present_count(), presents);
@@ -182,9 +182,9 @@ TEST(Printing, NotReadyShowsTheMessageAndSendsNothing)
         run.platform.printer_status_byte = status;
         run.platform.key('x').key('y');
 
-        print_screen(run.r(), 1, 5);
+        print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 5);
         EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
-        print_all(run.r());
+        print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
         EXPECT_TRUE(run.platform.script_done()) << "one key for each message";
         EXPECT_TRUE(run.platform.printed.empty());
         EXPECT_EQ(run.platform.printer_jobs_ended, 0);
@@ -197,7 +197,7 @@ TEST(Printing, NoDeviceIsNotReady)
     use_lpt1(run, run.dir.file("missing/lpt1.out"));
     show_lines(run.r(), numbered_lines(2));
     run.platform.key('x');
-    print_all(run.r());
+    print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
     EXPECT_FALSE(path_exists(run.dir.file("missing")));
 }
@@ -211,12 +211,12 @@ TEST(Printing, FifoNobodyReadsIsNotReadyUntilSomeoneDoes)
     const auto lines = numbered_lines(3);
     show_lines(run.r(), lines);
     run.platform.key('x');
-    print_screen(run.r(), 1, 3);
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 3);
     EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
 
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    print_screen(run.r(), 1, 3);
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 3);
     std::string got(4096, '\0');
     const ssize_t n = ::read(reader, got.data(), got.size());
     ::close(reader);
@@ -232,8 +232,8 @@ TEST(Printing, SpoolerRunsOneJobPerCommand)
     const auto lines = numbered_lines(4);
     show_lines(run.r(), lines);
 
-    print_all(run.r());
-    print_screen(run.r(), 2, 3);
+    print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
+    print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 2, 3);
     EXPECT_EQ(text_of(read_file(run.dir.file("job-0.txt"))), expected_job(lines));
     EXPECT_EQ(text_of(read_file(run.dir.file("job-1.txt"))), expected_job({lines[1], lines[2]}));
 }
@@ -262,7 +262,7 @@ TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)
             use_lpt1(run, c.setting);
         show_lines(run.r(), c.lines);
         run.platform.key('x');
-        const int code = run.run([](Reader& r) { print_all(r); });
+        const int code = run.run([](Reader& r) { print_all(r.printer, r.line_table, r.book.settings, r.screen); });
         EXPECT_EQ(code, 1);
         EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 160 - Device write fault"),
                   std::string::npos)
@@ -294,7 +294,7 @@ TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
         use_lpt1(run, c.setting);
         show_lines(run.r(), c.lines);
         run.platform.key('x');
-        EXPECT_EQ(run.run([](Reader& r) { print_all(r); }), 1);
+        EXPECT_EQ(run.run([](Reader& r) { print_all(r.printer, r.line_table, r.book.settings, r.screen); }), 1);
         EXPECT_NE(run.platform.presented_row(19).find("Error: 160 - Device write fault"), std::string::npos);
         ::close(idle_reader);
     }
@@ -306,7 +306,7 @@ TEST(Printing, FailedScriptedJobIsAWriteFault)
     show_lines(run.r(), numbered_lines(2));
     run.platform.printer_job_fails = true;
     run.platform.key('x');
-    EXPECT_EQ(run.run([](Reader& r) { print_screen(r, 1, 2); }), 1);
+    EXPECT_EQ(run.run([](Reader& r) { print_screen(r.printer, r.line_table, r.book.settings, r.screen, 1, 2); }), 1);
     EXPECT_NE(run.platform.presented_row(19).find("Error: 160"), std::string::npos);
 }
 

@@ -5,10 +5,10 @@
 
 #include "pack/book_writer.h"
 #include "pack/commands.h"
-#include "reader_fixture.h"
-#include "services/bytes.h"
-#include "startup/elf_image.h"
-#include "startup/run_sequence.h"
+#include "support/reader_fixture.h"
+#include "format/byte_reader.h"
+#include "format/elf_image.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 using namespace octavo::testing;

@@ -1,8 +1,8 @@
 // The run sequence headless: arguments, start-up and exit programs, the memory test.
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
-#include "startup/run_sequence.h"
+#include "support/reader_fixture.h"
+#include "run/run_sequence.h"
 
 using namespace octavo;
 using namespace octavo::testing;

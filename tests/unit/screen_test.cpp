@@ -1,9 +1,9 @@
 // Drawing, windows, saved screens and keys on video memory.
 #include <gtest/gtest.h>
 
-#include "platform/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "screen/screen.h"
-#include "services/run_time_error.h"
+#include "base/run_time_error.h"
 
 using namespace octavo;
 

@@ -1,8 +1,8 @@
 // The self-verification: which changed bytes it finds, and the warning it shows.
 #include <gtest/gtest.h>
 
-#include "reader_fixture.h"
-#include "startup/self_verification.h"
+#include "support/reader_fixture.h"
+#include "run/self_verification.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -50,7 +50,7 @@ TEST(SelfVerification, WhichChangesAreFound)
         HeadlessRun run(file);
         bool passed = false;
         const int code = run.run([&](Reader& r) {
-            verify_program_file(r, r.args.program_file, "/some/dir/GUIDE.EXE", true);
+            verify_program_file(r.screen, r.heap, r.args.program_file, "/some/dir/GUIDE.EXE", true);
             passed = true;
         });
         EXPECT_EQ(code, 0) << c.what;
@@ -64,7 +64,7 @@ TEST(SelfVerification, FailureWindow)
     std::vector<uint8_t> file = good_book();
     file[3] ^= 0xFF;
     HeadlessRun run(file);
-    const int code = run.run([](Reader& r) { verify_program_file(r, r.args.program_file, "/x/GUIDE.EXE", true); });
+    const int code = run.run([](Reader& r) { verify_program_file(r.screen, r.heap, r.args.program_file, "/x/GUIDE.EXE", true); });
     EXPECT_EQ(code, 0);
     const auto& v = run.platform.presented();
     EXPECT_EQ(run.platform.presented_row(8).substr(33, 12), " WARNING!!! ");
@@ -84,7 +84,7 @@ TEST(SelfVerification, PassingLeavesAClearedScreenAndTheCursorShown)
     HeadlessRun run(good_book());
     run.screen().write_at(1, 1, 7, 0, "old");
     run.screen().hide_cursor();
-    verify_program_file(run.r(), run.r().args.program_file, "GUIDE", true);
+    verify_program_file(run.r().screen, run.r().heap, run.r().args.program_file, "GUIDE", true);
     EXPECT_EQ(run.row(1), std::string(80, ' '));
     EXPECT_TRUE(run.screen().cursor().visible);
 }

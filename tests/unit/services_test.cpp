@@ -1,11 +1,11 @@
 // Message bar, pauses, console colours, text helpers, error texts and the exit chain.
 #include <gtest/gtest.h>
 
-#include "platform/scripted_platform.h"
-#include "services/heap.h"
-#include "services/message_bar.h"
-#include "services/run_time_error.h"
-#include "services/text.h"
+#include "support/scripted_platform.h"
+#include "base/heap.h"
+#include "screen/message_bar.h"
+#include "base/run_time_error.h"
+#include "base/text.h"
 
 using namespace octavo;
 
@@ -171,7 +171,8 @@ TEST(ExitChain, NewestFirstAndEachOnce)
 
 TEST(Heap, FirstFitReleaseTopAndOverflow)
 {
-    Heap heap(100000);
+    std::vector<uint8_t> memory(100000);
+    Heap heap(memory);
     EXPECT_EQ(heap.largest_free_block(), 100000u);
     HeapBlock a(heap, 1000);
     HeapBlock b(heap, 30000);

@@ -10,7 +10,7 @@
 #include "launcher/launcher.h"
 #include "launcher/swap_executor.h"
 #include "platform/memory.h"
-#include "reader_fixture.h"
+#include "support/reader_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -83,8 +83,8 @@ struct SwapRun {
     {
         return {r().heap.start(), r().heap.top()};
     }
-    bool prepare() { return swap_prepare(r(), r().heap.top(), name()); }
-    int exec() { return swap_exec(r(), "/bin/sh", {"-c", "true"}); }
+    bool prepare() { return swap_prepare(r().swap_executor, r().heap, r().heap.top(), name()); }
+    int exec() { return swap_exec(r().swap_executor, r().heap, r().platform, "/bin/sh", {"-c", "true"}); }
     void switch_on_ems(size_t pages) { x().expanded_memory.emplace(pages); }
 };
 
@@ -119,7 +119,7 @@ TEST(SwapExecutor, DiskRoundTripGivesTheMemoryBackDuringTheRun)
     EXPECT_EQ(s.system.writes, (std::vector<size_t>{32768, 32768, 32768, 100000 - 3 * 32768}));
     EXPECT_EQ(s.system.reads, s.system.writes);
     EXPECT_TRUE(fs::exists(s.name()));
-    swap_release(s.r());
+    swap_release(s.r().swap_executor);
     EXPECT_FALSE(fs::exists(s.name()));
     EXPECT_FALSE(s.x().disk_active);
     // The heap is usable as before.
@@ -148,7 +148,7 @@ TEST(SwapExecutor, ExpandedMemoryRoundTripUsesPagesAndNoFile)
     };
     EXPECT_EQ(s.exec(), 0);
     EXPECT_EQ(s.heap_bytes(), before);
-    swap_release(s.r());
+    swap_release(s.r().swap_executor);
     EXPECT_FALSE(s.x().ems_active);
     EXPECT_EQ(ems.free_pages(), 64u);
 }
@@ -163,7 +163,7 @@ TEST(SwapExecutor, ThroughTheLauncherTheFileLivesOnlyDuringTheRun)
         return 0;
     };
     s.run.platform.key('y');
-    run_program(s.r(), "echo hi");
+    run_program(s.r().screen, s.r().heap, s.r().swap_hooks, "echo hi");
     EXPECT_TRUE(existed);
     EXPECT_FALSE(fs::exists(s.name()));
     EXPECT_EQ(s.heap_bytes(), before);
@@ -196,7 +196,7 @@ TEST(SwapExecutor, FailuresBeforeTheMemoryIsGivenAwayRunNothing)
         EXPECT_EQ(s.exec(), 1);
         EXPECT_TRUE(s.run.platform.children_run().empty());
         EXPECT_EQ(s.heap_bytes(), before);
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
         EXPECT_FALSE(fs::exists(s.name()));
     }
 }
@@ -249,7 +249,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
         if (c.code == 255) { // give the heap its memory back so that the test can end
             ASSERT_TRUE(take_back_region(s.r().heap.start(), s.r().heap.size()));
         }
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
     }
 }
 
@@ -259,16 +259,16 @@ TEST(SwapExecutor, PrepareRules)
         SwapRun s(1000);
         ASSERT_TRUE(s.prepare());
         EXPECT_FALSE(s.prepare()); // a second one, without release
-        EXPECT_FALSE(swap_prepare(s.r(), s.r().heap.top(), s.run.dir.file(".~kvtemp.002")));
+        EXPECT_FALSE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.top(), s.run.dir.file(".~kvtemp.002")));
         EXPECT_FALSE(fs::exists(s.run.dir.file(".~kvtemp.002")));
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
         EXPECT_TRUE(s.prepare());
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
     }
     {
         SwapRun s(1000);
-        EXPECT_FALSE(swap_prepare(s.r(), s.r().heap.start(), s.name())); // nothing to swap
-        EXPECT_FALSE(swap_prepare(s.r(), s.r().heap.top(), ""));         // no name, no EMS
+        EXPECT_FALSE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.start(), s.name())); // nothing to swap
+        EXPECT_FALSE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.top(), ""));         // no name, no EMS
         EXPECT_FALSE(fs::exists(s.name()));
     }
     for (const uint64_t extra : {uint64_t{0}, uint64_t{1}}) {
@@ -277,7 +277,7 @@ TEST(SwapExecutor, PrepareRules)
         s.system.space = size + extra;
         EXPECT_EQ(s.prepare(), extra == 1) << extra;
         EXPECT_EQ(fs::exists(s.name()), extra == 1);
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
     }
     {
         SwapRun s(1000);
@@ -288,9 +288,9 @@ TEST(SwapExecutor, PrepareRules)
         // The machine's own measure of a directory that is not there.
         SwapRun s(1000);
         s.r().swap_executor.system = &machine_swap_system();
-        EXPECT_FALSE(swap_prepare(s.r(), s.r().heap.top(), s.run.dir.file("missing/.~kvtemp.001")));
-        EXPECT_TRUE(swap_prepare(s.r(), s.r().heap.top(), s.name()));
-        swap_release(s.r());
+        EXPECT_FALSE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.top(), s.run.dir.file("missing/.~kvtemp.001")));
+        EXPECT_TRUE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.top(), s.name()));
+        swap_release(s.r().swap_executor);
     }
 }
 
@@ -303,19 +303,19 @@ TEST(SwapExecutor, ExpandedMemoryPagesAreRoundedUp)
     for (const Case c : {Case{16384, 1}, Case{16385, 2}, Case{2 * 16384, 2}, Case{2 * 16384 + 1, 3}, Case{16, 1}}) {
         SwapRun s(1000);
         s.switch_on_ems(16);
-        ASSERT_TRUE(swap_prepare(s.r(), s.r().heap.start() + c.size, s.name())) << c.size;
+        ASSERT_TRUE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.start() + c.size, s.name())) << c.size;
         EXPECT_EQ(s.x().expanded_memory->pages_of(s.x().ems_handle), c.pages) << c.size;
         EXPECT_FALSE(fs::exists(s.name()));
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
     }
     {
         // Too few pages free: the swap file instead.
         SwapRun s(1000);
         s.switch_on_ems(2);
-        ASSERT_TRUE(swap_prepare(s.r(), s.r().heap.start() + 3 * 16384, s.name()));
+        ASSERT_TRUE(swap_prepare(s.r().swap_executor, s.r().heap, s.r().heap.start() + 3 * 16384, s.name()));
         EXPECT_FALSE(s.x().ems_active);
         EXPECT_TRUE(s.x().disk_active);
-        swap_release(s.r());
+        swap_release(s.r().swap_executor);
     }
 }
 
@@ -341,7 +341,7 @@ TEST(SwapExecutor, ExitHookRemovesWhatARunLeftPrepared)
             s.switch_on_ems(4);
         s.run.platform.key('x');
         const int code = s.run.run([&](Reader& r) {
-            ASSERT_TRUE(swap_prepare(r, r.heap.top(), s.name()));
+            ASSERT_TRUE(swap_prepare(r.swap_executor, r.heap, r.heap.top(), s.name()));
             raise_run_time_error(error_code::disk_read);
         });
         EXPECT_EQ(code, 1);
@@ -365,7 +365,7 @@ TEST(SwapExecutor, TerminationDuringTheRunLeavesNoSwapFile)
     };
     s.run.platform.key('y');
     const int code = s.run.run([](Reader& r) {
-        run_program(r, "sleep 100");
+        run_program(r.screen, r.heap, r.swap_hooks, "sleep 100");
         r.screen.get_key();
     });
     EXPECT_TRUE(existed);

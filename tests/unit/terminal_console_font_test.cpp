@@ -9,7 +9,7 @@
 #include <map>
 
 #include "platform/terminal/console_font.h"
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 namespace octavo::terminal {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/terminal/frame_encoder.h"
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 using namespace octavo;
 using namespace octavo::terminal;

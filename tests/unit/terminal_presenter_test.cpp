@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/presenter.h"
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 namespace octavo::terminal {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "menus/title_screen.h"
-#include "reader_fixture.h"
+#include "support/reader_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -49,7 +49,7 @@ struct Painted {
     explicit Painted(const BookHeader& h)
     {
         run.r().book.header = h;
-        draw_title_screen(run.r());
+        draw_title_screen(run.r().screen, run.r().book.header);
     }
     const Cell& cell(int col, int row) const { return run.reader->screen.video().at(col, row); }
     std::string part(int row, int c1, int c2) const

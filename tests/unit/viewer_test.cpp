@@ -4,7 +4,7 @@
 
 #include "viewer/status_line.h"
 #include "viewer/viewer.h"
-#include "viewer_fixture.h"
+#include "support/viewer_fixture.h"
 
 using namespace octavo;
 using namespace octavo::testing;

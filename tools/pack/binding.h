@@ -8,24 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "format/program_sum.h"
 #include "pack/book_source.h"
 
 namespace octavo::pack {
 
-// The self-check needs both of its 512-byte ranges inside the file.
-constexpr size_t min_program_file_size = 517;
-
 struct FileTooShort : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// The sum over the covered ranges of a complete program file of `size` bytes: bytes 0..511
-// and bytes size-517 .. size-6. Nothing for a file shorter than 517 bytes, which the
-// reader cannot check at all (its reads would fail).
-std::optional<uint32_t> program_file_sum(std::span<const uint8_t> whole_file);
-
-// The value stored in the last four bytes; nothing for a file shorter than four bytes.
-std::optional<uint32_t> stored_sum(std::span<const uint8_t> whole_file);
 
 // The sum to append to `bytes_without_sum` so that the file they begin passes the check.
 // The final file is four bytes longer, which moves its second range. Throws FileTooShort

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/book_records.h"
+#include "format/book_records.h"
 
 namespace octavo::pack {
 

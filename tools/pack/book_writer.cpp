@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <limits>
 
-#include "services/bytes.h"
-#include "viewer/definition_records.h"
+#include "format/byte_reader.h"
+#include "format/definition_records.h"
 
 namespace octavo::pack {
 
 namespace {
 
-constexpr size_t single_prefix_size = 9;
-constexpr size_t multi_prefix_size = 13;
+constexpr size_t single_prefix_size = container_prefix_size;
+constexpr size_t multi_prefix_size = container_prefix_size + table_offset_size;
 
 uint32_t absolute(uint32_t book_offset, size_t position)
 {
@@ -132,10 +132,12 @@ std::vector<uint8_t> build_container(const BookSource& book, uint32_t book_offse
     }
 
     const auto& o = book.overrides;
+    ContainerPrefix prefix;
+    prefix.chapter_count = o.chapter_count.value_or(static_cast<uint8_t>(book.chapters.size()));
+    prefix.definitions_offset = o.definitions_offset.value_or(definitions_offset);
+    prefix.font_offset = o.font_offset.value_or(font_offset);
     ByteWriter w;
-    w.u8(o.chapter_count.value_or(static_cast<uint8_t>(book.chapters.size())));
-    w.u32(o.definitions_offset.value_or(definitions_offset));
-    w.u32(o.font_offset.value_or(font_offset));
+    w.raw(prefix.serialize());
     if (single) {
         w.raw(records.front().serialize());
     } else {

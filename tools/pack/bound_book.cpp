@@ -6,9 +6,9 @@
 #include "pack/binding.h"
 #include "pack/source_text.h"
 #include "pack/text_coding.h"
-#include "services/bytes.h"
-#include "startup/decoder.h"
-#include "startup/elf_image.h"
+#include "format/byte_reader.h"
+#include "format/decoder.h"
+#include "format/elf_image.h"
 
 namespace octavo::pack {
 
@@ -204,10 +204,7 @@ BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, c
         check.add("prefix", "no book behind the program (it ends at " + std::to_string(book_offset) + ")");
         return book;
     }
-    ByteReader prefix(area.at(book_offset, 9));
-    book.prefix.chapter_count = prefix.u8();
-    book.prefix.definitions_offset = prefix.u32();
-    book.prefix.font_offset = prefix.u32();
+    book.prefix = ContainerPrefix::parse(area.at(book_offset, container_prefix_size));
     const int count = book.prefix.chapter_count;
     if (count == 0)
         check.add("prefix", "the book has no chapters");

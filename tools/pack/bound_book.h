@@ -10,7 +10,7 @@
 
 #include "pack/book_source.h"
 #include "pack/problems.h"
-#include "viewer/definition_records.h"
+#include "format/definition_records.h"
 
 namespace octavo::pack {
 

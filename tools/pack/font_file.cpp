@@ -1,7 +1,7 @@
 // Raw and PSF fonts.
 #include "pack/font_file.h"
 
-#include "services/bytes.h"
+#include "format/byte_reader.h"
 
 namespace octavo::pack {
 

@@ -12,8 +12,8 @@
 #include "pack/font_file.h"
 #include "pack/source_text.h"
 #include "pack/text_coding.h"
-#include "startup/decoder.h"
-#include "viewer/definition_records.h"
+#include "format/decoder.h"
+#include "format/definition_records.h"
 
 namespace octavo::pack {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "pack/source_text.h"
-#include "startup/elf_image.h"
+#include "format/elf_image.h"
 
 namespace octavo::pack {
 

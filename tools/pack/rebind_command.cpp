@@ -8,7 +8,7 @@
 #include "pack/output_file.h"
 #include "pack/reader_file.h"
 #include "pack/source_text.h"
-#include "services/bytes.h"
+#include "format/byte_reader.h"
 
 namespace octavo::pack {
 

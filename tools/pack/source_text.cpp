@@ -5,8 +5,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "services/cp437.h"
-#include "startup/book_records.h"
+#include "format/cp437.h"
+#include "format/book_records.h"
 
 namespace octavo::pack {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 namespace octavo::terminal {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 namespace octavo::terminal {
 

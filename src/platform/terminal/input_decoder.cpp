@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "services/cp437.h"
+#include "format/cp437.h"
 
 namespace octavo::terminal {
 

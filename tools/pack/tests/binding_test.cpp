@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/binding.h"
-#include "services/bytes.h"
+#include "format/byte_reader.h"
 
 using namespace octavo;
 using namespace octavo::pack;

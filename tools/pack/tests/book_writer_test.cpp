@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "pack/book_writer.h"
-#include "services/bytes.h"
+#include "format/byte_reader.h"
 #include "reader_decode.h"
-#include "viewer/definition_records.h"
+#include "format/definition_records.h"
 
 using namespace octavo;
 using namespace octavo::pack;

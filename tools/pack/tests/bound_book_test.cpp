@@ -13,13 +13,13 @@
 #include "pack/output_file.h"
 #include "pack/reader_file.h"
 #include "pack/source_text.h"
-#include "services/bytes.h"
-#include "startup/elf_image.h"
-#include "test_dir.h"
+#include "format/byte_reader.h"
+#include "format/elf_image.h"
+#include "support/temp_dir.h"
 
 using namespace octavo;
 using namespace octavo::pack;
-using octavo::pack::testing::TestDir;
+using octavo::testing::TempDir;
 using octavo::pack::testing::every_feature_book;
 
 namespace {
@@ -48,7 +48,7 @@ void write_bytes(const std::string& path, std::span<const uint8_t> bytes)
 }
 
 // Unpacks `book_file` and builds the sources again with the reader of the book itself.
-std::vector<uint8_t> unpack_and_build(const TestDir& dir, const std::string& book_file)
+std::vector<uint8_t> unpack_and_build(const TempDir& dir, const std::string& book_file)
 {
     std::ostringstream err;
     EXPECT_EQ(run_unpack(book_file, dir.file("src"), false, err), 0) << err.str();
@@ -65,7 +65,7 @@ TEST(Unpack, BuildingTheSourcesAgainGivesTheSameBytes)
     no_extras.definitions.reset();
     no_extras.font.reset();
     for (const auto& book : {every_feature_book(), single, no_extras}) {
-        TestDir dir;
+        TempDir dir;
         const auto original = bind_book(reader_image(), book);
         write_bytes(dir.file("book"), original);
         EXPECT_EQ(unpack_and_build(dir, dir.file("book")), original);
@@ -74,7 +74,7 @@ TEST(Unpack, BuildingTheSourcesAgainGivesTheSameBytes)
 
 TEST(Unpack, TheGuideBookRoundTrips)
 {
-    TestDir dir;
+    TempDir dir;
     std::ostringstream err;
     ASSERT_EQ(run_build(OCTAVO_GUIDE_DIR, dir.file("guide"), reader_path, err), 0) << err.str();
     EXPECT_EQ(unpack_and_build(dir, dir.file("guide")), bytes_of(dir.file("guide")));
@@ -82,7 +82,7 @@ TEST(Unpack, TheGuideBookRoundTrips)
 
 TEST(Unpack, ABookWithAWrongSumNeedsForce)
 {
-    TestDir dir;
+    TempDir dir;
     auto file = bind_book(reader_image(), every_feature_book());
     file[file.size() - 1] ^= 1;
     write_bytes(dir.file("book"), file);
@@ -143,7 +143,7 @@ TEST(Check, ListsEverySeededProblemOnceWithItsPlace)
 
 TEST(Check, ReportsTheSumAndTheExitStatus)
 {
-    TestDir dir;
+    TempDir dir;
     auto file = bind_book(reader_image(), every_feature_book());
     write_bytes(dir.file("good"), file);
     file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
@@ -209,7 +209,7 @@ TEST(Rebind, MovesTheBookBehindTheReaderAndShiftsEveryOffset)
     for (const auto& c : {Case{"many chapters", every_feature_book(), 25748, false},
                           Case{"single chapter", single, 1500, false},
                           Case{"full last page", every_feature_book(), 2048, true}}) {
-        TestDir dir;
+        TempDir dir;
         const auto old = dos_book(c.book, c.image_length, c.full_last_page);
         write_bytes(dir.file("OLD.EXE"), old);
         std::ostringstream err;
@@ -227,7 +227,7 @@ TEST(Rebind, MovesTheBookBehindTheReaderAndShiftsEveryOffset)
 
 TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
 {
-    TestDir dir;
+    TempDir dir;
     const auto book = every_feature_book();
     std::ostringstream err;
 

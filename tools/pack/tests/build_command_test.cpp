@@ -7,15 +7,15 @@
 #include "pack/binding.h"
 #include "pack/commands.h"
 #include "pack/source_text.h"
-#include "services/bytes.h"
-#include "startup/book_records.h"
-#include "startup/decoder.h"
-#include "startup/elf_image.h"
-#include "test_dir.h"
+#include "format/byte_reader.h"
+#include "format/book_records.h"
+#include "format/decoder.h"
+#include "format/elf_image.h"
+#include "support/temp_dir.h"
 
 using namespace octavo;
 using namespace octavo::pack;
-using octavo::pack::testing::TestDir;
+using octavo::testing::TempDir;
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<uint8_t> bytes_of(const std::string& path)
     return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
 }
 
-void write_sources(const TestDir& dir)
+void write_sources(const TempDir& dir)
 {
     dir.write("src/book.toml", "[book]\ntitle_lines = [\"T\"]\n[[chapter]]\ntitle = \"A\"\nfile = \"a.txt\"\n"
                                "[[chapter]]\ntitle = \"B\"\nfile = \"b.txt\"\n");
@@ -37,7 +37,7 @@ void write_sources(const TestDir& dir)
 
 TEST(BuildCommand, WritesAnExecutableBookThatReadsBack)
 {
-    TestDir dir;
+    TempDir dir;
     write_sources(dir);
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), reader, err), 0) << err.str();
@@ -73,7 +73,7 @@ TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
     for (const auto& c : {Case{"bad text", "src/b.txt", std::string(82, 'x') + "\n", reader},
                           Case{"bad manifest", "src/book.toml", "[book\n", reader},
                           Case{"reader not a program", "src/b.txt", "fine\n", "/dev/null"}}) {
-        TestDir scratch;
+        TempDir scratch;
         write_sources(scratch);
         scratch.write(c.file, c.content);
         scratch.write("old-book", "previous");

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "services/bytes.h"
-#include "startup/elf_image.h"
+#include "format/byte_reader.h"
+#include "format/elf_image.h"
 
 using namespace octavo;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/decoder.h"
+#include "format/decoder.h"
 
 namespace octavo::pack {
 

@@ -5,11 +5,11 @@
 #include "pack/font_file.h"
 #include "pack/manifest.h"
 #include "pack/source_text.h"
-#include "test_dir.h"
+#include "support/temp_dir.h"
 
 using namespace octavo;
 using namespace octavo::pack;
-using octavo::pack::testing::TestDir;
+using octavo::testing::TempDir;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(Definitions, HeadingsSplitEntriesAndTrailingBlankLinesGo)
 
 TEST(Manifest, SetsEveryFieldByNameOrNumber)
 {
-    TestDir dir;
+    TempDir dir;
     dir.write("book.toml", R"(
 [book]
 title_lines = ["First", "Zweite \u00dcberschrift"]
@@ -176,7 +176,7 @@ class Limits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(Limits, EachProblemIsReportedOnceWithItsPlace)
 {
     const auto& c = GetParam();
-    TestDir dir;
+    TempDir dir;
     dir.write("book.toml", "[book]\n" + c.manifest_extra + "\n[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
                            "[[chapter]]\ntitle = \"Two\"\nfile = \"one.txt\"\n"
                            "[definitions]\nfile = \"defs.txt\"\n");
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Limits, TooManyChaptersAndDefinitions)
 {
-    TestDir dir;
+    TempDir dir;
     std::string manifest = "[definitions]\nfile = \"defs.txt\"\n";
     for (int i = 0; i < 251; ++i)
         manifest += "[[chapter]]\nfile = \"one.txt\"\n";
@@ -261,7 +261,7 @@ TEST(Limits, TooManyChaptersAndDefinitions)
 
 TEST(Manifest, WarnsOfWordsWithoutDefinition)
 {
-    TestDir dir;
+    TempDir dir;
     dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
     dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~|fax|\n");
     dir.write("defs.txt", "== modem\nx\n");
@@ -274,7 +274,7 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
 
 TEST(Manifest, WarnsThatABookOfOneChapterIgnoresTheTitleScreen)
 {
-    TestDir dir;
+    TempDir dir;
     dir.write("book.toml", "[book]\nfont = \"f.bin\"\nmenu_row = 3\n[[chapter]]\nfile = \"one.txt\"\n");
     dir.write("f.bin", std::string(4096, '\x55'));
     dir.write("one.txt", "a\n");

@@ -1,0 +1,60 @@
+// The chapter menu: the title screen with the list of chapter titles, chapter after chapter.
+#include "run/chapter_menu.h"
+
+#include "menus/chapter_list.h"
+#include "menus/pick_list.h"
+#include "menus/title_screen.h"
+#include "run/show_chapter.h"
+
+namespace octavo {
+
+namespace {
+
+constexpr int menu_slot = 1;
+
+void read_one_chapter(Reader& r, int n, bool overwrite_help_colours)
+{
+    open_chapter(r.book, r.heap, n, overwrite_help_colours);
+    show_chapter(r);
+    release_current_record(r.book);
+}
+
+} // namespace
+
+void chapter_menu(Reader& r)
+{
+    if (r.open_requested) {
+        read_one_chapter(r, r.requested_chapter, true);
+        return;
+    }
+    Screen& screen = r.screen;
+    draw_title_screen(screen, r.book.header);
+    screen.hide_cursor();
+    take_menu_settings(r.pick_list_settings, r.book.header);
+
+    HeapBlock entries(r.heap, chapter_entries_size);
+    fill_chapter_entries(r.book, entries.bytes());
+    int choice = 1;
+    int top = 1;
+    screen.save_screen(menu_slot);
+
+    for (;;) {
+        screen.restore_screen(menu_slot);
+        screen.hide_cursor();
+        const PickListResult picked =
+            pick_list(screen, r.pick_list_settings, entries.bytes(), chapter_title_capacity, r.book.chapter_count(),
+                      choice, top);
+        top = picked.top;
+        if (picked.last_key == key::esc || picked.last_key == key::mouse_right)
+            break;
+        choice = picked.choice;
+        // The slot keeps the list with its bar on the chosen chapter for the way back.
+        screen.save_screen(menu_slot);
+        // A chapter opened from the menu keeps the book's own help colours.
+        read_one_chapter(r, choice, false);
+    }
+    entries.reset();
+    screen.dispose_screen(menu_slot);
+}
+
+} // namespace octavo

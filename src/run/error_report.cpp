@@ -1,0 +1,30 @@
+// The error report: the last exit procedure, which names an abnormal end in the message bar.
+#include "run/error_report.h"
+
+#include "screen/message_bar.h"
+
+namespace octavo {
+
+void install_error_report(ExitChain& exit_chain, Screen& screen)
+{
+    exit_chain.install([&screen](ExitState& state) {
+        if (!state.error && state.exit_code == 0)
+            return;
+        if (state.terminated) {
+            // Nobody may be there to read a message: restore and end with the signal's code.
+            screen.restore_video();
+            return;
+        }
+        try {
+            message_bar(screen, abnormal_exit_message(state.exit_code));
+        } catch (...) {
+            // Whatever ends the wait (a second break, a signal, input that has run out)
+            // ends the report: it is the last word either way.
+        }
+        screen.show_cursor();
+        screen.restore_video();
+        throw ProgramExit{1};
+    });
+}
+
+} // namespace octavo

@@ -1,0 +1,147 @@
+// The main line.
+#include "run/main_line.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "format/elf_image.h"
+#include "launcher/swap_executor.h"
+#include "platform/files.h"
+#include "run/error_report.h"
+#include "run/run_sequence.h"
+
+namespace octavo {
+
+namespace {
+
+constexpr const char* version_text = "octavo 0.1.0";
+
+constexpr const char* usage_text =
+    "Usage: BOOK [CHAPTER]\n"
+    "\n"
+    "Octavo is a reader for hypertext books in the terminal. A book is a program file:\n"
+    "the reader with one book bound behind it. Run the book to read it; CHAPTER opens\n"
+    "that chapter directly (a number, or $ and a hexadecimal number).\n"
+    "\n"
+    "The bare reader carries no book. Books are made with octavo-pack.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Printing: P prints the screen, Alt-P the whole chapter, Alt-D writes it to a file.\n"
+    "  LPT1 unset       the parallel printer /dev/lp0\n"
+    "  LPT1=PATH        another device or file (printed text is appended)\n"
+    "  LPT1='|COMMAND'  a spooler: each print command is one job on its standard input\n"
+    "\n"
+    "Exit status: 0 normal end or refusal, 1 after an error the reader reported,\n"
+    "128+N after signal N, 253..255 when memory could not be brought back.\n";
+
+// Where the book begins in the program file, and whether one is there at all.
+struct ProgramFile {
+    uint32_t book_offset = 0;
+    bool carries_book = false;
+};
+
+ProgramFile inspect_program_file(const std::string& path)
+{
+    ProgramFile pf;
+    try {
+        BinaryFile file = BinaryFile::open_for_reading(path);
+        const uint64_t size = file.size();
+        const auto length = elf_image_length([&](uint64_t offset, size_t count) {
+            std::vector<uint8_t> bytes(count);
+            if (offset >= size)
+                return std::vector<uint8_t>{};
+            file.seek(offset);
+            bytes.resize(file.read_some(bytes));
+            return bytes;
+        });
+        if (length && *length < size && *length <= UINT32_MAX) {
+            pf.book_offset = static_cast<uint32_t>(*length);
+            pf.carries_book = true;
+        }
+    } catch (const RunTimeError&) {
+        // an unreadable program file carries no book we can read
+    }
+    return pf;
+}
+
+} // namespace
+
+void initialise_services(Reader& r)
+{
+    install_error_report(r.exit_chain, r.screen);
+    open_printer(r.printer, r.platform);
+    r.pick_list_settings = PickListSettings::defaults(r.screen.is_colour_display());
+    install_swap_executor(r.exit_chain, r.swap_executor);
+    bind_swap_hooks(r.swap_hooks, r.swap_executor, r.heap, r.platform);
+}
+
+int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
+{
+    ExitState state;
+    try {
+        body(r);
+    } catch (const RunTimeError& e) {
+        state.exit_code = e.code;
+        state.error = true;
+    } catch (const ProgramExit& e) {
+        state.exit_code = e.code;
+    } catch (const Terminated& t) {
+        state.exit_code = 128 + t.signal_number;
+        state.error = true;
+        state.terminated = true;
+    } catch (const std::bad_alloc&) {
+        state.exit_code = error_code::heap_overflow;
+        state.error = true;
+    }
+    int code = state.exit_code;
+    try {
+        r.exit_chain.run(state);
+        code = state.exit_code;
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    } catch (const RunTimeError&) {
+        code = 1; // an exit procedure failed after the run had ended
+    }
+    r.screen.restore_video();
+    return code;
+}
+
+int run_main_line(const PlatformFactory& make_platform, int argc, char** argv)
+{
+    ProgramArguments args;
+    args.argument0 = argc > 0 ? argv[0] : "octavo";
+    if (argc > 1)
+        args.argument1 = argv[1];
+    args.program_file = "/proc/self/exe";
+
+    if (args.argument1 == "--help" || args.argument1 == "-h") {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (args.argument1 == "--version") {
+        std::printf("%s\n", version_text);
+        return 0;
+    }
+    const ProgramFile pf = inspect_program_file(args.program_file);
+    if (!pf.carries_book) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+
+    std::unique_ptr<Platform> platform = make_platform();
+    Reader r(*platform, std::move(args));
+    r.book_offset = pf.book_offset;
+    try {
+        initialise_services(r);
+    } catch (const RunTimeError& e) {
+        r.screen.restore_video();
+        std::fprintf(stderr, "octavo: %s\n", error_text(e.code).c_str());
+        return 1;
+    }
+    return run_to_end(r, run_sequence);
+}
+
+} // namespace octavo

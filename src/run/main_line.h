@@ -1,0 +1,25 @@
+// The main line: services initialised in order, the run sequence, and every end.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/platform.h"
+#include "run/reader.h"
+
+namespace octavo {
+
+// Initialises the services in their order and binds the swapping hooks.
+void initialise_services(Reader& r);
+
+// Runs `body` on an initialised reader and ends the run as the reader ends every run:
+// the exit procedures, newest first, then the video restored. Returns the exit code.
+int run_to_end(Reader& r, const std::function<void(Reader&)>& body);
+
+using PlatformFactory = std::function<std::unique_ptr<Platform>()>;
+
+// The program: arguments, usage for --help, --version and a reader without a book,
+// otherwise the run sequence on the platform the factory makes.
+int run_main_line(const PlatformFactory& make_platform, int argc, char** argv);
+
+} // namespace octavo

@@ -1,0 +1,62 @@
+// The reader's whole state for one run: every module's record, owned here and lent to the
+// operations that need it. Only the run's own files include this header.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/heap.h"
+#include "base/run_time_error.h"
+#include "book/book.h"
+#include "book/font.h"
+#include "book/line_table.h"
+#include "book/positions.h"
+#include "launcher/launcher.h"
+#include "launcher/swap_executor.h"
+#include "menus/pick_list.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "printing/printer.h"
+#include "screen/screen.h"
+#include "viewer/viewer.h"
+
+namespace octavo {
+
+struct ProgramArguments {
+    std::string argument0;                // the path as typed: names the positions file
+    std::optional<std::string> argument1; // a chapter number, when given
+    std::string program_file;             // the file to read the book from
+};
+
+struct Reader {
+    Reader(Platform& platform, ProgramArguments arguments, size_t heap_size = Heap::default_size)
+        : platform(platform), args(std::move(arguments)), heap_memory(heap_size), heap(heap_memory.bytes()),
+          screen(platform) {}
+
+    Platform& platform;
+    ProgramArguments args;
+    MappedRegion heap_memory;             // the heap's region, released and mapped again around a child
+    Heap heap;
+    Screen screen;
+    ExitChain exit_chain;
+
+    uint32_t book_offset = 0;             // where the container begins in the program file
+    uint8_t requested_chapter = 0;        // from argument 1; 0 when none
+    bool open_requested = false;          // requested_chapter is valid: open it directly
+
+    Book book;
+    LineTable line_table;
+    ReadingPositions positions;
+    FontState font;
+    PickListSettings pick_list_settings;
+    Printer printer;
+    SwapHooks swap_hooks;
+    SwapExecutor swap_executor;
+
+    // The viewer's share of the run, for the chapter being shown.
+    ViewerContext viewer_context()
+    {
+        return {screen, heap, book, line_table, positions, pick_list_settings, printer, swap_hooks, font};
+    }};
+
+} // namespace octavo

@@ -1,0 +1,18 @@
+// The check of the program file against damage: a sum of the bytes at both ends.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/heap.h"
+#include "screen/screen.h"
+
+namespace octavo {
+
+// Returns when the file passes; otherwise shows the warning and ends the run (exit code 0).
+// `display_name` is the path whose name part the windows show.
+void verify_program_file(Screen& screen, Heap& heap, const std::string& path, const std::string& display_name,
+                         bool silent);
+
+} // namespace octavo

@@ -1,0 +1,30 @@
+// Showing a chapter: decoded into the LineTable, then viewed, or its program run.
+#include "run/show_chapter.h"
+
+#include <string>
+
+namespace octavo {
+
+void show_chapter(Reader& r)
+{
+    LineTable& table = r.line_table;
+    decode_chapter(r.book, r.heap, table);
+
+    const std::string_view first = table.line_count > 0 ? table.line(1) : std::string_view{};
+    if (!first.empty() && first[0] == '#') {
+        std::string command = first.size() >= 3 ? std::string(first.substr(2)) : std::string();
+        if (command.size() > 70)
+            command.resize(70);
+        table.block.reset();
+        table.line_count = 0;
+        run_program(r.screen, r.heap, r.swap_hooks, command);
+        if (r.font.font_loaded)
+            apply_font(r.font, r.heap, r.platform);
+        return;
+    }
+    view_chapter(r.viewer_context());
+    table.block.reset();
+    table.line_count = 0;
+}
+
+} // namespace octavo
