@@ -1,0 +1,156 @@
+// The terminal's pen: an attribute's look on this terminal, and the fewest bytes to switch to it.
+#include "platform/terminal/frame_pen.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace octavo::terminal {
+
+namespace {
+
+// How an attribute shows on this terminal; also the terminal's pen.
+struct Pen {
+    int fg = -1, bg = -1; // terminal colour numbers; -1 on a terminal without colours
+    bool bold = false, blink = false, reverse = false;
+};
+
+Pen look_of(ColourDepth depth, uint8_t attr)
+{
+    const int fg = attr & 15;
+    const int bg = (attr >> 4) & 7;
+    Pen look;
+    look.blink = (attr & 0x80) != 0;
+    if (depth == ColourDepth::none) {
+        // Monochrome: a light background reads as reverse video, a bright one as bold.
+        look.reverse = bg > fg;
+        look.bold = (fg & 8) != 0;
+        return look;
+    }
+    const TerminalColour f = terminal_colour(depth, fg, true);
+    look.fg = f.number;
+    look.bold = f.bold;
+    look.bg = terminal_colour(depth, bg, false).number;
+    return look;
+}
+
+// The pen that shows `look`, straight or with its colours swapped under reverse video.
+Pen raw_pen(Pen look, bool reversed)
+{
+    if (reversed) {
+        std::swap(look.fg, look.bg);
+        look.reverse = true;
+    }
+    return look;
+}
+
+// One ESC [ ... m sequence's parameters, or false for anything else. `prefix` gets what
+// stands before it (a character-set choice in some resets).
+bool sgr_parameters(std::string_view s, std::string_view& prefix, std::string_view& params)
+{
+    const size_t csi = s.rfind("\x1b[");
+    if (csi == std::string_view::npos || s.size() < csi + 3 || s.back() != 'm')
+        return false;
+    params = s.substr(csi + 2, s.size() - csi - 3);
+    if (!std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; }))
+        return false;
+    prefix = s.substr(0, csi);
+    return prefix.find('\x1b') == std::string_view::npos || prefix == "\x1b(B";
+}
+
+// Several attribute sequences as one where they are all ESC [ ... m: one sequence with
+// the parameters joined, which every terminal that takes them apart takes together.
+std::string join_sgr(const std::vector<std::string>& pieces)
+{
+    std::string out, params;
+    bool open = false;
+    const auto close = [&] {
+        if (open)
+            out += "\x1b[" + params + "m";
+        params.clear();
+        open = false;
+    };
+    for (const std::string& piece : pieces) {
+        std::string_view prefix, p;
+        if (piece.empty())
+            continue;
+        if (!sgr_parameters(piece, prefix, p) || (open && !prefix.empty())) {
+            close();
+            if (!sgr_parameters(piece, prefix, p)) {
+                out += piece;
+                continue;
+            }
+        }
+        if (!open) {
+            out += prefix;
+            open = true;
+        } else {
+            params += ';';
+        }
+        params += p.empty() ? std::string_view("0") : p;
+    }
+    close();
+    return out;
+}
+
+// The bytes from one pen to another: only what differs, or a reset and everything when an
+// attribute has to go that the terminal cannot end alone.
+std::string pen_change(const TerminalCaps& caps, const Pen* from, const Pen& to)
+{
+    std::vector<std::string> pieces;
+    Pen now;
+    bool full = from == nullptr;
+    if (!full) {
+        now = *from;
+        full = (now.bold && !to.bold) || (now.blink && !to.blink) ||
+               (now.reverse && !to.reverse && caps.reverse_off.empty());
+    }
+    if (full) {
+        pieces.push_back(caps.reset_attributes);
+        now = Pen{};
+        now.fg = now.bg = -2; // after a reset the terminal's own colours are in force
+    }
+    if (now.reverse && !to.reverse)
+        pieces.push_back(caps.reverse_off);
+    if (to.bold && !now.bold)
+        pieces.push_back(caps.bold);
+    if (to.blink && !now.blink)
+        pieces.push_back(caps.blink);
+    if (to.reverse && !now.reverse)
+        pieces.push_back(caps.reverse);
+    if (to.fg >= 0 && to.fg != now.fg && caps.foreground)
+        pieces.push_back(caps.foreground(to.fg));
+    if (to.bg >= 0 && to.bg != now.bg && caps.background)
+        pieces.push_back(caps.background(to.bg));
+    return join_sgr(pieces);
+}
+
+} // namespace
+
+PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8_t attr, bool plain_pen)
+{
+    PenSwitch result;
+    if (model.attr == attr && (!plain_pen || !model.pen_reversed)) {
+        result.reversed = model.pen_reversed;
+        return result;
+    }
+    const Pen to = look_of(caps.depth, attr);
+    std::optional<Pen> from;
+    if (model.attr >= 0)
+        from = raw_pen(look_of(caps.depth, static_cast<uint8_t>(model.attr)), model.pen_reversed);
+    result.bytes = pen_change(caps, from ? &*from : nullptr, to);
+    // The same colours swapped under reverse video: a status bar over text costs a few
+    // bytes instead of two colour numbers.
+    if (!plain_pen && caps.depth != ColourDepth::none && !caps.reverse.empty() && !to.reverse) {
+        std::string swapped = pen_change(caps, from ? &*from : nullptr, raw_pen(to, true));
+        if (swapped.size() < result.bytes.size()) {
+            result.bytes = std::move(swapped);
+            result.reversed = true;
+        }
+    }
+    return result;
+}
+
+} // namespace octavo::terminal

@@ -1,0 +1,21 @@
+// The terminal's pen: which attribute bytes bring it from the attribute in force to another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/frame_encoder.h"
+
+namespace octavo::terminal {
+
+struct PenSwitch {
+    std::string bytes;     // empty: nothing to send
+    bool reversed = false; // the attribute then shows by reverse video on swapped colours
+};
+
+// The shortest bytes that make the terminal write in `attr` after the pen `model` has in
+// force; a reset first where that pen is unknown. plain_pen: no reverse video, for an
+// erase that follows.
+PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8_t attr, bool plain_pen);
+
+} // namespace octavo::terminal
