@@ -1,12 +1,13 @@
-// The book's manifest (book.toml) and the sources it names, read into a BookSource.
+// The book's manifest (book.toml): reading it and the sources it names, checking them
+// against the format's limits, and writing it back out.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "pack/book_source.h"
+#include "pack/colours.h"
 #include "pack/problems.h"
 
 namespace octavo::pack {
@@ -22,10 +23,6 @@ struct BookSources {
     std::string definitions_file;                    // empty: none
     std::vector<size_t> definition_heading_lines;
 };
-
-// The colour of a name ("light-blue") or nothing.
-std::optional<uint8_t> colour_number(std::string_view name);
-std::string colour_name(uint8_t colour);
 
 // Reads `dir`/book.toml and every file it names. Each problem is added with its place;
 // whatever could be read is returned.

@@ -1,81 +1,19 @@
-// book.toml: every BookHeader and ChapterRecord field by its own name, with defaults.
+// Reading book.toml: every BookHeader and ChapterRecord field by its own name, with defaults.
 #include "pack/manifest.h"
 
-#include <array>
-#include <map>
 #include <set>
-#include <sstream>
 
 #include <toml++/toml.h>
 
+#include "pack/colours.h"
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
+#include "pack/manifest_fields.h"
 #include "pack/source_text.h"
-#include "pack/text_coding.h"
-#include "format/decoder.h"
-#include "format/definition_records.h"
 
 namespace octavo::pack {
 
 namespace {
-
-constexpr std::array<const char*, 16> colour_names = {
-    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light-grey",
-    "dark-grey", "light-blue", "light-green", "light-cyan", "light-red", "light-magenta", "yellow", "white"};
-constexpr std::array<const char*, 3> align_names = {"centre", "left", "right"};
-constexpr std::array<const char*, 4> placement_names = {"centre", "left", "right", "full-width"};
-
-enum class Kind { colour, number, flag, align, placement, character };
-
-template <class Record>
-struct Field {
-    const char* name;
-    Kind kind;
-    int max;
-    uint8_t Record::*member;
-};
-
-using HeaderField = Field<BookHeader>;
-const HeaderField header_fields[] = {
-    {"title_align", Kind::align, 2, &BookHeader::title_align},
-    {"title_frame_style", Kind::number, 9, &BookHeader::title_frame_style},
-    {"title_placement", Kind::placement, 3, &BookHeader::title_placement},
-    {"title_frame_fg", Kind::colour, 15, &BookHeader::title_frame_fg},
-    {"title_frame_bg", Kind::colour, 15, &BookHeader::title_frame_bg},
-    {"shadow_fg", Kind::colour, 15, &BookHeader::shadow_fg},
-    {"title_text_fg", Kind::colour, 15, &BookHeader::title_text_fg},
-    {"title_text_bg", Kind::colour, 15, &BookHeader::title_text_bg},
-    {"screen_fg", Kind::colour, 15, &BookHeader::screen_fg},
-    {"screen_bg", Kind::colour, 15, &BookHeader::screen_bg},
-    {"screen_fill_char", Kind::character, 255, &BookHeader::screen_fill_char},
-    {"bottom_fg", Kind::colour, 15, &BookHeader::bottom_fg},
-    {"bottom_bg", Kind::colour, 15, &BookHeader::bottom_bg},
-    {"help_fg", Kind::colour, 15, &BookHeader::help_fg},
-    {"help_bg", Kind::colour, 15, &BookHeader::help_bg},
-    {"menu_column", Kind::number, 80, &BookHeader::menu_column},
-    {"menu_row", Kind::number, 25, &BookHeader::menu_row},
-    {"menu_frame_style", Kind::number, 4, &BookHeader::menu_frame_style},
-    {"menu_frame_fg", Kind::colour, 15, &BookHeader::menu_frame_fg},
-    {"menu_frame_bg", Kind::colour, 15, &BookHeader::menu_frame_bg},
-    {"menu_text_fg", Kind::colour, 15, &BookHeader::menu_text_fg},
-    {"menu_text_bg", Kind::colour, 15, &BookHeader::menu_text_bg},
-    {"menu_bar_fg", Kind::colour, 15, &BookHeader::menu_bar_fg},
-    {"menu_bar_bg", Kind::colour, 15, &BookHeader::menu_bar_bg},
-    {"menu_hotkey_fg", Kind::colour, 15, &BookHeader::menu_hotkey_fg},
-};
-
-using ChapterField = Field<ChapterRecord>;
-const ChapterField chapter_fields[] = {
-    {"print_enabled", Kind::flag, 1, &ChapterRecord::print_enabled},
-    {"positions_enabled", Kind::flag, 1, &ChapterRecord::positions_enabled},
-    {"text_fg", Kind::colour, 15, &ChapterRecord::text_fg},
-    {"text_bg", Kind::colour, 15, &ChapterRecord::text_bg},
-    {"emphasis_fg", Kind::colour, 15, &ChapterRecord::emphasis_fg},
-    {"link_fg", Kind::colour, 15, &ChapterRecord::link_fg},
-    {"link_bg", Kind::colour, 15, &ChapterRecord::link_bg},
-    {"status_fg", Kind::colour, 15, &ChapterRecord::status_fg},
-    {"status_bg", Kind::colour, 15, &ChapterRecord::status_bg},
-};
 
 // A pleasant scheme: blue pages, yellow emphasis, cyan links, a shadowed title box.
 BookHeader default_header()
@@ -133,7 +71,7 @@ public:
         problems_.add(place_in(file_, line_of(node)), std::string(key) + ": " + message);
     }
 
-    void small_value(std::string_view key, Kind kind, int max, uint8_t& out)
+    void small_value(std::string_view key, FieldKind kind, int max, uint8_t& out)
     {
         const auto* node = get(key);
         if (!node)
@@ -195,9 +133,9 @@ public:
     }
 
 private:
-    std::optional<uint8_t> small_value_of(const toml::node& node, std::string_view key, Kind kind, int max)
+    std::optional<uint8_t> small_value_of(const toml::node& node, std::string_view key, FieldKind kind, int max)
     {
-        if (kind == Kind::flag) {
+        if (kind == FieldKind::flag) {
             if (auto b = node.value_exact<bool>())
                 return static_cast<uint8_t>(*b);
             fail(node, key, "must be true or false");
@@ -213,7 +151,7 @@ private:
         }
         if (node.is_string()) {
             const std::string s = *node.value<std::string>();
-            if (kind == Kind::colour) {
+            if (kind == FieldKind::colour) {
                 if (auto c = colour_number(s))
                     return c;
                 fail(node, key, "unknown colour \"" + s + "\" (black, blue, green, cyan, red, magenta, brown, "
@@ -221,9 +159,9 @@ private:
                                 "light-magenta, yellow, white, or 0..15)");
                 return std::nullopt;
             }
-            if (kind == Kind::align || kind == Kind::placement) {
+            if (kind == FieldKind::align || kind == FieldKind::placement) {
                 const std::string name = s == "center" ? "centre" : s;
-                const auto& names = kind == Kind::align
+                const auto& names = kind == FieldKind::align
                                         ? std::vector<const char*>(align_names.begin(), align_names.end())
                                         : std::vector<const char*>(placement_names.begin(), placement_names.end());
                 for (size_t i = 0; i < names.size(); ++i)
@@ -235,7 +173,7 @@ private:
                 fail(node, key, "must be one of " + all + " (or 0.." + std::to_string(max) + "), not \"" + s + "\"");
                 return std::nullopt;
             }
-            if (kind == Kind::character) {
+            if (kind == FieldKind::character) {
                 std::string error;
                 const auto converted = cp437_text(s, error);
                 if (converted && converted->size() == 1)
@@ -244,7 +182,7 @@ private:
                 return std::nullopt;
             }
         }
-        fail(node, key, kind == Kind::colour ? "must be a colour name or 0..15" : "must be a number 0.." + std::to_string(max));
+        fail(node, key, kind == FieldKind::colour ? "must be a colour name or 0..15" : "must be a number 0.." + std::to_string(max));
         return std::nullopt;
     }
 
@@ -373,8 +311,8 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     DefinitionsSource defs;
     defs.window_fg = default_window_fg;
     defs.window_bg = default_window_bg;
-    reader.small_value("window_fg", Kind::colour, 15, defs.window_fg);
-    reader.small_value("window_bg", Kind::colour, 15, defs.window_bg);
+    reader.small_value("window_fg", FieldKind::colour, 15, defs.window_fg);
+    reader.small_value("window_bg", FieldKind::colour, 15, defs.window_bg);
     if (auto name = reader.path("file")) {
         out.definitions_file = (dir / *name).string();
         if (auto content = read_whole_file(out.definitions_file)) {
@@ -393,121 +331,7 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     out.book.definitions = std::move(defs);
 }
 
-std::string upper_ascii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-void check_chapter(const ChapterSource& chapter, const std::string& file, Problems& problems,
-                   const std::set<std::string>& defined, bool have_definitions)
-{
-    if (chapter.lines.size() > static_cast<size_t>(max_chapter_lines))
-        problems.add(place_in(file, max_chapter_lines + 1),
-                     "the chapter has " + std::to_string(chapter.lines.size()) + " lines (at most 790)");
-    for (size_t i = 0; i < chapter.lines.size(); ++i) {
-        const auto& line = chapter.lines[i];
-        if (line.size() > max_line_length)
-            problems.add(place_in(file, i + 1),
-                         "the line is " + std::to_string(line.size()) + " characters long (at most 81)");
-        if (line.find("~|") != std::string::npos)
-            continue; // a literal line has no hypertext word
-        const size_t p1 = line.find('|');
-        const size_t p2 = p1 == std::string::npos ? p1 : line.find('|', p1 + 1);
-        if (p2 == std::string::npos)
-            continue;
-        const std::string word = line.substr(p1 + 1, p2 - p1 - 1);
-        if (word.size() > 30)
-            problems.warn(place_in(file, i + 1), "the word between the bars is longer than 30 characters: "
-                                                 "the reader shows no link");
-        else if (have_definitions && !defined.count(upper_ascii(word)))
-            problems.warn(place_in(file, i + 1), "|" + utf8_text(word) + "| has no definition");
-    }
-    const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();
-    if (coded > max_text_length)
-        problems.add(file, "the chapter's coded text is " + std::to_string(coded) + " bytes (at most 50000)");
-}
-
-void check_definitions(const BookSources& sources, Problems& problems)
-{
-    const auto& defs = *sources.book.definitions;
-    const std::string& file = sources.definitions_file;
-    if (defs.entries.size() > static_cast<size_t>(max_definitions))
-        problems.add(file, std::to_string(defs.entries.size()) + " definitions (at most 1500)");
-    ByteCounts counts;
-    for (const auto& e : defs.entries)
-        counts.add(e.lines);
-    const auto table = choose_code_table(counts);
-    std::map<std::string, size_t> first_heading;
-    for (size_t k = 0; k < defs.entries.size(); ++k) {
-        const auto& e = defs.entries[k];
-        const size_t heading = k < sources.definition_heading_lines.size() ? sources.definition_heading_lines[k] : 0;
-        const auto at = [&](size_t offset) { return place_in(file, heading + offset); };
-        if (e.word.size() > 30)
-            problems.add(at(0), "the word is " + std::to_string(e.word.size()) + " characters long (at most 30)");
-        if (e.word.find('|') != std::string::npos)
-            problems.add(at(0), "a word cannot hold a bar \"|\"");
-        const auto [it, fresh] = first_heading.emplace(upper_ascii(e.word), heading);
-        if (!fresh)
-            problems.add(at(0), "\"" + utf8_text(e.word) + "\" is defined twice (first at line " +
-                                    std::to_string(it->second) + ")");
-        if (e.lines.size() > static_cast<size_t>(max_definition_lines))
-            problems.add(at(0), "the definition has " + std::to_string(e.lines.size()) + " lines (at most 19)");
-        for (size_t i = 0; i < e.lines.size(); ++i)
-            if (e.lines[i].size() > static_cast<size_t>(max_definition_width))
-                problems.add(at(i + 1), "the line is " + std::to_string(e.lines[i].size()) +
-                                            " characters long (at most 80 in a definition)");
-        const size_t coded = encode_text(e.lines, table).size();
-        if (coded > max_definition_coded_size)
-            problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (at most 2000)");
-    }
-}
-
-std::string toml_string(const std::string& cp437)
-{
-    std::string out = "\"";
-    for (char ch : utf8_text(cp437)) {
-        if (ch == '"' || ch == '\\')
-            out.push_back('\\');
-        out.push_back(ch);
-    }
-    return out + "\"";
-}
-
-std::string toml_value(Kind kind, uint8_t value, int max)
-{
-    if (value > max)
-        return std::to_string(value);
-    switch (kind) {
-    case Kind::colour: return std::string("\"") + colour_names[value] + "\"";
-    case Kind::flag: return value ? "true" : "false";
-    case Kind::align: return std::string("\"") + align_names[value] + "\"";
-    case Kind::placement: return std::string("\"") + placement_names[value] + "\"";
-    case Kind::character:
-        if (value > 32 && value != line_end && value != 127)
-            return toml_string(std::string(1, static_cast<char>(value)));
-        return std::to_string(value);
-    case Kind::number: break;
-    }
-    return std::to_string(value);
-}
-
 } // namespace
-
-std::optional<uint8_t> colour_number(std::string_view name)
-{
-    std::string n(name);
-    for (auto pos = n.find("gray"); pos != std::string::npos; pos = n.find("gray"))
-        n.replace(pos, 4, "grey");
-    for (size_t i = 0; i < colour_names.size(); ++i)
-        if (n == colour_names[i])
-            return static_cast<uint8_t>(i);
-    return std::nullopt;
-}
-
-std::string colour_name(uint8_t colour) { return colour < 16 ? colour_names[colour] : std::to_string(colour); }
 
 BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
 {
@@ -545,51 +369,6 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
             }
     }
     return out;
-}
-
-void check_sources(const BookSources& sources, Problems& problems)
-{
-    const auto& book = sources.book;
-    if (book.chapters.size() > static_cast<size_t>(max_chapters))
-        problems.add(place_in(sources.manifest_file, sources.chapter_manifest_lines[max_chapters]),
-                     std::to_string(book.chapters.size()) + " chapters (at most 250)");
-    std::set<std::string> defined;
-    if (book.definitions) {
-        for (const auto& e : book.definitions->entries)
-            defined.insert(upper_ascii(e.word));
-        check_definitions(sources, problems);
-    }
-    for (size_t i = 0; i < book.chapters.size(); ++i)
-        check_chapter(book.chapters[i], sources.chapter_files[i], problems, defined, book.definitions.has_value());
-}
-
-std::string manifest_text(const BookSource& book, const std::vector<std::string>& chapter_files,
-                          const std::string& definitions_file, const std::string& font_file)
-{
-    std::ostringstream s;
-    s << "# The book's manifest: read by octavo-pack build.\n\n[book]\n";
-    if (book.chapters.size() != 1) {
-        s << "title_lines = [" << toml_string(book.header.title_lines[0]) << ", "
-          << toml_string(book.header.title_lines[1]) << ", " << toml_string(book.header.title_lines[2]) << "]\n";
-        for (const auto& f : header_fields)
-            s << f.name << " = " << toml_value(f.kind, book.header.*f.member, f.max) << "\n";
-        s << "startup_program = " << toml_string(book.header.startup_program) << "\n";
-        s << "exit_program = " << toml_string(book.header.exit_program) << "\n";
-    }
-    if (!font_file.empty())
-        s << "font = " << toml_string(font_file) << "\n";
-    for (size_t i = 0; i < book.chapters.size(); ++i) {
-        const auto& r = book.chapters[i].record;
-        s << "\n[[chapter]]\ntitle = " << toml_string(r.title) << "\nfile = " << toml_string(chapter_files[i]) << "\n";
-        for (const auto& f : chapter_fields)
-            s << f.name << " = " << toml_value(f.kind, r.*f.member, f.max) << "\n";
-    }
-    if (book.definitions) {
-        s << "\n[definitions]\nfile = " << toml_string(definitions_file) << "\n";
-        s << "window_fg = " << toml_value(Kind::colour, book.definitions->window_fg, 15) << "\n";
-        s << "window_bg = " << toml_value(Kind::colour, book.definitions->window_bg, 15) << "\n";
-    }
-    return s.str();
 }
 
 } // namespace octavo::pack
