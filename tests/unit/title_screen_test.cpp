@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "menus/title_screen.h"
-#include "support/reader_fixture.h"
+#include "screen/screen.h"
+#include "support/scripted_platform.h"
 
 using namespace octavo;
-using namespace octavo::testing;
 
 namespace {
 
@@ -36,25 +36,15 @@ BookHeader header(std::array<std::string, 3> lines, int align, int style, int pl
     return h;
 }
 
-pack::BookSource two_chapters()
-{
-    pack::BookSource b;
-    b.chapters = {chapter("One", {"a"}), chapter("Two", {"b"})};
-    return b;
-}
-
-// The title screen of `h` painted on a fresh reader; returns its video memory.
+// The title screen of `h` painted on a fresh screen.
 struct Painted {
-    HeadlessRun run{two_chapters()};
-    explicit Painted(const BookHeader& h)
-    {
-        run.r().book.header = h;
-        draw_title_screen(run.r().screen, run.r().book.header);
-    }
-    const Cell& cell(int col, int row) const { return run.reader->screen.video().at(col, row); }
+    ScriptedPlatform platform;
+    Screen screen{platform};
+    explicit Painted(const BookHeader& h) { draw_title_screen(screen, h); }
+    const Cell& cell(int col, int row) const { return screen.video().at(col, row); }
     std::string part(int row, int c1, int c2) const
     {
-        return run.row(row).substr(static_cast<size_t>(c1 - 1), static_cast<size_t>(c2 - c1 + 1));
+        return screen.row_text(row).substr(static_cast<size_t>(c1 - 1), static_cast<size_t>(c2 - c1 + 1));
     }
     bool is_backdrop(int col, int row) const { return cell(col, row) == Cell{fill, backdrop}; }
 };
@@ -76,7 +66,7 @@ TEST(TitleScreen, EmptyTitlesPaintOnlyBackdropAndHint)
     EXPECT_TRUE(p.is_backdrop(16, 25));
     EXPECT_TRUE(p.is_backdrop(64, 25));
     // The console keeps its foreground and takes the backdrop's background.
-    EXPECT_EQ(p.run.screen().console_attribute(), 0x37);
+    EXPECT_EQ(p.screen.console_attribute(), 0x37);
 }
 
 TEST(TitleScreen, EmptyMiddleLineCountsAsABlankRow)
@@ -221,6 +211,6 @@ TEST(TitleScreen, ValuesBeyondTheirRangesDrawAsTheFirstOfTheirKind)
     const std::array<std::string, 3> lines{"Title", "of the book", ""};
     Painted odd(header(lines, 7, 12, 9));
     Painted plain(header(lines, 0, 0, 0));
-    EXPECT_EQ(odd.run.reader->screen.video(), plain.run.reader->screen.video());
+    EXPECT_EQ(odd.screen.video(), plain.screen.video());
     EXPECT_EQ(plain.part(2, 33, 45), "    Title    ");
 }
