@@ -41,12 +41,13 @@ std::string right_justify(std::string_view text, int width, char ch)
     return out;
 }
 
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string upper_case(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = upper_char(c);
     return out;
 }
 

@@ -99,7 +99,7 @@ public:
                 draw_entry(choice_, true);
                 continue;
             }
-            const int key_code = k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k;
+            const int key_code = k >= 0 && k < 128 ? upper_char(static_cast<char>(k)) : k;
             if ((key_code == key::esc || key_code == key::mouse_right) && s_.esc_ends)
                 return {choice_, top_, k};
             act(key_code);

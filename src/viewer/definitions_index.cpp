@@ -3,18 +3,17 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "format/byte_reader.h"
 
 namespace octavo {
 
 namespace {
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_word(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper_char(x) == upper_char(y); });
 }
 
 // The word of entry k straight from the index bytes: a length byte and up to 30 characters.
