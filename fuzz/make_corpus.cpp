@@ -10,26 +10,19 @@
 #include "pack/book_writer.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
+#include "support/book_fixtures.h"
 
 using namespace octavo;
 namespace fs = std::filesystem;
 
 namespace {
 
+// A test chapter that keeps positions and, unless said otherwise, may be printed.
 pack::ChapterSource chapter(std::string title, std::vector<std::string> lines, bool print = true)
 {
-    pack::ChapterSource c;
-    c.record.title = std::move(title);
+    pack::ChapterSource c = testing::chapter(std::move(title), std::move(lines));
     c.record.print_enabled = print;
     c.record.positions_enabled = 1;
-    c.record.text_fg = 7;
-    c.record.text_bg = 1;
-    c.record.emphasis_fg = 14;
-    c.record.link_fg = 15;
-    c.record.link_bg = 4;
-    c.record.status_fg = 0;
-    c.record.status_bg = 3;
-    c.lines = std::move(lines);
     return c;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,30 +11,23 @@
 #include "pack/book_source.h"
 #include "run/main_line.h"
 #include "run/reader.h"
+#include "support/book_fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"
 
 namespace octavo::testing {
 
-// Stands in for the reader's executable part: long enough for both summed ranges.
-constexpr uint32_t fake_reader_size = 1024;
-
-inline std::vector<uint8_t> fake_reader() { return std::vector<uint8_t>(fake_reader_size, 0x90); }
-
-// A chapter of the given lines with readable colours.
-inline pack::ChapterSource chapter(std::string title, std::vector<std::string> lines)
+// A reader on `platform` for the book bound at `book_path`, its services initialised as
+// the main line does it.
+inline std::unique_ptr<Reader> headless_reader(Platform& platform, const std::string& book_path,
+                                               std::optional<std::string> argument1 = std::nullopt,
+                                               size_t heap_size = Heap::default_size)
 {
-    pack::ChapterSource c;
-    c.record.title = std::move(title);
-    c.record.text_fg = 7;
-    c.record.text_bg = 1;
-    c.record.emphasis_fg = 14;
-    c.record.link_fg = 15;
-    c.record.link_bg = 4;
-    c.record.status_fg = 0;
-    c.record.status_bg = 3;
-    c.lines = std::move(lines);
-    return c;
+    auto reader =
+        std::make_unique<Reader>(platform, ProgramArguments{book_path, std::move(argument1), book_path}, heap_size);
+    reader->book_offset = fake_reader_size;
+    initialise_services(*reader);
+    return reader;
 }
 
 // One headless run: a book file, the scripted platform and a reader on them.
@@ -59,10 +53,7 @@ struct HeadlessRun {
 
     void make_reader(std::optional<std::string> argument1 = std::nullopt, size_t heap_size = Heap::default_size)
     {
-        reader = std::make_unique<Reader>(platform, ProgramArguments{book_path, std::move(argument1), book_path},
-                                          heap_size);
-        reader->book_offset = fake_reader_size;
-        initialise_services(*reader);
+        reader = headless_reader(platform, book_path, std::move(argument1), heap_size);
     }
 
     Reader& r() { return *reader; }

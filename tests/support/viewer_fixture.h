@@ -61,9 +61,7 @@ struct ViewerRun {
     {
         book_path = dir.file(name);
         write_file(book_path, pack::bind_book(fake_reader(), book));
-        reader = std::make_unique<Reader>(platform, ProgramArguments{book_path, std::nullopt, book_path});
-        reader->book_offset = fake_reader_size;
-        initialise_services(*reader);
+        reader = headless_reader(platform, book_path);
     }
 
     Reader& r() { return *reader; }

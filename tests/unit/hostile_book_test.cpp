@@ -41,12 +41,10 @@ Outcome run_book(const std::vector<uint8_t>& program_file, std::optional<std::st
     platform.key(key::esc).key(key::esc);
     const std::string path = dir.file("BOOK");
     write_file(path, program_file);
-    Reader r(platform, ProgramArguments{path, std::move(argument1), path});
-    r.book_offset = fake_reader_size;
-    initialise_services(r);
+    const auto reader = headless_reader(platform, path, std::move(argument1));
     Outcome out;
     try {
-        out.exit_code = run_to_end(r, run_sequence);
+        out.exit_code = run_to_end(*reader, run_sequence);
     } catch (const ScriptExhausted&) {
         out.waited_past_script = true;
     }

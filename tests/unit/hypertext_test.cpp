@@ -198,9 +198,8 @@ TEST(Hypertext, EachDefinitionGivesItsBuffersBackBeforeTheListReturns)
     const std::string path = dir.file("BOOK");
     write_file(path, pack::bind_book(fake_reader(), standard_book()));
     HeapWatchingPlatform platform;
-    Reader r(platform, ProgramArguments{path, std::nullopt, path});
-    r.book_offset = fake_reader_size;
-    initialise_services(r);
+    const auto reader = headless_reader(platform, path);
+    Reader& r = *reader;
     read_container(r.book, r.heap, r.args.program_file, r.book_offset);
     const size_t before = r.heap.bytes_in_use();
     platform.heap = &r.heap;
