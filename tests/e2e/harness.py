@@ -235,6 +235,10 @@ class Pane:
     def wait_gone(self, text, timeout=TIMEOUT):
         return self.wait_until(lambda: text not in self.text(), f"{text!r} to go", timeout)
 
+    def alternate_on(self):
+        """Whether the pane shows the terminal's alternate screen now."""
+        return self._tmux("display-message", "-p", "-t", "0", "#{alternate_on}").strip() == "1"
+
     def find(self, text):
         """(row, col), 0-based, of the first place the pane shows `text`; None when absent."""
         for r, line in enumerate(self.lines()):

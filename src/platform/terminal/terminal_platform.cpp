@@ -157,11 +157,15 @@ void TerminalPlatform::reclaim_terminal()
         return;
     signals_.install();
     reset_prog_mode();
+    // curses comes back to its own mode only with a refresh: that is what enters the
+    // alternate screen and keypad mode again, and without it curses would take itself
+    // for still ended, and its ending would never leave them.
+    clearok(curscr, TRUE);
+    doupdate();
     console_font_.reload(STDOUT_FILENO);
     active_ = true;
     enable_mouse();
     take_terminal_size();
-    clearok(curscr, TRUE);
 }
 
 void TerminalPlatform::suspend()
