@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_caps.h"
+#include "terminal_frames.h"
 
 namespace octavo::terminal {
 namespace {
@@ -56,6 +57,50 @@ TEST(TerminalCaps, FilledInAndWithoutPadding)
             EXPECT_EQ(caps.foreground(4), "\x1b[34m");
             EXPECT_EQ(caps.background(1), "\x1b[41m");
         }
+    }
+}
+
+// The end of standout ends reverse video alone on most terminals; vt100's is a full reset,
+// which would also end bold and blink: there only a reset and everything again will do.
+TEST(TerminalCaps, ReverseEndsAloneOnlyWhereItSaysSo)
+{
+    EXPECT_EQ(caps_of("xterm", ColourDepth::eight).reverse_off, "\x1b[27m");
+    EXPECT_EQ(caps_of("linux", ColourDepth::eight).reverse_off, "\x1b[27m");
+    EXPECT_EQ(caps_of("vt100", ColourDepth::none).reverse_off, "");
+    // screen's standout is italics, not reverse video.
+    EXPECT_EQ(caps_of("screen-256color", ColourDepth::xterm256).reverse_off, "");
+}
+
+// Reverse video mixes with colours unless the entry's no_color_video says it does not
+// (PuTTY's: ncv#22, underline, reverse and dim).
+TEST(TerminalCaps, ReverseWithColoursOnlyWhereAllowed)
+{
+    EXPECT_TRUE(caps_of("xterm-256color", ColourDepth::xterm256).reverse_with_colour);
+    EXPECT_TRUE(caps_of("linux", ColourDepth::eight).reverse_with_colour); // ncv#18: underline, dim
+    EXPECT_FALSE(caps_of("putty-256color", ColourDepth::xterm256).reverse_with_colour);
+}
+
+// The families of terminals users meet, each with the bytes of its own terminfo entry and
+// the colour depth the presenter picks for it (see the presenter's tests): every frame
+// shows video memory exactly, as xterm and as the Linux console combine attributes.
+TEST(TerminalFamilies, EveryFrameLooksAlikeUnderBothOrders)
+{
+    struct Family {
+        const char* term;
+        ColourDepth depth;
+    };
+    for (const Family& f : {Family{"xterm", ColourDepth::eight}, Family{"xterm-16color", ColourDepth::sixteen},
+                            Family{"xterm-256color", ColourDepth::xterm256},
+                            Family{"screen-256color", ColourDepth::xterm256},
+                            Family{"tmux-256color", ColourDepth::xterm256},
+                            Family{"rxvt-unicode-256color", ColourDepth::xterm256},
+                            Family{"putty-256color", ColourDepth::xterm256}, Family{"linux", ColourDepth::eight},
+                            Family{"vt100", ColourDepth::none}}) {
+        SCOPED_TRACE(f.term);
+        emulated::Terminal t(caps_of(f.term, f.depth));
+        if (!t.caps.cursor_address)
+            continue; // no such entry: caps_of has failed the test already
+        emulated::show_frames_of_every_kind(t, f.depth, !t.caps.last_cell_safe);
     }
 }
 

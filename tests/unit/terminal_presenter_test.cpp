@@ -14,10 +14,11 @@
 namespace octavo::terminal {
 namespace {
 
-// An xterm-256color screen of cols x rows whose output goes to a temporary file.
+// A screen of cols x rows (xterm-256color unless `term` says) whose output goes to a
+// temporary file.
 class CaptureScreen {
 public:
-    CaptureScreen(int cols, int rows)
+    CaptureScreen(int cols, int rows, const char* term = "xterm-256color")
     {
         // The terminal platform writes its glyphs as UTF-8, whatever the locale it was given.
         std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -25,7 +26,7 @@ public:
         setenv("LINES", std::to_string(rows).c_str(), 1);
         out_ = std::tmpfile();
         in_ = std::fopen("/dev/null", "r");
-        screen_ = newterm("xterm-256color", out_, in_);
+        screen_ = newterm(term, out_, in_);
         if (screen_ != nullptr) {
             set_term(screen_);
             presenter.start(out_);
@@ -166,6 +167,27 @@ TEST(TerminalPresenter, VgaColoursAndBlink)
     EXPECT_TRUE(sets_attribute(out, "48;5;19")) << out;
     // Blink alone, or among the other attributes.
     EXPECT_TRUE(sets_attribute(out, "5")) << out;
+}
+
+// The depth each family of terminals gets, as the frame encoder's family tests assume it.
+TEST(TerminalPresenter, ColourDepthOfEachFamily)
+{
+    struct Family {
+        const char* term;
+        ColourDepth depth;
+    };
+    for (const Family& f : {Family{"xterm", ColourDepth::eight}, Family{"xterm-16color", ColourDepth::sixteen},
+                            Family{"xterm-256color", ColourDepth::xterm256},
+                            Family{"screen-256color", ColourDepth::xterm256},
+                            Family{"tmux-256color", ColourDepth::xterm256},
+                            Family{"rxvt-unicode-256color", ColourDepth::xterm256},
+                            Family{"putty-256color", ColourDepth::xterm256}, Family{"linux", ColourDepth::eight},
+                            Family{"vt100", ColourDepth::none}}) {
+        SCOPED_TRACE(f.term);
+        CaptureScreen s(80, 25, f.term);
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.presenter.depth(), f.depth);
+    }
 }
 
 TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)

@@ -1,7 +1,6 @@
 // The frame encoder: a model of what the terminal shows, and the cheapest bytes to change it.
 #include "platform/terminal/frame_encoder.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -30,6 +29,17 @@ const std::array<std::string, 256>& glyph_bytes()
         return t;
     }();
     return table;
+}
+
+// The attribute most of the counted cells have, among those an erase can take; light grey
+// on black where none can (a monochrome screen all in reverse video).
+uint8_t most_common_erasable(ColourDepth depth, const std::array<int, 256>& count)
+{
+    int best = -1;
+    for (int attr = 0; attr < 256; ++attr)
+        if (erases_plainly(depth, static_cast<uint8_t>(attr)) && (best < 0 || count[attr] > count[best]))
+            best = attr;
+    return static_cast<uint8_t>(best >= 0 && count[best] > 0 ? best : 0x07);
 }
 
 class Encoder {
@@ -112,7 +122,7 @@ void Encoder::clear_all(const VideoMemory& next)
     std::array<int, 256> count{};
     for (const Cell& c : next.cells)
         ++count[c.attr];
-    const auto base = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    const uint8_t base = most_common_erasable(caps_.depth, count);
     set_attr(base, true);
     out_ += caps_.clear_screen;
     m_.row = 1;
@@ -141,10 +151,10 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
     const int n = std::abs(plan.shift);
     // The rows scrolled in take the attribute in force: the one they will mostly need.
     const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
-    std::array<uint8_t, 256> count{};
+    std::array<int, 256> count{};
     for (int c = 1; c <= screen_cols; ++c)
         ++count[next.at(c, fresh_row).attr];
-    const auto common = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    const uint8_t common = most_common_erasable(caps_.depth, count);
     if (!fits_current_plain(Cell{' ', common}))
         set_attr(common, true);
     if (m_.region_top != plan.top || m_.region_bottom != plan.bottom) {

@@ -34,6 +34,7 @@ struct TerminalCaps {
     std::string clear_to_line_end;
     std::string carriage_return = "\r";
     std::string cursor_invisible, cursor_visible;
+    bool reverse_with_colour = true;   // reverse video mixes with colours (terminfo's ncv allows it)
     bool erases_in_background = false; // erased and scrolled-in cells take the current background
     bool last_cell_safe = false;       // writing the bottom-right cell does not scroll the screen
 };

@@ -127,6 +127,18 @@ std::string pen_change(const TerminalCaps& caps, const Pen* from, const Pen& to)
     return join_sgr(pieces);
 }
 
+// Whether `look` shows the same under reverse video on every terminal. Bold and blink are
+// not: xterm brightens the foreground it was given and then swaps, so the brightness lands
+// on the background, where the Linux console swaps first and brightens what it shows (and
+// rxvt brightens the background for blink before its swap). A bright colour number is bold
+// by another name on some terminals, so it takes no reverse video either. Plain colours
+// swap alike everywhere.
+bool reverses_alike(const Pen& look)
+{
+    const auto bright = [](int n) { return n >= 8 && n < 16; };
+    return !look.bold && !look.blink && !bright(look.fg) && !bright(look.bg);
+}
+
 } // namespace
 
 PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8_t attr, bool plain_pen)
@@ -142,8 +154,9 @@ PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8
         from = raw_pen(look_of(caps.depth, static_cast<uint8_t>(model.attr)), model.pen_reversed);
     result.bytes = pen_change(caps, from ? &*from : nullptr, to);
     // The same colours swapped under reverse video: a status bar over text costs a few
-    // bytes instead of two colour numbers.
-    if (!plain_pen && caps.depth != ColourDepth::none && !caps.reverse.empty() && !to.reverse) {
+    // bytes instead of two colour numbers. Only where that looks alike on every terminal.
+    if (!plain_pen && caps.depth != ColourDepth::none && !caps.reverse.empty() && caps.reverse_with_colour &&
+        !to.reverse && reverses_alike(to)) {
         std::string swapped = pen_change(caps, from ? &*from : nullptr, raw_pen(to, true));
         if (swapped.size() < result.bytes.size()) {
             result.bytes = std::move(swapped);
@@ -151,6 +164,11 @@ PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8
         }
     }
     return result;
+}
+
+bool erases_plainly(ColourDepth depth, uint8_t attr)
+{
+    return depth != ColourDepth::none || !look_of(depth, attr).reverse; // colours take no reverse video
 }
 
 } // namespace octavo::terminal

@@ -18,4 +18,8 @@ struct PenSwitch {
 // erase that follows.
 PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8_t attr, bool plain_pen);
 
+// Whether `attr` can be written without reverse video, as an erase needs: not on a
+// monochrome terminal for a light background, which shows by reverse video.
+bool erases_plainly(ColourDepth depth, uint8_t attr);
+
 } // namespace octavo::terminal

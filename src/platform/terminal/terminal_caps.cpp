@@ -34,6 +34,9 @@ std::string text_cap(const char* name)
 
 bool flag_cap(const char* name) { return tigetflag(name) > 0; }
 
+// Whether an end of standout ends reverse video and nothing else: ESC [ 27 m.
+bool ends_reverse_alone(const std::string& rmso) { return rmso == "\x1b[27m"; }
+
 std::function<std::string(int)> with_one(const char* name)
 {
     std::string cap = text_cap(name);
@@ -79,8 +82,9 @@ TerminalCaps terminfo_caps(ColourDepth depth)
     c.bold = text_cap("bold");
     c.blink = text_cap("blink");
     c.reverse = text_cap("rev");
-    // Standout is reverse video on most terminals; then its end ends reverse alone.
-    if (!c.reverse.empty() && text_cap("smso") == c.reverse)
+    // Standout is reverse video on most terminals; then its end ends reverse alone, unless
+    // it is a full reset (vt100's ESC [ m), which would take bold and blink with it.
+    if (!c.reverse.empty() && text_cap("smso") == c.reverse && ends_reverse_alone(text_cap("rmso")))
         c.reverse_off = text_cap("rmso");
     c.clear_screen = text_cap("clear");
     c.clear_to_line_end = text_cap("el");
@@ -88,6 +92,11 @@ TerminalCaps terminfo_caps(ColourDepth depth)
     c.carriage_return = cr.empty() ? "\r" : cr;
     c.cursor_invisible = text_cap("civis");
     c.cursor_visible = text_cap("cnorm");
+    // no_color_video: attributes that do not mix with colours, reverse video among them on
+    // PuTTY and the BSD console.
+    constexpr int ncv_reverse = 4;
+    const int ncv = tigetnum("ncv");
+    c.reverse_with_colour = ncv < 0 || (ncv & ncv_reverse) == 0;
     c.erases_in_background = flag_cap("bce");
     c.last_cell_safe = !flag_cap("am") || flag_cap("xenl");
     return c;
