@@ -92,8 +92,8 @@ TerminalCaps terminfo_caps(ColourDepth depth)
     c.carriage_return = cr.empty() ? "\r" : cr;
     c.cursor_invisible = text_cap("civis");
     c.cursor_visible = text_cap("cnorm");
-    // no_color_video: attributes that do not mix with colours, reverse video among them on
-    // PuTTY and the BSD console.
+    // no_color_video: attributes that do not mix with colours; some entries (putty-256color
+    // among them) name reverse video there.
     constexpr int ncv_reverse = 4;
     const int ncv = tigetnum("ncv");
     c.reverse_with_colour = ncv < 0 || (ncv & ncv_reverse) == 0;
