@@ -111,7 +111,7 @@ TEST(Launcher, InterpreterGetsSwitchAndCommandAsOneArgumentOnBothPaths)
                 swapped = fs::exists(lr.swap_name(1));
                 return 0;
             };
-            lr.platform().key('y');
+            lr.platform().answer('y');
             run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "VADUVER a  b;c");
             SCOPED_TRACE(c.program + (swapping ? " swapped" : " direct"));
             ASSERT_EQ(lr.platform().children_run().size(), 1u);
@@ -137,7 +137,7 @@ TEST(Launcher, FirstFreeOfNineSwapFileNames)
                     used_name = lr.swap_name(n);
             return 0;
         };
-        lr.platform().key('y');
+        lr.platform().answer('y');
         run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "true");
         SCOPED_TRACE(taken);
         if (taken < 9) {
@@ -184,6 +184,7 @@ TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
         Screen& screen = lr.r().screen;
         screen.fill_area(1, 1, 80, 25, 7, 0, 0xB0);
         const VideoMemory before = screen.video();
+        lr.platform().later();
         for (const int k : c.keys)
             lr.platform().key(k);
         // An escape and a bell in the command, shown as glyphs and never sent anywhere.
@@ -214,7 +215,7 @@ TEST(Launcher, LongCommandIsShownWhole)
     for (int i = 0; command.size() < 255; ++i)
         command += static_cast<char>('a' + i % 26);
     command.resize(255);
-    lr.platform().key('n');
+    lr.platform().answer('n');
     run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, command);
     std::string shown;
     for (int row = 11; row <= 15; ++row)
@@ -235,7 +236,7 @@ TEST(Launcher, DirectoryAndColoursComeBackWhateverTheChildDid)
         lr.r().screen.show_cursor();
         return 3;
     };
-    lr.platform().key('y');
+    lr.platform().answer('y');
     run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "cd elsewhere");
     EXPECT_EQ(fs::current_path(), start);
     EXPECT_EQ(lr.r().screen.console_attribute(), 0x1E);
@@ -253,7 +254,7 @@ TEST(Launcher, DirectoryThatCannotBeChangedBackEndsThroughTheReport)
         fs::remove(gone);
         return 0;
     };
-    lr.platform().key('y').key('x');
+    lr.platform().answer('y').key('x');
     const int code = lr.run.run([](Reader& r) { run_program(r.screen, r.heap, r.swap_hooks, "rmdir ../gone"); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(lr.platform().presented_row(19).find("Abnormal exit: - Error: 2"), std::string::npos)
@@ -271,7 +272,7 @@ TEST(Launcher, TerminationDuringAProgramEndsTheRunAfterIt)
         b.chapters.push_back(chapter("Chapter " + std::to_string(i), {"text"}));
     HeadlessRun run(b, "1");
     run.platform.environment_variables["TMPDIR"] = run.dir.path().string();
-    run.platform.key(key::esc).key('y');
+    run.platform.key(key::esc).answer('y');
     bool swap_file_during_run = false;
     run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
         swap_file_during_run = fs::exists(run.dir.file(".~kvtemp.001"));

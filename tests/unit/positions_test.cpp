@@ -85,7 +85,8 @@ TEST(Positions, LongFileIsReadFromItsStartAndCutByTheNextSave)
     auto bytes = positions_bytes({{1, 30}, {2, 44}});
     bytes.resize(700, 0xAA);
     write_file(run.positions_file(), bytes);
-    run.keys({'y', key::down, 'q'});
+    run.platform.answer('y');
+    run.keys({key::down, 'q'});
     ASSERT_EQ(run.run(), 0);
     const auto file = read_file(run.positions_file());
     ASSERT_EQ(file.size(), 500u);
@@ -127,6 +128,7 @@ TEST(Positions, ResumeQuestion)
         SCOPED_TRACE(c.name);
         ViewerRun run(one_chapter(numbered_lines(100)));
         write_file(run.positions_file(), positions_bytes({{1, c.stored}}));
+        run.platform.later();
         for (int k : c.answer)
             run.platform.key(k);
         run.platform.key('q');
@@ -160,7 +162,8 @@ TEST(Positions, LeavingStoresTheTopLineOnlyWhenEnabled)
         ViewerRun run(one_chapter(numbered_lines(100), false, false));
         const auto before = positions_bytes({{1, 40}, {7, 9}});
         write_file(run.positions_file(), before);
-        run.keys({'y', key::down, 'q'});
+        run.platform.answer('y');
+        run.keys({key::down, 'q'});
         ASSERT_EQ(run.run(), 0);
         EXPECT_EQ(position_of(run.row(25, 1)), "40/100");
         EXPECT_EQ(read_file(run.positions_file()), before);
@@ -178,7 +181,8 @@ TEST(Positions, OtherChaptersAreWrittenBackAsRead)
     ViewerRun run(one_chapter(numbered_lines(100)));
     auto before = positions_bytes({{1, 3}, {2, 17}, {100, -7}, {250, 32767}});
     write_file(run.positions_file(), before);
-    run.keys({'n', key::end, 'q'});
+    run.platform.answer('n');
+    run.keys({key::end, 'q'});
     ASSERT_EQ(run.run(), 0);
     before[0] = 77;
     EXPECT_EQ(read_file(run.positions_file()), before);
@@ -243,7 +247,8 @@ TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
     ViewerRun run(one_chapter(numbered_lines(100)));
     const auto before = positions_bytes({{1, 5}, {2, 12}, {250, 99}});
     write_file(run.positions_file(), before);
-    run.keys({'n', key::down, 'q', 'x'});
+    run.platform.answer('n');
+    run.keys({key::down, 'q', 'x'});
     EXPECT_EXIT(
         {
             std::signal(SIGXFSZ, SIG_IGN);

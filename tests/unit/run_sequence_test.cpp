@@ -55,9 +55,9 @@ TEST(RunSequence, ArgumentOne)
     for (const Case& c : cases) {
         HeadlessRun run(five_chapters(), c.argument);
         if (c.startup_runs)
-            run.platform.key('y'); // runs the start-up program
-        run.platform.key(key::esc); // leaves the chapter the argument opened, or the menu
-        run.platform.key('y');      // runs the exit program
+            run.platform.answer('y'); // runs the start-up program
+        run.platform.key(key::esc);   // leaves the chapter the argument opened, or the menu
+        run.platform.answer('y');     // runs the exit program
         EXPECT_EQ(run.run(run_sequence), 0);
         SCOPED_TRACE(c.argument.value_or("(none)"));
         EXPECT_EQ(run.r().open_requested, c.opened != 0);
@@ -108,7 +108,7 @@ TEST(RunSequence, MemoryThreshold)
 TEST(RunSequence, HeapIsBackAtItsStartAfterTheRun)
 {
     HeadlessRun run(five_chapters(), "2");
-    run.platform.key(key::esc).key('y');
+    run.platform.key(key::esc).answer('y');
     EXPECT_EQ(run.run(run_sequence), 0);
     // The header and the chapter table stay for the whole run; everything else has gone back.
     EXPECT_EQ(run.r().heap.blocks_in_use(), 2u);
