@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "launcher/launcher.h"
 #include "launcher/tool_command.h"
@@ -205,6 +206,34 @@ TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
         EXPECT_EQ(screen.video(), before);
         EXPECT_EQ(screen.open_window_count(), 0);
         EXPECT_EQ(lr.platform().release_count(), c.runs ? 1 : 0);
+    }
+}
+
+// Only a key pressed once the question shows answers it: keys typed before it are emptied
+// away, and pasted text is no answer at any time.
+TEST(Launcher, KeysTypedAheadOrPastedAnswerNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> script;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"y typed ahead", [](ScriptedPlatform& p) { p.key('y').answer('n'); }, false},
+        {"Y typed ahead among other keys", [](ScriptedPlatform& p) { p.type("xY\r").answer('n'); }, false},
+        {"y pasted after the question", [](ScriptedPlatform& p) { p.later().paste("y").key('n'); }, false},
+        {"Enter and y pasted", [](ScriptedPlatform& p) { p.later().paste("\ry").key('n'); }, false},
+        {"y pressed after a typed-ahead n", [](ScriptedPlatform& p) { p.key('n').answer('y'); }, true},
+        {"y pressed after a pasted n", [](ScriptedPlatform& p) { p.later().paste("n").key('y'); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRun lr;
+        c.script(lr.platform());
+        run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "echo hi");
+        EXPECT_EQ(lr.platform().children_run().size(), c.runs ? 1u : 0u);
+        EXPECT_TRUE(lr.platform().script_done()); // the pressed key was the answer
+        EXPECT_EQ(lr.platform().presented_row(12).substr(13, 24), "Run this program (y/n) ?");
     }
 }
 

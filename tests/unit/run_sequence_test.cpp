@@ -1,6 +1,8 @@
 // The run sequence headless: arguments, start-up and exit programs, the memory test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/reader_fixture.h"
 #include "run/run_sequence.h"
 
@@ -123,4 +125,32 @@ TEST(RunSequence, UnreadableBookIsReportedWithExitCodeOne)
     EXPECT_EQ(run.run(run_sequence), 1);
     EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 2 - File not found"), std::string::npos)
         << run.platform.presented_row(19);
+}
+
+// A paste in the menu opens what its Enter chooses, as typed keys would; its y never lets the
+// program chapter's program run, whether it arrives before the question shows or after.
+TEST(RunSequence, PastedEnterAndYInTheMenuRunNoProgram)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> paste;
+    };
+    const Case cases[] = {
+        {"in one piece", [](ScriptedPlatform& p) { p.paste("\ry"); }},
+        {"y after the question", [](ScriptedPlatform& p) { p.paste("\r").later().paste("y"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pack::BookSource b;
+        b.header.title_lines = {"Programs", "", ""};
+        b.chapters.push_back(chapter("Text", {"words"}));
+        b.chapters.push_back(chapter("Program", {"# chapter-program"}));
+        HeadlessRun run(b);
+        run.platform.key(key::down);
+        c.paste(run.platform);
+        run.platform.answer('n').key(key::esc);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(commands_run(run.platform).empty());
+        EXPECT_TRUE(run.platform.script_done());
+    }
 }
