@@ -103,8 +103,9 @@ inline void clear_work_directory()
 // (Enter), a message bar or window (any of them).
 inline void script_quit(ScriptedPlatform& p)
 {
+    // A question empties the type-ahead up to the next round.
     for (int round = 0; round < 12; ++round)
-        p.key(27).key('n').key(27).key(13).key(27).key('q');
+        p.later().key(27).key('n').key(27).key(13).key(27).key('q');
 }
 
 // A fault the reader must never have: say which, and crash so the fuzzer keeps the input.

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int chapter = 1; chapter <= 3; ++chapter) {
         const auto before = read_positions();
         ScriptedPlatform platform;
-        platform.key('y').key(208).key(27); // resume when asked, one line down, leave
+        platform.answer('y').key(208).key(27); // resume when asked, one line down, leave
         fuzz::script_quit(platform);
         auto reader = fuzz::make_reader(platform, std::to_string(chapter));
         int code = -1;

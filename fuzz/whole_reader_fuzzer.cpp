@@ -31,8 +31,9 @@ FuzzInput split(std::span<const uint8_t> data)
 }
 
 // Script bytes: 1..255 a KeyCode (below 128 a character, 128..133 the mouse, above an
-// extended key); 0 escapes the next byte: 0 the break key, 1 a termination signal,
-// anything else that character. "/" becomes "_": a typed file name stays in the work
+// extended key); 0 escapes the next byte: 0 the break key, 1 a termination signal, 2 the
+// point from which the keys arrive after a question has emptied the type-ahead, anything
+// else that character. "/" becomes "_": a typed file name stays in the work
 // directory.
 void script_keys(ScriptedPlatform& p, std::span<const uint8_t> keys)
 {
@@ -47,6 +48,8 @@ void script_keys(ScriptedPlatform& p, std::span<const uint8_t> keys)
             p.event({InputEvent::Kind::break_key, 0});
         else if (keys[i] == 1)
             p.event({InputEvent::Kind::terminate, 15});
+        else if (keys[i] == 2)
+            p.later();
         else
             p.event({InputEvent::Kind::character, keys[i] == '/' ? uint8_t{'_'} : keys[i]});
     }

@@ -6,7 +6,19 @@
 
 namespace octavo {
 
-void raise_run_time_error(int code) { throw RunTimeError{code}; }
+void raise_run_time_error(int code) { throw RunTimeError{code, {}, {}}; }
+
+void raise_file_error(int code, const std::string& file, const std::string& reason)
+{
+    throw RunTimeError{code, file, reason};
+}
+
+std::string file_error_note(const RunTimeError& e)
+{
+    if (e.file.empty())
+        return {};
+    return e.file + ": " + (e.reason.empty() ? error_text(e.code) : e.reason);
+}
 
 int error_code_from_errno(int err)
 {

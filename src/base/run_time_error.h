@@ -11,6 +11,8 @@ namespace octavo {
 // procedures with the error report. `code` is the run-time error number.
 struct RunTimeError {
     int code;
+    std::string file;   // the name from outside that it concerns, when there is one
+    std::string reason; // what was wrong with that file, when the number does not say it
 };
 
 // An end the program decides itself (exit code 0 after a refusal, for example).
@@ -36,6 +38,12 @@ constexpr int break_key = 255;
 } // namespace error_code
 
 [[noreturn]] void raise_run_time_error(int code);
+// The same for a file named from outside, so that the end of the run can name it.
+[[noreturn]] void raise_file_error(int code, const std::string& file, const std::string& reason = {});
+
+// "NAME: reason" (the error's text when there is no reason) for an error about a file;
+// empty for any other.
+std::string file_error_note(const RunTimeError& e);
 
 // The run-time error number for a C errno value.
 int error_code_from_errno(int err);

@@ -32,7 +32,7 @@ void load_positions(ReadingPositions& positions, const std::string& argument0)
     positions.file_name = file_name_part(argument0) + ".BMK";
     if (!path_exists(positions.file_name))
         return;
-    BinaryFile file = BinaryFile::open_for_reading(positions.file_name);
+    BinaryFile file = BinaryFile::open_named_for_reading(positions.file_name);
     file.read_exact(positions.block.bytes().first(positions_file_size));
     file.close();
 }

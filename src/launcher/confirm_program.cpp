@@ -28,16 +28,8 @@ bool confirm_program(Screen& screen, std::string_view command)
             screen.write_at(text_col, top + 1 + i, fg, bg, command.substr(from, text_width));
     }
     screen.write_at(text_col, question_row, fg, bg, "Run this program (y/n) ?");
-    bool run = false;
-    for (;;) {
-        const int k = screen.get_key();
-        if (k == 'Y' || k == 'y') {
-            run = true;
-            break;
-        }
-        if (k == 'N' || k == 'n')
-            break;
-    }
+    // Only a key pressed once the question shows may let the program run.
+    const bool run = screen.get_answer("yn") == 'y';
     screen.close_window();
     return run;
 }

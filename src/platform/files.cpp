@@ -1,18 +1,92 @@
-// POSIX file access behind BinaryFile.
+// POSIX file access behind BinaryFile, and the rule for names that come from outside.
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/run_time_error.h"
+#include "platform/wait_end.h"
 
 namespace octavo {
 
 namespace {
+
 [[noreturn]] void raise_errno() { raise_run_time_error(error_code_from_errno(errno)); }
+
+bool allowed(mode_t mode, NamedUse use)
+{
+    if (S_ISREG(mode))
+        return true;
+    return use == NamedUse::printer && (S_ISCHR(mode) || S_ISFIFO(mode));
+}
+
+std::string refusal(mode_t mode, NamedUse use)
+{
+    const char* what = S_ISDIR(mode)    ? "a directory"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a file";
+    return std::string(what) + (use == NamedUse::file ? ", not a regular file" : ", not a printer");
+}
+
 } // namespace
+
+NamedOpen open_named(const std::string& path, int flags, NamedUse use, unsigned mode)
+{
+    NamedOpen result;
+    // A first look keeps devices and FIFOs from being opened at all (opening one can rewind
+    // a tape or wait for the other end); the look at the open file decides.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && !allowed(st.st_mode, use)) {
+        result.code = error_code::access_denied;
+        result.reason = refusal(st.st_mode, use);
+        return result;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        // ENXIO: a FIFO that nobody reads, put there since the first look.
+        result.code = errno == ENXIO ? error_code::access_denied : error_code_from_errno(errno);
+        return result;
+    }
+    if (::fstat(fd, &st) != 0 || !allowed(st.st_mode, use)) {
+        result.code = error_code::access_denied;
+        result.reason = refusal(st.st_mode, use);
+        ::close(fd);
+        return result;
+    }
+    if (S_ISREG(st.st_mode)) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0)
+            ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    result.fd = fd;
+    return result;
+}
+
+namespace {
+
+int named_or_raise(const std::string& path, int flags)
+{
+    NamedOpen opened = open_named(path, flags, NamedUse::file);
+    if (opened.fd < 0)
+        raise_file_error(opened.code, path, opened.reason);
+    return opened.fd;
+}
+
+} // namespace
+
+void BinaryFile::fail(int code) const
+{
+    if (name_.empty())
+        raise_run_time_error(code);
+    raise_file_error(code, name_);
+}
 
 BinaryFile::~BinaryFile()
 {
@@ -20,7 +94,10 @@ BinaryFile::~BinaryFile()
         ::close(fd_);
 }
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_))
+{
+    other.fd_ = -1;
+}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept
 {
@@ -28,6 +105,7 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = other.fd_;
+        name_ = std::move(other.name_);
         other.fd_ = -1;
     }
     return *this;
@@ -49,6 +127,16 @@ BinaryFile BinaryFile::create(const std::string& path)
     return BinaryFile(fd);
 }
 
+BinaryFile BinaryFile::open_named_for_reading(const std::string& path)
+{
+    return BinaryFile(named_or_raise(path, O_RDONLY), path);
+}
+
+BinaryFile BinaryFile::create_named(const std::string& path)
+{
+    return BinaryFile(named_or_raise(path, O_WRONLY | O_CREAT | O_TRUNC), path);
+}
+
 std::optional<BinaryFile> BinaryFile::try_create(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -61,14 +149,14 @@ uint64_t BinaryFile::size() const
 {
     struct stat st{};
     if (::fstat(fd_, &st) != 0)
-        raise_errno();
+        fail(error_code_from_errno(errno));
     return static_cast<uint64_t>(st.st_size);
 }
 
 void BinaryFile::seek(uint64_t position)
 {
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-        raise_errno();
+        fail(error_code_from_errno(errno));
 }
 
 size_t BinaryFile::read_some(std::span<uint8_t> buffer)
@@ -77,9 +165,11 @@ size_t BinaryFile::read_some(std::span<uint8_t> buffer)
     while (done < buffer.size()) {
         const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
+                end_wait_if_asked(); // only an end of the run interrupts a call
                 continue;
-            raise_errno();
+            }
+            fail(error_code_from_errno(errno));
         }
         if (n == 0)
             break;
@@ -91,7 +181,7 @@ size_t BinaryFile::read_some(std::span<uint8_t> buffer)
 void BinaryFile::read_exact(std::span<uint8_t> buffer)
 {
     if (read_some(buffer) != buffer.size())
-        raise_run_time_error(error_code::disk_read);
+        fail(error_code::disk_read);
 }
 
 void BinaryFile::write_all(std::span<const uint8_t> bytes)
@@ -100,12 +190,14 @@ void BinaryFile::write_all(std::span<const uint8_t> bytes)
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
+                end_wait_if_asked(); // only an end of the run interrupts a call
                 continue;
-            raise_errno();
+            }
+            fail(error_code_from_errno(errno));
         }
         if (n == 0)
-            raise_run_time_error(error_code::disk_write);
+            fail(error_code::disk_write);
         done += static_cast<size_t>(n);
     }
 }
@@ -122,7 +214,7 @@ void BinaryFile::close()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        raise_errno();
+        fail(error_code_from_errno(errno));
 }
 
 bool path_exists(const std::string& path)
@@ -143,10 +235,6 @@ bool can_create_file(const std::string& path)
     return true;
 }
 
-} // namespace octavo
-
-namespace octavo {
-
 namespace {
 
 // The directory part of a path, for the fsync that makes a rename last ("." when none).
@@ -158,19 +246,72 @@ std::string directory_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// An existing file the reader may not write: the permission bits alone decide for a
-// privileged user, for whom open() would accept any file.
+std::string name_part(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+[[noreturn]] void raise_about(const std::string& path, int err)
+{
+    raise_file_error(error_code_from_errno(err), path);
+}
+
+// An existing entry the reader may not write: anything but a regular file (nothing of it
+// is opened), and for a privileged user, for whom open() would accept any file, the
+// permission bits alone.
 void refuse_unwritable(const std::string& path, const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        raise_run_time_error(error_code::access_denied);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        raise_errno();
-    ::close(fd);
+    if (!S_ISREG(st.st_mode))
+        raise_file_error(error_code::access_denied, path, refusal(st.st_mode, NamedUse::file));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        raise_file_error(error_code::access_denied, path);
+    const NamedOpen opened = open_named(path, O_WRONLY, NamedUse::file);
+    if (opened.fd < 0)
+        raise_file_error(opened.code, path, opened.reason);
+    ::close(opened.fd);
+}
+
+// The process id of a temporary file's name NAME.~PID-N, or 0 when the name is not one.
+pid_t temporary_owner(const std::string& entry, const std::string& prefix)
+{
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string rest = entry.substr(prefix.size());
+    const auto dash = rest.find('-');
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+        return 0;
+    const long pid = std::stol(rest.substr(0, dash));
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
 } // namespace
+
+void remove_stale_temporaries(const std::string& path)
+{
+    const std::string directory = directory_of(path);
+    const std::string prefix = name_part(path) + ".~";
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = temporary_owner(entry->d_name, prefix);
+        // A process that still lives may be saving at this moment (or its id was taken
+        // again: then the file waits for a later save).
+        if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st{};
+        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes)
 {
@@ -185,20 +326,30 @@ void replace_file_contents(const std::string& path, std::span<const uint8_t> byt
         temporary = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
-            raise_errno();
+            raise_about(path, errno);
     }
-    const auto give_up = [&](int err) {
+    const auto drop_temporary = [&] {
         ::close(fd);
         ::unlink(temporary.c_str());
-        raise_run_time_error(error_code_from_errno(err));
+    };
+    const auto give_up = [&](int err) {
+        drop_temporary();
+        raise_about(path, err);
     };
     if (existed)
         ::fchmod(fd, old.st_mode & 07777);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            try {
+                end_wait_if_asked();
+            } catch (...) {
+                drop_temporary();
+                throw;
+            }
             continue;
+        }
         if (n <= 0)
             give_up(n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
@@ -208,18 +359,19 @@ void replace_file_contents(const std::string& path, std::span<const uint8_t> byt
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
-        raise_run_time_error(error_code_from_errno(err));
+        raise_about(path, err);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
-        raise_run_time_error(error_code_from_errno(err));
+        raise_about(path, err);
     }
     const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir); // the new name is in place already; this only hurries it to the disk
         ::close(dir);
     }
+    remove_stale_temporaries(path);
 }
 
 } // namespace octavo

@@ -1,5 +1,6 @@
 // Files as the reader uses them: positioned raw reads and writes whose failures become
-// run-time errors (the errno mapped to the reader's error numbers).
+// run-time errors (the errno mapped to the reader's error numbers), and the one way to open
+// a name that comes from outside.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,26 @@
 #include <string>
 
 namespace octavo {
+
+// --- names that come from outside ------------------------------------------------------
+// A name the reader did not make (the positions file, a print-to-disk name, an LPT1 path)
+// may stand for anything: a FIFO whose other end never comes, a directory, a device. Such a
+// name is opened without waiting, and its type is checked before anything is read or written.
+enum class NamedUse : uint8_t {
+    file,    // a regular file (a symbolic link to one is one)
+    printer, // a regular file, a character device or a FIFO
+};
+
+struct NamedOpen {
+    int fd = -1;        // open, blocking again if a regular file; -1 when refused
+    int code = 0;       // the run-time error number when refused
+    std::string reason; // what the name stands for when its type is wrong; else empty
+};
+
+// Opens `path` with the open(2) `flags` (O_CLOEXEC and O_NOCTTY are added) for `use`.
+// A name of the wrong type is refused with error 5, and nothing of it is opened when a
+// look at it first shows the type.
+NamedOpen open_named(const std::string& path, int flags, NamedUse use, unsigned mode = 0666);
 
 class BinaryFile {
 public:
@@ -21,6 +42,10 @@ public:
 
     // Run-time error on failure.
     static BinaryFile open_for_reading(const std::string& path);
+    // A name from outside, a regular file only; run-time error naming the file on failure.
+    static BinaryFile open_named_for_reading(const std::string& path);
+    // The same for writing: created or truncated.
+    static BinaryFile create_named(const std::string& path);
     // Creates or truncates; run-time error on failure.
     static BinaryFile create(const std::string& path);
     // The same without raising: nothing when the system refuses.
@@ -40,8 +65,10 @@ public:
     void close();
 
 private:
-    explicit BinaryFile(int fd) : fd_(fd) {}
+    explicit BinaryFile(int fd, std::string name = {}) : fd_(fd), name_(std::move(name)) {}
+    [[noreturn]] void fail(int code) const;
     int fd_ = -1;
+    std::string name_; // a name from outside, for the error that names it
 };
 
 // True for any directory entry of that name (files, directories, devices, links).
@@ -49,10 +76,15 @@ bool path_exists(const std::string& path);
 bool remove_file(const std::string& path);
 
 // Replaces the file's whole content so that a crash at any moment leaves either the old
-// content or the new one: a temporary file in the same directory, flushed to the disk, then
-// renamed over the old one. A file without write permission is refused as an open for
-// writing would refuse it. Run-time error (errno mapped) on any failure.
+// content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
+// the disk, then renamed over the old one. A file without write permission is refused as an
+// open for writing would refuse it, and a name that is not a regular file with error 5.
+// Run-time error (errno mapped, naming the file) on any failure. Once the new content is in
+// place, the temporary files of this path that a killed reader left are removed.
 void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes);
+
+// Removes PATH.~PID-N files of `path` whose process is gone: regular files of this user only.
+void remove_stale_temporaries(const std::string& path);
 
 // --- trying a name for writing --------------------------------------------------------
 // True when a new file of that name could be created: it is created, closed and removed

@@ -58,6 +58,7 @@ struct InputEvent {
     };
     Kind kind = Kind::none;
     uint8_t code = 0;
+    bool pasted = false; // it came inside a bracketed paste: text, not a key pressed
 };
 
 // State of the mouse buttons right now (for pause's "held button" rule).
@@ -92,7 +93,7 @@ public:
     virtual InputEvent read_event(int timeout_ms) = 0;
     // True when an event is waiting (a key or a mouse event).
     virtual bool input_pending() = 0;
-    // Empty the type-ahead buffer.
+    // Empty the type-ahead buffer (a paste under way goes on being marked as one).
     virtual void flush_input() = 0;
     virtual MouseButtons mouse_buttons() = 0;
     virtual bool has_mouse() = 0;

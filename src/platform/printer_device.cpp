@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+#include "platform/wait_end.h"
+
 extern char** environ;
 
 namespace octavo {
@@ -33,16 +36,40 @@ void nap(int ms)
     nanosleep(&t, nullptr);
 }
 
+// Waits for a device in slices this long: a termination signal that comes just before a
+// slice is seen at its end.
+constexpr int poll_slice_ms = 20;
+
+// SIGPIPE held back while it lives, and the one a failed write raised taken away.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipe_signal_);
+        sigaddset(&pipe_signal_, SIGPIPE);
+        sigprocmask(SIG_BLOCK, &pipe_signal_, &old_mask_);
+    }
+    ~PipeSignalHeld() { sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+    void take_raised()
+    {
+        const timespec no_wait{0, 0};
+        sigtimedwait(&pipe_signal_, nullptr, &no_wait);
+    }
+
+private:
+    sigset_t pipe_signal_;
+    sigset_t old_mask_;
+};
+
 // Writes everything to a non-blocking descriptor. SIGPIPE is held back, so a reader that
 // went away makes a failed write instead of ending the process with the terminal in raw
-// mode; a device that takes nothing for `stall_ms` fails as a printer that timed out.
+// mode; a device that takes nothing for `stall_ms` fails as a printer that timed out. A
+// termination signal or the break ends the wait at once.
 bool write_fully(int fd, std::span<const uint8_t> bytes, int stall_ms)
 {
-    sigset_t pipe_signal;
-    sigset_t old_mask;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    sigprocmask(SIG_BLOCK, &pipe_signal, &old_mask);
+    PipeSignalHeld held;
     bool ok = true;
     int error = 0;
     size_t done = 0;
@@ -54,25 +81,25 @@ bool write_fully(int fd, std::span<const uint8_t> bytes, int stall_ms)
             deadline = Clock::now() + std::chrono::milliseconds(stall_ms);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            end_wait_if_asked();
             continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Clock::now() < deadline) {
             pollfd p{fd, POLLOUT, 0};
             // The lp driver cannot be polled (it always looks ready): the nap keeps that
             // from spinning.
-            if (::poll(&p, 1, 100) > 0)
+            if (::poll(&p, 1, poll_slice_ms) > 0)
                 nap(10);
+            end_wait_if_asked();
             continue;
         }
         ok = false;
         error = n < 0 ? errno : 0;
         break;
     }
-    if (error == EPIPE) {
-        const timespec no_wait{0, 0};
-        sigtimedwait(&pipe_signal, nullptr, &no_wait);
-    }
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    if (error == EPIPE)
+        held.take_raised();
     return ok;
 }
 
@@ -119,12 +146,13 @@ public:
 private:
     void try_open()
     {
-        int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int flags = O_WRONLY;
         if (create_)
             flags |= O_CREAT | O_APPEND;
         // Neither opening nor writing ever blocks: a FIFO without a reader does not open,
-        // and a stalled device times out in write_fully.
-        fd_ = ::open(path_.c_str(), flags, 0666);
+        // and a stalled device times out in write_fully. A directory or a socket is a
+        // printer that is never ready.
+        fd_ = open_named(path_, flags, NamedUse::printer).fd;
     }
 
     std::string path_;
@@ -172,6 +200,7 @@ public:
             waited = ::waitpid(child_, &status, WNOHANG);
             if ((waited < 0 && errno != EINTR) || waited > 0)
                 break;
+            end_wait_if_asked();
             if (Clock::now() >= deadline) {
                 // Given up on: it must not print later what was reported as failed.
                 ::kill(-child_, SIGTERM);

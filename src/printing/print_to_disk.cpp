@@ -61,8 +61,8 @@ void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Scre
     const std::string name = ask_file_name(settings, screen);
     if (name.empty() || !valid_file_name(screen, name))
         return;
-    // Failures from here on (a directory, a read-only file, a full disk) end the run.
-    BinaryFile file = BinaryFile::create(name);
+    // Failures from here on (a directory or a FIFO, a read-only file, a full disk) end the run.
+    BinaryFile file = BinaryFile::create_named(name);
     for (int i = 1; i <= lines.line_count; ++i)
         file.write_all(strip_markup(lines.line(i)) + "\r\n");
     file.close();

@@ -86,6 +86,7 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
     } catch (const RunTimeError& e) {
         state.exit_code = e.code;
         state.error = true;
+        r.end_note = file_error_note(e);
     } catch (const ProgramExit& e) {
         state.exit_code = e.code;
     } catch (const Terminated& t) {
@@ -141,7 +142,12 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv)
         std::fprintf(stderr, "octavo: %s\n", error_text(e.code).c_str());
         return 1;
     }
-    return run_to_end(r, run_sequence);
+    const int code = run_to_end(r, run_sequence);
+    // The message bar had room for the number only; the terminal is back, so the file can
+    // be named where it stays readable.
+    if (!r.end_note.empty())
+        std::fprintf(stderr, "octavo: %s\n", r.end_note.c_str());
+    return code;
 }
 
 } // namespace octavo

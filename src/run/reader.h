@@ -43,6 +43,7 @@ struct Reader {
     uint32_t book_offset = 0;             // where the container begins in the program file
     uint8_t requested_chapter = 0;        // from argument 1; 0 when none
     bool open_requested = false;          // requested_chapter is valid: open it directly
+    std::string end_note;                 // the file an error ended the run on, and why
 
     Book book;
     LineTable line_table;

@@ -48,6 +48,23 @@ int Screen::get_key()
     }
 }
 
+char Screen::get_answer(std::string_view answers)
+{
+    present();
+    platform_.flush_input();
+    for (bool shown = true;; shown = false) {
+        if (!shown)
+            present();
+        const InputEvent e = platform_.read_event(-1);
+        const auto code = key_code_of(e);
+        if (!code || e.pasted || *code >= 128)
+            continue;
+        const char lower = static_cast<char>(*code >= 'A' && *code <= 'Z' ? *code - 'A' + 'a' : *code);
+        if (answers.find(lower) != std::string_view::npos)
+            return lower;
+    }
+}
+
 bool Screen::key_waiting() { return platform_.input_pending(); }
 
 std::string Screen::read_line(int max)

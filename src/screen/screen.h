@@ -88,6 +88,10 @@ public:
     // Shows video memory, then waits for one KeyCode. Break and termination signals
     // end the run from here (run-time error 255, or a clean termination).
     int get_key();
+    // The answer to a question now drawn: shows video memory, empties the type-ahead, then
+    // waits for one of the letters `answers` (either case) pressed after that; returns it in
+    // lower case. A key typed ahead or pasted is no answer.
+    char get_answer(std::string_view answers);
     bool key_waiting();
     std::string read_line(int max);
     bool is_colour_display() const { return colour_; }

@@ -215,6 +215,22 @@ class Pane:
     def cells(self):
         return parse_cells(self._tmux("capture-pane", "-p", "-e", "-t", "0"))
 
+    def screen_modes(self):
+        """The pane's alternate screen, keypad and mouse modes as tmux keeps them (1 or 0)."""
+        names = ["alternate_on", "keypad_flag", "keypad_cursor_flag", "mouse_any_flag"]
+        values = self._tmux("display-message", "-p", "-t", "0", " ".join("#{%s}" % n for n in names))
+        return dict(zip(names, values.split()))
+
+    def paste(self, text, bracketed=True):
+        """Pastes `text` as tmux does, inside bracketed-paste marks when the program asked for
+        them and `bracketed`."""
+        self._tmux("set-buffer", "-b", "e2e", text)
+        self._tmux("paste-buffer", "-d", "-r", "-b", "e2e", "-t", "0", *(["-p"] if bracketed else []))
+
+    def send_bytes(self, data):
+        """Sends raw bytes to the program as if typed."""
+        self._tmux("send-keys", "-t", "0", "-H", *(f"{b:02x}" for b in data))
+
     def wait_until(self, predicate, what, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:

@@ -65,8 +65,8 @@ class PrintingTest(PaneTest):
             time.sleep(0.05)
         self.assertEqual(self.read(name), content)
 
-    def open_book(self, env=None):
-        pane = self.start(["./book"], cwd=self.dir, env=env)
+    def open_book(self, env=None, argv=None):
+        pane = self.start(argv or ["./book"], cwd=self.dir, env=env)
         pane.wait_for("Top= 1/3")
         return pane
 
@@ -93,12 +93,22 @@ class PrintingTest(PaneTest):
         self.quit(pane)
 
     def test_alt_d_onto_a_full_disk_ends_with_the_error_report(self):
+        # No regular file may grow, as on a full disk: the write fails (EFBIG).
+        pane = self.open_book(argv=["sh", "-c", "trap '' XFSZ; ulimit -f 0; exec ./book"])
+        pane.send_keys("M-d")
+        pane.wait_for("Filename :")
+        pane.send_literal("saved.txt")
+        pane.send_keys("Enter")
+        self.ends_with_report(pane, "Abnormal exit: - Error: 101 - Disk write error (full?)")
+
+    def test_alt_d_onto_a_device_is_refused_and_names_it(self):
         pane = self.open_book()
         pane.send_keys("M-d")
         pane.wait_for("Filename :")
         pane.send_literal("/dev/full")
         pane.send_keys("Enter")
-        self.ends_with_report(pane, "Abnormal exit: - Error: 101 - Disk write error (full?)")
+        self.ends_with_report(pane, "Abnormal exit: - Error: 5 - Access denied")
+        pane.wait_for("octavo: /dev/full: a device, not a regular file")
 
     def test_print_screen_and_print_all_on_lpt1_set_to_a_file(self):
         pane = self.open_book({"LPT1": "printed.txt"})

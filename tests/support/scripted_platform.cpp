@@ -1,6 +1,8 @@
 // Scripted input, fake clock and recordings for headless runs.
 #include "support/scripted_platform.h"
 
+#include <algorithm>
+
 namespace octavo {
 
 namespace {
@@ -34,6 +36,8 @@ private:
 ScriptedPlatform& ScriptedPlatform::key(int key_code)
 {
     using K = InputEvent::Kind;
+    if (key_code == question_shown)
+        return later();
     InputEvent e;
     if (key_code < 128) {
         e = {K::character, static_cast<uint8_t>(key_code)};
@@ -44,21 +48,50 @@ ScriptedPlatform& ScriptedPlatform::key(int key_code)
     } else {
         e = {K::extended, static_cast<uint8_t>(key_code - 128)};
     }
-    events_.push_back(e);
+    events_.push_back({e});
     return *this;
 }
 
 ScriptedPlatform& ScriptedPlatform::type(std::string_view text)
 {
     for (char c : text)
-        events_.push_back({InputEvent::Kind::character, static_cast<uint8_t>(c)});
+        events_.push_back({{InputEvent::Kind::character, static_cast<uint8_t>(c)}});
     return *this;
 }
 
 ScriptedPlatform& ScriptedPlatform::event(InputEvent e)
 {
-    events_.push_back(e);
+    events_.push_back({e});
     return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::later()
+{
+    events_.push_back({{}, true});
+    return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::paste(std::string_view text)
+{
+    for (char c : text)
+        events_.push_back({{InputEvent::Kind::character, static_cast<uint8_t>(c), true}});
+    return *this;
+}
+
+bool ScriptedPlatform::script_done() const
+{
+    return std::all_of(events_.begin(), events_.end(), [](const Scripted& s) { return s.later; });
+}
+
+void ScriptedPlatform::flush_input()
+{
+    while (!events_.empty()) {
+        const bool boundary = events_.front().later;
+        events_.pop_front();
+        if (boundary)
+            break;
+        ++flushed_;
+    }
 }
 
 void ScriptedPlatform::advance_ms(int ms) { clock_ms_ += static_cast<uint64_t>(ms); }
@@ -82,8 +115,11 @@ std::string ScriptedPlatform::presented_row(int row) const
 
 InputEvent ScriptedPlatform::read_event(int timeout_ms)
 {
+    // The reader waits: what was to arrive later arrives now.
+    while (!events_.empty() && events_.front().later)
+        events_.pop_front();
     if (!events_.empty()) {
-        const InputEvent e = events_.front();
+        const InputEvent e = events_.front().event;
         events_.pop_front();
         return e;
     }

@@ -16,6 +16,9 @@ namespace octavo {
 // Thrown when the reader waits for input after the script has run out.
 struct ScriptExhausted {};
 
+// In a list of KeyCodes for key(): what follows is pressed once a question shows (later()).
+constexpr int question_shown = -1;
+
 class ScriptedPlatform : public Platform {
 public:
     // --- the script ------------------------------------------------------------------
@@ -25,9 +28,16 @@ public:
     // Each byte a character key (CP437).
     ScriptedPlatform& type(std::string_view text);
     ScriptedPlatform& event(InputEvent e);
+    // What is scripted before this was typed ahead: emptying the type-ahead discards it, up
+    // to here. What follows arrives while the reader waits, after it has been emptied.
+    ScriptedPlatform& later();
+    // A key pressed once a question is on the screen: later(), then the key.
+    ScriptedPlatform& answer(int key_code) { return later().key(key_code); }
+    // Each byte a character key inside a bracketed paste.
+    ScriptedPlatform& paste(std::string_view text);
     // The mouse buttons stay down for the next `polls` reads of their state.
     void hold_buttons(int polls) { held_polls_ = polls; }
-    bool script_done() const { return events_.empty(); }
+    bool script_done() const;
 
     // --- what the reader did -----------------------------------------------------------
     int present_count() const { return present_count_; }
@@ -61,8 +71,8 @@ public:
     // --- Platform -------------------------------------------------------------------------
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
-    bool input_pending() override { return !events_.empty(); }
-    void flush_input() override { flushed_ += static_cast<int>(events_.size()); events_.clear(); }
+    bool input_pending() override { return !events_.empty() && !events_.front().later; }
+    void flush_input() override;
     MouseButtons mouse_buttons() override;
     bool has_mouse() override { return mouse; }
     bool is_colour_display() override { return colour; }
@@ -97,7 +107,11 @@ public:
     std::unique_ptr<PrinterPort> open_printer_port(const std::optional<std::string>& setting) override;
 
 private:
-    std::deque<InputEvent> events_;
+    struct Scripted {
+        InputEvent event;
+        bool later = false; // no event: the point from which the script arrives later
+    };
+    std::deque<Scripted> events_;
     uint64_t clock_ms_ = 0;
     int held_polls_ = 0;
     int present_count_ = 0;

@@ -61,7 +61,7 @@ TEST(Font, VgaLoadsAfterTheStartupProgramNotBefore)
         starts.emplace_back(child.arguments.back(), run.platform.fonts_loaded().size());
         return 0;
     };
-    run.platform.key('y').key(key::esc).key('y'); // start-up program, leave the menu, exit program
+    run.platform.answer('y').key(key::esc).answer('y'); // start-up program, leave the menu, exit program
     ASSERT_EQ(run.run(run_sequence), 0);
     EXPECT_EQ(starts, (ProgramStarts{{"start-it", 0}, {"end-it", 1}}));
     ASSERT_EQ(run.platform.fonts_loaded().size(), 1u);
@@ -85,7 +85,7 @@ TEST(Font, AppliedAgainAfterAChaptersProgramOnlyWhenLoaded)
             starts.emplace_back(child.arguments.back(), run.platform.fonts_loaded().size());
             return 0;
         };
-        run.platform.key('y');
+        run.platform.answer('y');
         ASSERT_EQ(run.run(open_program_chapter), 0);
         SCOPED_TRACE(::testing::Message() << c.adapter_ok << c.with_font);
         EXPECT_EQ(starts, (ProgramStarts{{"chapter-program", c.loads == 0 ? 0 : 1}}));

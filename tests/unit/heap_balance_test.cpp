@@ -42,12 +42,12 @@ TEST(HeapBalance, BackAfterEveryChapterCommandAndDefinition)
               key::enter,                  // 2 list: alpha
               ' ',                         // 3 its window
               key::down, key::enter,       // 4, 5 list: beta, a program
-              'y',                         // 6 the question before it
+              question_shown, 'y',         // 6 the question before it
               key::end, key::enter,        // 7, 8 list: omega, not defined
               ' ',                         // 9 the message bar
               'q',                         // 10 viewer
               key::down, key::enter,       // 11, 12 menu: Program
-              'y',                         // 13 the question
+              question_shown, 'y',         // 13 the question
               key::down, key::enter,       // 14, 15 menu: Long
               key::end, 'q',               // 16, 17 viewer
               key::esc});                  // 18 menu: leave

@@ -290,7 +290,7 @@ TEST(Hypertext, ProgramLinesRunAndShowNoWindow)
         if (c.commands.empty())
             h.keys({'x'});   // a plain window waits for its key
         for (size_t i = 0; i < c.commands.size(); ++i)
-            h.keys({'y'});   // for a launcher that asks before it runs a book's program
+            h.keys({question_shown, 'y'}); // for a launcher that asks before it runs a book's program
         SCOPED_TRACE(c.lines[0]);
         EXPECT_TRUE(h.command());
         EXPECT_EQ(h.commands_run(), c.commands);
@@ -444,7 +444,7 @@ TEST(Hypertext, FromTheViewer)
     b.chapters[0].lines = {"The |modem| line", "see |notes| here"};
     HeadlessRun run(b);
     // Y answers a launcher that asks first; otherwise the list takes it and does nothing.
-    run.platform.key('h').key(key::down).key(key::enter).key('y').key(key::esc).key('q');
+    run.platform.key('h').key(key::down).key(key::enter).answer('y').key(key::esc).key('q');
     EXPECT_EQ(run.run(run_sequence), 0);
     EXPECT_TRUE(run.platform.script_done());
     ASSERT_EQ(run.platform.children_run().size(), 1u);
@@ -474,7 +474,7 @@ TEST(Hypertext, CharacterSetIsAppliedAgainAfterEachDefinition)
     const Case cases[] = {
         {{"modem"}, {'x'}, 1},
         {{"modem", "Index"}, {key::enter, 'x', key::down, key::enter, 'x', key::esc}, 2},
-        {{"notes"}, {'y'}, 1},                       // programs ran: the display may be reset
+        {{"notes"}, {question_shown, 'y'}, 1},       // programs ran: the display may be reset
         {{"nothing"}, {'x'}, 0},                     // not defined: nothing was shown
         {{"modem", "Index"}, {key::esc}, 0},
     };

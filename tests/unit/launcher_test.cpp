@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "launcher/launcher.h"
 #include "launcher/tool_command.h"
@@ -111,7 +112,7 @@ TEST(Launcher, InterpreterGetsSwitchAndCommandAsOneArgumentOnBothPaths)
                 swapped = fs::exists(lr.swap_name(1));
                 return 0;
             };
-            lr.platform().key('y');
+            lr.platform().answer('y');
             run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "VADUVER a  b;c");
             SCOPED_TRACE(c.program + (swapping ? " swapped" : " direct"));
             ASSERT_EQ(lr.platform().children_run().size(), 1u);
@@ -137,7 +138,7 @@ TEST(Launcher, FirstFreeOfNineSwapFileNames)
                     used_name = lr.swap_name(n);
             return 0;
         };
-        lr.platform().key('y');
+        lr.platform().answer('y');
         run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "true");
         SCOPED_TRACE(taken);
         if (taken < 9) {
@@ -184,6 +185,7 @@ TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
         Screen& screen = lr.r().screen;
         screen.fill_area(1, 1, 80, 25, 7, 0, 0xB0);
         const VideoMemory before = screen.video();
+        lr.platform().later();
         for (const int k : c.keys)
             lr.platform().key(k);
         // An escape and a bell in the command, shown as glyphs and never sent anywhere.
@@ -207,6 +209,34 @@ TEST(Launcher, QuestionShowsTheCommandAndTakesOnlyYesOrNo)
     }
 }
 
+// Only a key pressed once the question shows answers it: keys typed before it are emptied
+// away, and pasted text is no answer at any time.
+TEST(Launcher, KeysTypedAheadOrPastedAnswerNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> script;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"y typed ahead", [](ScriptedPlatform& p) { p.key('y').answer('n'); }, false},
+        {"Y typed ahead among other keys", [](ScriptedPlatform& p) { p.type("xY\r").answer('n'); }, false},
+        {"y pasted after the question", [](ScriptedPlatform& p) { p.later().paste("y").key('n'); }, false},
+        {"Enter and y pasted", [](ScriptedPlatform& p) { p.later().paste("\ry").key('n'); }, false},
+        {"y pressed after a typed-ahead n", [](ScriptedPlatform& p) { p.key('n').answer('y'); }, true},
+        {"y pressed after a pasted n", [](ScriptedPlatform& p) { p.later().paste("n").key('y'); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherRun lr;
+        c.script(lr.platform());
+        run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "echo hi");
+        EXPECT_EQ(lr.platform().children_run().size(), c.runs ? 1u : 0u);
+        EXPECT_TRUE(lr.platform().script_done()); // the pressed key was the answer
+        EXPECT_EQ(lr.platform().presented_row(12).substr(13, 24), "Run this program (y/n) ?");
+    }
+}
+
 TEST(Launcher, LongCommandIsShownWhole)
 {
     LauncherRun lr;
@@ -214,7 +244,7 @@ TEST(Launcher, LongCommandIsShownWhole)
     for (int i = 0; command.size() < 255; ++i)
         command += static_cast<char>('a' + i % 26);
     command.resize(255);
-    lr.platform().key('n');
+    lr.platform().answer('n');
     run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, command);
     std::string shown;
     for (int row = 11; row <= 15; ++row)
@@ -235,7 +265,7 @@ TEST(Launcher, DirectoryAndColoursComeBackWhateverTheChildDid)
         lr.r().screen.show_cursor();
         return 3;
     };
-    lr.platform().key('y');
+    lr.platform().answer('y');
     run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "cd elsewhere");
     EXPECT_EQ(fs::current_path(), start);
     EXPECT_EQ(lr.r().screen.console_attribute(), 0x1E);
@@ -253,7 +283,7 @@ TEST(Launcher, DirectoryThatCannotBeChangedBackEndsThroughTheReport)
         fs::remove(gone);
         return 0;
     };
-    lr.platform().key('y').key('x');
+    lr.platform().answer('y').key('x');
     const int code = lr.run.run([](Reader& r) { run_program(r.screen, r.heap, r.swap_hooks, "rmdir ../gone"); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(lr.platform().presented_row(19).find("Abnormal exit: - Error: 2"), std::string::npos)
@@ -271,7 +301,7 @@ TEST(Launcher, TerminationDuringAProgramEndsTheRunAfterIt)
         b.chapters.push_back(chapter("Chapter " + std::to_string(i), {"text"}));
     HeadlessRun run(b, "1");
     run.platform.environment_variables["TMPDIR"] = run.dir.path().string();
-    run.platform.key(key::esc).key('y');
+    run.platform.key(key::esc).answer('y');
     bool swap_file_during_run = false;
     run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
         swap_file_during_run = fs::exists(run.dir.file(".~kvtemp.001"));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "book/positions.h"
@@ -85,7 +87,8 @@ TEST(Positions, LongFileIsReadFromItsStartAndCutByTheNextSave)
     auto bytes = positions_bytes({{1, 30}, {2, 44}});
     bytes.resize(700, 0xAA);
     write_file(run.positions_file(), bytes);
-    run.keys({'y', key::down, 'q'});
+    run.platform.answer('y');
+    run.keys({key::down, 'q'});
     ASSERT_EQ(run.run(), 0);
     const auto file = read_file(run.positions_file());
     ASSERT_EQ(file.size(), 500u);
@@ -127,6 +130,7 @@ TEST(Positions, ResumeQuestion)
         SCOPED_TRACE(c.name);
         ViewerRun run(one_chapter(numbered_lines(100)));
         write_file(run.positions_file(), positions_bytes({{1, c.stored}}));
+        run.platform.later();
         for (int k : c.answer)
             run.platform.key(k);
         run.platform.key('q');
@@ -147,6 +151,32 @@ TEST(Positions, ResumeQuestion)
     }
 }
 
+// The resume question takes only a key pressed once it shows: a y typed ahead or pasted
+// must not move the reader to the stored line.
+TEST(Positions, ResumeQuestionIgnoresKeysTypedAheadOrPasted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> script;
+        int top;
+    };
+    const Case cases[] = {
+        {"y typed ahead", [](ScriptedPlatform& p) { p.key('y').answer('n'); }, 1},
+        {"y pasted", [](ScriptedPlatform& p) { p.later().paste("Yy").key('n'); }, 1},
+        {"y pressed after a typed-ahead n", [](ScriptedPlatform& p) { p.key('n').answer('y'); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        write_file(run.positions_file(), positions_bytes({{1, 50}}));
+        c.script(run.platform);
+        run.platform.key('q');
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(position_of(run.row(25)), std::to_string(c.top) + "/100");
+        EXPECT_TRUE(run.platform.script_done());
+    }
+}
+
 TEST(Positions, LeavingStoresTheTopLineOnlyWhenEnabled)
 {
     {
@@ -160,7 +190,8 @@ TEST(Positions, LeavingStoresTheTopLineOnlyWhenEnabled)
         ViewerRun run(one_chapter(numbered_lines(100), false, false));
         const auto before = positions_bytes({{1, 40}, {7, 9}});
         write_file(run.positions_file(), before);
-        run.keys({'y', key::down, 'q'});
+        run.platform.answer('y');
+        run.keys({key::down, 'q'});
         ASSERT_EQ(run.run(), 0);
         EXPECT_EQ(position_of(run.row(25, 1)), "40/100");
         EXPECT_EQ(read_file(run.positions_file()), before);
@@ -178,10 +209,48 @@ TEST(Positions, OtherChaptersAreWrittenBackAsRead)
     ViewerRun run(one_chapter(numbered_lines(100)));
     auto before = positions_bytes({{1, 3}, {2, 17}, {100, -7}, {250, 32767}});
     write_file(run.positions_file(), before);
-    run.keys({'n', key::end, 'q'});
+    run.platform.answer('n');
+    run.keys({key::end, 'q'});
     ASSERT_EQ(run.run(), 0);
     before[0] = 77;
     EXPECT_EQ(read_file(run.positions_file()), before);
+}
+
+// A reader killed while saving leaves its temporary file; the next save removes it, and
+// nothing that only looks like one.
+TEST(Positions, ASaveRemovesTheTemporaryFilesOfKilledReaders)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string d = std::to_string(dead);
+    const std::string alive = std::to_string(getppid());
+    const std::vector<std::string> stale = {"BOOK.BMK.~" + d + "-0", "BOOK.BMK.~" + d + "-17"};
+    const std::vector<std::string> kept = {
+        "BOOK.BMK.~" + alive + "-0",  // its reader may be saving now
+        "OTHER.BMK.~" + d + "-0",     // another book's
+        "BOOK.BMK.~" + d + "-0x",     // not the pattern
+        "BOOK.BMK.~" + d,
+        "BOOK.BMK.~-0",
+        "BOOK.BMK~" + d + "-0",
+        "xBOOK.BMK.~" + d + "-0",
+    };
+    for (const auto& name : stale)
+        write_file(run.dir.file(name), {1});
+    for (const auto& name : kept)
+        write_file(run.dir.file(name), {2});
+    fs::create_directory(run.dir.file("BOOK.BMK.~" + d + "-1"));          // not a file
+    fs::create_symlink("BOOK", run.dir.file("BOOK.BMK.~" + d + "-2"));    // a link
+    run.keys({key::down, 'q'});
+    ASSERT_EQ(run.run(), 0);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"BOOK", "BOOK.BMK", "BOOK.BMK.~" + d + "-1", "BOOK.BMK.~" + d + "-2"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directory_entries(run.dir.path()), expected);
+    EXPECT_EQ(entry(read_file(run.positions_file()), 1), 2);
 }
 
 TEST(Positions, ReplacementKeepsThePermissions)
@@ -243,7 +312,8 @@ TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
     ViewerRun run(one_chapter(numbered_lines(100)));
     const auto before = positions_bytes({{1, 5}, {2, 12}, {250, 99}});
     write_file(run.positions_file(), before);
-    run.keys({'n', key::down, 'q', 'x'});
+    run.platform.answer('n');
+    run.keys({key::down, 'q', 'x'});
     EXPECT_EXIT(
         {
             std::signal(SIGXFSZ, SIG_IGN);

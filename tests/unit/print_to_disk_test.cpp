@@ -1,7 +1,9 @@
 // Print to disk: the name prompt, the name checks and the file written.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "printing/print_to_disk.h"
@@ -139,7 +141,8 @@ TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
     };
     const Case cases[] = {
         {"adir", "Abnormal exit: - Error: 5 - Access denied"},
-        {"/dev/full", "Abnormal exit: - Error: 101 - Disk write error (full?)"},
+        // A device is not a file: refused before anything is written to it.
+        {"/dev/full", "Abnormal exit: - Error: 5 - Access denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +160,26 @@ TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
         EXPECT_GE(run.platform.restore_video_count(), 1);
         EXPECT_EQ(read_file(run.dir.file("BOOK.BMK")), positions);
     }
+}
+
+// A write that fails half-way, as on a full disk (here: the file size limit).
+TEST(PrintToDiskDeathTest, FailedWriteEndsTheRunWithTheWriteError)
+{
+    HeadlessRun run(one_chapter_book());
+    show_lines(run.r(), numbered_lines(10));
+    run.platform.type("out.txt").key(key::enter).key('x');
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int code = run.run([](Reader& r) { print_to_disk(r.line_table, r.book.settings, r.screen); });
+            const bool named = run.platform.presented_row(19).find("Error: 101 - Disk write error (full?)") !=
+                               std::string::npos;
+            _exit(code == 1 && named ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 // Run in a child without privileges, for whom the file's permission bits count.

@@ -1,11 +1,16 @@
 // Printer output: the printable form of lines, the status classes, and the bytes sent to LPT1.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/printer_device.h"
+#include "platform/wait_end.h"
 #include "printing/printer.h"
 #include "support/printing_fixture.h"
 
@@ -296,6 +301,56 @@ TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
         run.platform.key('x');
         EXPECT_EQ(run.run([](Reader& r) { print_all(r.printer, r.line_table, r.book.settings, r.screen); }), 1);
         EXPECT_NE(run.platform.presented_row(19).find("Error: 160 - Device write fault"), std::string::npos);
+        ::close(idle_reader);
+    }
+}
+
+// A printer that takes nothing and a spooler that never ends hold the run up for their
+// time-out, unless the run is to end: a termination or the break ends the wait at once.
+TEST(Printing, StalledPrinterWaitEndsAtOnceOnATerminationOrTheBreak)
+{
+    struct Case {
+        std::string name;
+        std::string setting;
+        std::vector<std::string> lines;
+        bool terminate; // else the break
+        int exit_code;
+    };
+    const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
+    const Case cases[] = {
+        {"FIFO read by nobody, SIGTERM", "lpt1.fifo", long_chapter, true, 128 + SIGTERM},
+        {"FIFO read by nobody, Ctrl-C", "lpt1.fifo", long_chapter, false, 1},
+        {"spooler that takes nothing, SIGTERM", "|sleep 30", long_chapter, true, 128 + SIGTERM},
+        {"spooler that never ends, SIGTERM", "|sleep 30", numbered_lines(2), true, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(one_chapter_book());
+        const std::string fifo = run.dir.file("lpt1.fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int idle_reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(idle_reader, 0);
+        use_lpt1(run, c.setting); // the time-out stays at its 30 s
+        show_lines(run.r(), c.lines);
+        run.platform.key('x');
+        // The end is asked for once the wait has gone on for a while.
+        const auto start = std::chrono::steady_clock::now();
+        const auto waited = [start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100); };
+        WaitEndCheck check;
+        if (c.terminate)
+            check.termination = [&] { return waited() ? SIGTERM : 0; };
+        else
+            check.check = [&] {
+                if (waited())
+                    raise_run_time_error(error_code::break_key);
+            };
+        set_wait_end_check(check);
+        const int code = run.run([](Reader& r) { print_all(r.printer, r.line_table, r.book.settings, r.screen); });
+        set_wait_end_check({});
+        EXPECT_EQ(code, c.exit_code);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        if (!c.terminate)
+            EXPECT_NE(run.platform.presented_row(19).find("BREAK Key pressed."), std::string::npos);
         ::close(idle_reader);
     }
 }

@@ -1,6 +1,8 @@
 // The run sequence headless: arguments, start-up and exit programs, the memory test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/reader_fixture.h"
 #include "run/run_sequence.h"
 
@@ -55,9 +57,9 @@ TEST(RunSequence, ArgumentOne)
     for (const Case& c : cases) {
         HeadlessRun run(five_chapters(), c.argument);
         if (c.startup_runs)
-            run.platform.key('y'); // runs the start-up program
-        run.platform.key(key::esc); // leaves the chapter the argument opened, or the menu
-        run.platform.key('y');      // runs the exit program
+            run.platform.answer('y'); // runs the start-up program
+        run.platform.key(key::esc);   // leaves the chapter the argument opened, or the menu
+        run.platform.answer('y');     // runs the exit program
         EXPECT_EQ(run.run(run_sequence), 0);
         SCOPED_TRACE(c.argument.value_or("(none)"));
         EXPECT_EQ(run.r().open_requested, c.opened != 0);
@@ -108,7 +110,7 @@ TEST(RunSequence, MemoryThreshold)
 TEST(RunSequence, HeapIsBackAtItsStartAfterTheRun)
 {
     HeadlessRun run(five_chapters(), "2");
-    run.platform.key(key::esc).key('y');
+    run.platform.key(key::esc).answer('y');
     EXPECT_EQ(run.run(run_sequence), 0);
     // The header and the chapter table stay for the whole run; everything else has gone back.
     EXPECT_EQ(run.r().heap.blocks_in_use(), 2u);
@@ -123,4 +125,32 @@ TEST(RunSequence, UnreadableBookIsReportedWithExitCodeOne)
     EXPECT_EQ(run.run(run_sequence), 1);
     EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 2 - File not found"), std::string::npos)
         << run.platform.presented_row(19);
+}
+
+// A paste in the menu opens what its Enter chooses, as typed keys would; its y never lets the
+// program chapter's program run, whether it arrives before the question shows or after.
+TEST(RunSequence, PastedEnterAndYInTheMenuRunNoProgram)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> paste;
+    };
+    const Case cases[] = {
+        {"in one piece", [](ScriptedPlatform& p) { p.paste("\ry"); }},
+        {"y after the question", [](ScriptedPlatform& p) { p.paste("\r").later().paste("y"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pack::BookSource b;
+        b.header.title_lines = {"Programs", "", ""};
+        b.chapters.push_back(chapter("Text", {"words"}));
+        b.chapters.push_back(chapter("Program", {"# chapter-program"}));
+        HeadlessRun run(b);
+        run.platform.key(key::down);
+        c.paste(run.platform);
+        run.platform.answer('n').key(key::esc);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(commands_run(run.platform).empty());
+        EXPECT_TRUE(run.platform.script_done());
+    }
 }

@@ -162,7 +162,7 @@ TEST(SwapExecutor, ThroughTheLauncherTheFileLivesOnlyDuringTheRun)
         existed = fs::exists(s.name());
         return 0;
     };
-    s.run.platform.key('y');
+    s.run.platform.answer('y');
     run_program(s.r().screen, s.r().heap, s.r().swap_hooks, "echo hi");
     EXPECT_TRUE(existed);
     EXPECT_FALSE(fs::exists(s.name()));
@@ -363,7 +363,7 @@ TEST(SwapExecutor, TerminationDuringTheRunLeavesNoSwapFile)
         s.run.platform.event({InputEvent::Kind::terminate, 15});
         return 143;
     };
-    s.run.platform.key('y');
+    s.run.platform.answer('y');
     const int code = s.run.run([](Reader& r) {
         run_program(r.screen, r.heap, r.swap_hooks, "sleep 100");
         r.screen.get_key();

@@ -62,6 +62,8 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
         {"Alt-0", {false, '0', true}, A::deliver, K::extended, 129},
         {"Ctrl-C", {false, 3, false}, A::deliver, K::break_key, 0},
         {"Ctrl-Z", {false, 26, false}, A::suspend, K::none, 0},
+        {"paste begins", {true, paste_begin_key, false}, A::paste_begins, K::none, 0},
+        {"paste ends", {true, paste_end_key, false}, A::paste_ends, K::none, 0},
         {"e acute", {false, 0xE9, false}, A::deliver, K::character, 130},
         {"box corner", {false, 0x2554, false}, A::deliver, K::character, 201},
         {"pound sign", {false, 0xA3, false}, A::deliver, K::character, 156},
@@ -90,6 +92,17 @@ TEST(TerminalKeys, EveryExtraSequenceNamesAKeyTheReaderTakes)
         EXPECT_EQ(d.action, A::deliver);
         EXPECT_EQ(d.event.kind, K::extended);
     }
+}
+
+TEST(TerminalKeys, PasteMarksAreXtermsAndNoKeyOfCurses)
+{
+    ASSERT_EQ(paste_sequences().size(), 2u);
+    EXPECT_STREQ(paste_sequences()[0].sequence, "\x1b[200~");
+    EXPECT_EQ(decode_key({true, paste_sequences()[0].key, false}).action, A::paste_begins);
+    EXPECT_STREQ(paste_sequences()[1].sequence, "\x1b[201~");
+    EXPECT_EQ(decode_key({true, paste_sequences()[1].key, false}).action, A::paste_ends);
+    for (const KeySequence& k : paste_sequences())
+        EXPECT_GT(k.key, KEY_MAX);
 }
 
 TEST(TerminalKeys, EveryAltLetterHasItsPcScanCode)

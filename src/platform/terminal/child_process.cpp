@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 
@@ -81,35 +84,58 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
     return status;
 }
 
+namespace {
+
+// How long a child given the reader's termination signal has to end before it is killed:
+// the reader must end soon after the signal, and cannot while the child holds the terminal
+// and its memory is swapped out (a shell ignores SIGTERM, for one).
+constexpr int child_grace_ms = 50;
+
+int64_t now_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+} // namespace
+
 int TerminalPlatform::wait_for_child(pid_t pid)
 {
     // SIGTERM or SIGHUP for the reader goes on to the child; the reader ends once the
-    // child has, its memory back, through the exit procedures (the signal stays noted).
+    // child has (killed when it outlasts its grace), its memory back, through the exit
+    // procedures (the signal stays noted).
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        bool passed_on = false;
-        for (;;) {
-            pollfd fds[2] = {{pidfd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-            const nfds_t count = passed_on || fds[1].fd < 0 ? 1 : 2;
-            const int n = poll(fds, count, -1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                break;
-            if (count == 2 && fds[1].revents != 0) {
-                signals_.drain_wake_fd();
-                if (const int s = signals_.termination(); s != 0) {
-                    kill(pid, s);
-                    passed_on = true;
-                }
-            }
-        }
-        close(pidfd);
-    }
+    bool passed_on = false;
+    bool killed = false;
+    int64_t kill_at = 0;
     int wait_status = 0;
     pid_t r = 0;
-    while ((r = waitpid(pid, &wait_status, 0)) < 0 && errno == EINTR) {
+    for (;;) {
+        r = waitpid(pid, &wait_status, killed ? 0 : WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            break;
+        if (!passed_on) {
+            if (const int s = signals_.termination(); s != 0) {
+                kill(pid, s);
+                passed_on = true;
+                kill_at = now_ms() + child_grace_ms;
+            }
+        } else if (!killed && now_ms() >= kill_at) {
+            kill(pid, SIGKILL);
+            killed = true;
+            continue;
+        }
+        // Without a pidfd (an old kernel) the child's end is looked for every few ms.
+        int timeout = pidfd >= 0 ? -1 : 10;
+        if (passed_on)
+            timeout = static_cast<int>(std::max<int64_t>(0, kill_at - now_ms()));
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+        if (poll(fds, 2, timeout) > 0 && fds[1].revents != 0)
+            signals_.drain_wake_fd();
     }
+    if (pidfd >= 0)
+        close(pidfd);
     if (r == pid && WIFEXITED(wait_status))
         return WEXITSTATUS(wait_status);
     if (r == pid && WIFSIGNALED(wait_status))

@@ -67,6 +67,15 @@ const std::vector<KeySequence>& common_key_sequences()
     return sequences;
 }
 
+const std::vector<KeySequence>& paste_sequences()
+{
+    static const std::vector<KeySequence> sequences = {
+        {"\x1b[200~", paste_begin_key},
+        {"\x1b[201~", paste_end_key},
+    };
+    return sequences;
+}
+
 std::optional<uint8_t> alt_scan_code(int c)
 {
     // Scan codes of the letter keys in keyboard order, as the PC's Alt combinations give them.
@@ -89,6 +98,10 @@ DecodedKey decode_key(const TerminalKey& key)
 {
     using A = DecodedKey::Action;
     if (key.function_key) {
+        if (key.code == paste_begin_key)
+            return {A::paste_begins, {}};
+        if (key.code == paste_end_key)
+            return {A::paste_ends, {}};
         if (key.code == KEY_BACKSPACE)
             return {A::deliver, character(backspace)};
         if (key.code == KEY_ENTER)

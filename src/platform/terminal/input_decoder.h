@@ -1,6 +1,8 @@
 // Terminal keys and mouse reports turned into the PC keyboard's and mouse driver's events.
 #pragma once
 
+#include <curses.h>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,9 +22,11 @@ struct TerminalKey {
 // What the reader does with one key.
 struct DecodedKey {
     enum class Action : uint8_t {
-        drop,    // nothing the PC keyboard could have sent
-        deliver, // `event` is the key
-        suspend, // Ctrl-Z: stop the program as the shell's job control expects
+        drop,         // nothing the PC keyboard could have sent
+        deliver,      // `event` is the key
+        suspend,      // Ctrl-Z: stop the program as the shell's job control expects
+        paste_begins, // the keys from here on are pasted text (bracketed paste)
+        paste_ends,   // the paste is over
     };
     Action action = Action::drop;
     InputEvent event{};
@@ -37,6 +41,11 @@ struct KeySequence {
     int key; // ncurses key code
 };
 const std::vector<KeySequence>& common_key_sequences();
+
+// The marks around a paste in bracketed-paste mode, as key codes of our own above ncurses'.
+constexpr int paste_begin_key = KEY_MAX + 1;
+constexpr int paste_end_key = KEY_MAX + 2;
+const std::vector<KeySequence>& paste_sequences();
 
 // The PC scan code of Alt with this character (letters in either case, digits); nothing
 // when Alt with it has none, so that Esc and the character stay two keys.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/terminal/terminal_caps.h"
+#include "platform/wait_end.h"
 
 namespace octavo::terminal {
 
@@ -19,7 +20,8 @@ std::string small_terminal_notice(int cols, int rows)
 
 namespace {
 
-// All of it, through interruptions and a terminal that takes its time.
+// All of it, through interruptions and a terminal that takes its time, unless the run is
+// ending: a terminal that takes nothing must not hold the end up.
 void write_out(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -32,6 +34,8 @@ void write_out(int fd, const std::string& bytes)
         } else if (n < 0 && errno != EINTR) {
             return; // the terminal is gone: nothing to show it on
         }
+        if (done < bytes.size() && termination_asked() != 0)
+            return;
     }
 }
 

@@ -56,9 +56,14 @@ void SignalHandlers::install()
     struct sigaction action {};
     action.sa_handler = note;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < handled.size(); ++i)
+    for (size_t i = 0; i < handled.size(); ++i) {
+        // A call that an end of the run interrupts is not taken up again: it returns, and
+        // its caller looks at the flags. Stops, resumes and resizes end no call.
+        const bool ends_run = handled[i] == SIGINT || handled[i] == SIGTERM || handled[i] == SIGHUP ||
+                              handled[i] == SIGQUIT;
+        action.sa_flags = ends_run ? 0 : SA_RESTART;
         sigaction(handled[i], &action, &found[i]);
+    }
     installed_ = true;
 }
 
@@ -79,6 +84,14 @@ bool SignalHandlers::pending() const
 }
 
 int SignalHandlers::termination() const { return got_terminate; }
+
+bool SignalHandlers::take_interrupt()
+{
+    if (!got_interrupt)
+        return false;
+    got_interrupt = 0;
+    return true;
+}
 
 void SignalHandlers::drain_wake_fd()
 {

@@ -35,6 +35,8 @@ public:
     bool pending() const;
     // The termination signal noted and not yet taken (0: none); it stays noted.
     int termination() const;
+    // True when SIGINT was noted since the last look; only that flag is cleared.
+    bool take_interrupt();
     // Empties the wake-up pipe and leaves every flag noted.
     void drain_wake_fd();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/run_time_error.h"
 #include "platform/terminal/input_decoder.h"
 
 namespace octavo::terminal {
@@ -55,10 +56,15 @@ void TerminalPlatform::queue_key(int status, wint_t code)
             ungetch(static_cast<int>(next));
         }
     }
-    const DecodedKey decoded = decode_key(key);
+    DecodedKey decoded = decode_key(key);
     switch (decoded.action) {
-    case DecodedKey::Action::deliver: queue_.push_back(decoded.event); break;
+    case DecodedKey::Action::deliver:
+        decoded.event.pasted = in_paste_;
+        queue_.push_back(decoded.event);
+        break;
     case DecodedKey::Action::suspend: suspend_requested_ = true; break;
+    case DecodedKey::Action::paste_begins: in_paste_ = true; break;
+    case DecodedKey::Action::paste_ends: in_paste_ = false; break;
     case DecodedKey::Action::drop: break;
     }
 }
@@ -128,6 +134,27 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
     }
 }
 
+int TerminalPlatform::termination_noted() const
+{
+    if (const int s = signals_.termination(); s != 0)
+        return s;
+    return hung_up_ ? SIGHUP : 0;
+}
+
+void TerminalPlatform::raise_break_if_typed()
+{
+    // Ctrl-C typed while the reader waits on a printer is the break all the same; the
+    // other keys stay queued in their order.
+    read_terminal_input();
+    const auto typed = std::find_if(queue_.begin(), queue_.end(),
+                                    [](const InputEvent& e) { return e.kind == InputEvent::Kind::break_key; });
+    if (signals_.take_interrupt() || typed != queue_.end()) {
+        if (typed != queue_.end())
+            queue_.erase(typed);
+        raise_run_time_error(error_code::break_key);
+    }
+}
+
 bool TerminalPlatform::input_pending()
 {
     if (auto e = act_on_signals())
@@ -138,8 +165,18 @@ bool TerminalPlatform::input_pending()
 
 void TerminalPlatform::flush_input()
 {
-    if (active_)
-        flushinp();
+    // Read through the decoder rather than thrown away, so that the end of a paste under way
+    // is seen; a terminal that never stops sending is cut off after a while.
+    constexpr int drain_limit = 4096;
+    if (active_) {
+        for (int n = 0; n < drain_limit; ++n) {
+            wint_t code = 0;
+            const int status = wget_wch(stdscr, &code);
+            if (status == ERR)
+                break;
+            queue_key(status, code);
+        }
+    }
     queue_.clear();
 }
 

@@ -3,12 +3,14 @@
 #include "platform/terminal/terminal_platform_impl.h"
 #include "platform/terminal/crash_restore.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/wait_end.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,19 @@ void use_utf8_characters()
 // Esc feels immediate.
 constexpr int escape_delay_ms = 50;
 
+// The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
+// the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing elsewhere.
+std::string bracketed_paste_text(bool on)
+{
+    const char* own = tigetstr(on ? "BE" : "BD");
+    if (own != nullptr && own != reinterpret_cast<char*>(-1))
+        return own;
+    const char* mouse = tigetstr("kmous");
+    if (mouse == nullptr || mouse == reinterpret_cast<char*>(-1))
+        return {};
+    return on ? "\x1b[?2004h" : "\x1b[?2004l";
+}
+
 // What endwin would send, for a death in which endwin cannot run: attributes off, the
 // keypad and mouse back to normal, the cursor shown, the normal screen.
 std::string crash_reset_text()
@@ -63,8 +78,10 @@ std::string crash_reset_text()
         if (s != nullptr && s != reinterpret_cast<char*>(-1))
             text += s;
     }
-    // xterm's mouse modes, which ncurses switches on through its own strings.
+    // xterm's mouse modes, which ncurses switches on through its own strings, and
+    // bracketed paste.
     text += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
+    text += bracketed_paste_text(false);
     return text;
 }
 
@@ -93,20 +110,25 @@ TerminalPlatform::TerminalPlatform()
     for (const KeySequence& k : common_key_sequences())
         if (key_defined(k.sequence) == 0)
             define_key(k.sequence, k.key);
+    for (const KeySequence& k : paste_sequences())
+        define_key(k.sequence, k.key);
     nodelay(stdscr, TRUE);
     // The presenter writes the frames and does its own scrolling; curses draws only the
     // small-terminal notice, which never scrolls.
     scrollok(stdscr, FALSE);
     presenter_.start();
     enable_mouse();
+    set_bracketed_paste(true);
     arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());
     // Ours after ncurses' own, so that ours are the ones in force.
     signals_.install();
+    set_wait_end_check({[this] { return termination_noted(); }, [this] { raise_break_if_typed(); }});
     start_ns_ = monotonic_ns();
 }
 
 TerminalPlatform::~TerminalPlatform()
 {
+    set_wait_end_check({});
     restore_video();
     if (screen_ != nullptr)
         delscreen(screen_);
@@ -116,6 +138,19 @@ void TerminalPlatform::enable_mouse()
 {
     mouseinterval(0); // presses at once, not held back to tell clicks apart
     mouse_ = mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) != 0;
+}
+
+void TerminalPlatform::set_bracketed_paste(bool on)
+{
+    const std::string text = bracketed_paste_text(on);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0)
+            done += static_cast<size_t>(n);
+    }
 }
 
 void TerminalPlatform::take_terminal_size()
@@ -140,6 +175,7 @@ void TerminalPlatform::release_terminal()
         return;
     presenter_.leave();
     mousemask(0, nullptr);
+    set_bracketed_paste(false);
     endwin();
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
@@ -165,6 +201,8 @@ void TerminalPlatform::reclaim_terminal()
     console_font_.reload(STDOUT_FILENO);
     active_ = true;
     enable_mouse();
+    set_bracketed_paste(true);
+    in_paste_ = false; // whatever the child read of a paste is not ours to finish
     take_terminal_size();
 }
 
@@ -184,6 +222,7 @@ void TerminalPlatform::restore_video()
     if (active_) {
         presenter_.leave();
         mousemask(0, nullptr);
+        set_bracketed_paste(false);
         curs_set(1);
         endwin();
         active_ = false;
@@ -191,8 +230,10 @@ void TerminalPlatform::restore_video()
     signals_.uninstall();
     disarm_crash_restore();
     console_font_.restore(STDOUT_FILENO);
+    // A second signal may interrupt the drain; the modes must come back all the same.
     if (have_start_modes_)
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
+        for (int tries = 0; tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_) != 0 && errno == EINTR && tries < 5; ++tries) {
+        }
 }
 
 uint32_t TerminalPlatform::ticks()

@@ -53,8 +53,13 @@ private:
     void suspend();
     void take_terminal_size();
     void enable_mouse();
+    // Bracketed paste on the terminal, where it speaks xterm's modes.
+    void set_bracketed_paste(bool on);
     // Waits for the child, passing on an end asked of the reader meanwhile.
     int wait_for_child(pid_t pid);
+    // For the platform's long waits: the termination noted, and the break typed meanwhile.
+    int termination_noted() const;
+    void raise_break_if_typed();
 
     SCREEN* screen_ = nullptr;
     termios start_modes_{};
@@ -64,6 +69,7 @@ private:
     bool mouse_ = false;
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal
     bool hung_up_ = false;
+    bool in_paste_ = false; // between the marks of a bracketed paste
     Presenter presenter_;
     SignalHandlers signals_;
     ConsoleFont console_font_;

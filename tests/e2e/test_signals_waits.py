@@ -1,0 +1,110 @@
+"""Every kind of wait ends on SIGTERM and SIGHUP: a key wait, a child program that ignores
+the signal, a printer FIFO that nobody reads, a spooler that takes nothing, and a positions
+file that is a FIFO (its open once waited for a writer that never came). The reader ends
+soon after the signal with its exit status, the terminal modes and screen given back."""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import PaneTest, main  # noqa: E402
+from hostile_books import MENU_HINT, PACK, READER, build_book, manifest  # noqa: E402
+
+# Far more than the reader needs; well under any time-out of the waits themselves (30 s).
+BOUND = 2.0
+# A job larger than a pipe holds: the printer stops taking it.
+WIDE = "".join(f"{n:03d}" + "x" * 78 + "\n" for n in range(1, 791))
+IGNORING = "#!trap '' TERM HUP; echo IGNORING-$((6*7)); exec sleep 30\n"
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class WaitsEndOnSignalsTest(PaneTest):
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="octavo-waits-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        chapters = [("Wide", "wide.txt"), ("Ignoring", "ignoring.txt")]
+        self.book = build_book(self.dir, manifest(chapters), {"wide.txt": WIDE, "ignoring.txt": IGNORING})
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def idle_fifo(self):
+        """A FIFO held open by a process that never reads it."""
+        fifo = self.path("lpt1.fifo")
+        os.mkfifo(fifo)
+        holder = subprocess.Popen(["sh", "-c", 'exec 3<>"$0"; exec sleep 600', fifo])
+        self.addCleanup(holder.kill)
+        return fifo
+
+    # Each wait: how to set it up (the environment), the keys from the start, and what the
+    # screen shows once the reader waits; the exit status it ends with.
+    def key_wait(self):
+        return {}, [], MENU_HINT, None
+
+    def child_program(self):
+        return {}, ["Down", "Enter", "y"], "IGNORING-42", None
+
+    def printer_write(self):
+        return {"LPT1": self.idle_fifo()}, ["Enter", "M-p"], "Printing..", None
+
+    def spooler_write(self):
+        # The command outlives the reader (nobody kills a spooler): the test does.
+        self.addCleanup(self.kill_spooler)
+        return {"LPT1": "|echo $$ > spooler.pid; exec sleep 600"}, ["Enter", "M-p"], "Printing..", None
+
+    def kill_spooler(self):
+        try:
+            with open(self.path("spooler.pid")) as f:
+                os.kill(int(f.read()), signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
+
+    def positions_fifo(self):
+        os.mkfifo(self.book + ".BMK")
+        # Nothing to wait for any more: the error report shows, and the signal ends it.
+        return {}, [], "Abnormal exit: - Error: 5 - Access denied", 1
+
+    def test_each_wait_ends_on_the_signal(self):
+        waits = [self.key_wait, self.child_program, self.printer_write, self.spooler_write,
+                 self.positions_fifo]
+        for wait in waits:
+            for signo in (signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(wait=wait.__name__, signal=signo.name):
+                    self.kill_spooler()
+                    for name in os.listdir(self.dir):
+                        if name.endswith(".BMK") or name in ("lpt1.fifo", "spooler.pid"):
+                            os.unlink(self.path(name))
+                    env, keys, mark, status = wait()
+                    pane = self.start([self.book], cwd=self.dir, env=env)
+                    pane.wait_for(MENU_HINT if keys else mark)
+                    for key in keys:
+                        if key == "y":
+                            pane.wait_for("Run this program (y/n) ?")
+                        pane.send_keys(key)
+                    pane.wait_for(mark)
+                    pid = pane.pid()
+                    ended = os.pidfd_open(pid)
+                    sent = time.monotonic()
+                    os.kill(pid, signo)
+                    readable, _, _ = select.select([ended], [], [], BOUND)
+                    took = time.monotonic() - sent
+                    os.close(ended)
+                    self.assertTrue(readable, f"still running {took:.2f} s after the signal")
+                    self.assertEqual(pane.wait_exit(), status if status is not None else 128 + signo)
+                    self.assertEqual(pane.stty_after(), pane.stty_before())
+                    modes = pane.screen_modes()
+                    self.assertEqual(modes["alternate_on"], "0")
+                    self.assertEqual(modes["mouse_any_flag"], "0")
+                    pane.close()
+
+
+if __name__ == "__main__":
+    main()
