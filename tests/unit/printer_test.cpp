@@ -349,8 +349,9 @@ TEST(Printing, StalledPrinterWaitEndsAtOnceOnATerminationOrTheBreak)
         set_wait_end_check({});
         EXPECT_EQ(code, c.exit_code);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        if (!c.terminate)
+        if (!c.terminate) {
             EXPECT_NE(run.platform.presented_row(19).find("BREAK Key pressed."), std::string::npos);
+        }
         ::close(idle_reader);
     }
 }
