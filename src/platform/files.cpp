@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,30 @@ std::optional<BinaryFile> BinaryFile::try_create(const std::string& path)
         return std::nullopt;
     return BinaryFile(fd);
 }
+
+std::optional<BinaryFile> BinaryFile::open_regular_for_reading(const std::string& path, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    BinaryFile file(fd);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        return std::nullopt;
+    }
+    // Reads of a regular file never wait; the flag goes so that they behave as everywhere else.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+std::string BinaryFile::reopen_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 uint64_t BinaryFile::size() const
 {

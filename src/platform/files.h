@@ -25,6 +25,14 @@ public:
     static BinaryFile create(const std::string& path);
     // The same without raising: nothing when the system refuses.
     static std::optional<BinaryFile> try_create(const std::string& path);
+    // A file named from outside, for reading: opened without waiting on it (a FIFO or a
+    // device never holds the open up) and kept only when it is a regular file. Nothing
+    // otherwise, with `why` saying what stood in the way.
+    static std::optional<BinaryFile> open_regular_for_reading(const std::string& path, std::string& why);
+
+    // A path that opens this same file again for as long as it stays open here, whatever
+    // happens meanwhile to the name it was opened by.
+    std::string reopen_path() const;
 
     bool is_open() const { return fd_ >= 0; }
     uint64_t size() const;
