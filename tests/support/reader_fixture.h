@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "format/byte_reader.h"
 #include "pack/binding.h"
-#include "pack/book_writer.h"
 #include "pack/book_source.h"
 #include "run/main_line.h"
 #include "run/reader.h"
@@ -30,19 +28,6 @@ inline std::unique_ptr<Reader> headless_reader(Platform& platform, const std::st
     reader->book_offset = fake_reader_size;
     initialise_services(*reader);
     return reader;
-}
-
-// A DOS program file of our own making: an MZ header giving the image length, the image,
-// then the container with offsets counted for that image and the sum.
-inline std::vector<uint8_t> dos_book(const pack::BookSource& book, uint32_t image_length)
-{
-    std::vector<uint8_t> image(image_length, 0x90);
-    ByteWriter header;
-    header.raw(std::vector<uint8_t>{'M', 'Z'});
-    header.u16(static_cast<uint16_t>(image_length % 512));
-    header.u16(static_cast<uint16_t>((image_length + 511) / 512));
-    std::copy(header.bytes().begin(), header.bytes().end(), image.begin());
-    return pack::bind_container(image, pack::build_container(book, image_length));
 }
 
 // One headless run: a book file, the scripted platform and a reader on them.
