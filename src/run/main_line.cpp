@@ -20,17 +20,14 @@ constexpr const char* version_text = "octavo 0.1.0";
 constexpr int file_without_book = 2;
 
 constexpr const char* usage_text =
-    "Usage: BOOK [CHAPTER]\n"
-    "       octavo FILE [CHAPTER]\n"
+    "Usage: BOOK [CHAPTER]   or   octavo FILE [CHAPTER]\n"
     "\n"
     "Octavo is a reader for hypertext books in the terminal. A book is a program file:\n"
     "the reader with one book bound behind it. Run the book to read it; CHAPTER opens\n"
     "that chapter directly (a number, or $ and a hexadecimal number).\n"
     "\n"
-    "The bare reader carries no book: it reads the book FILE, bound to any Octavo reader\n"
-    "or made for DOS, without running it. Books are made with octavo-pack.\n"
-    "\n"
-    "Keys: F1 in a chapter lists them; Alt-F finds a text in the whole book.\n"
+    "The bare reader carries no book: it reads the book FILE (bound to any reader, or\n"
+    "made for DOS) without running it. Books are made with octavo-pack.\n"
     "\n"
     "Options:\n"
     "  --help     show this text and exit\n"
