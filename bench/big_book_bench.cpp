@@ -1,6 +1,6 @@
 // The largest book the format holds (250 chapters of 790 lines, 1500 definitions, a font):
 // opening it, opening and leaving a chapter at the end of the menu, paging through a whole
-// chapter, and an H command that looks a word up among 1500.
+// chapter, an H command that looks a word up among 1500, and the search of the whole book.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "support/scripted_platform.h"
 #include "screen/screen.h"
 #include "book/book.h"
+#include "book/book_search.h"
 #include "book/line_table.h"
 #include "run/main_line.h"
 #include "run/reader.h"
@@ -141,5 +142,25 @@ void hypertext_among_1500(benchmark::State& state)
     }
 }
 BENCHMARK(hypertext_among_1500)->Unit(benchmark::kMicrosecond);
+
+// Find in book over all 250 chapters: a text on one line only ("word250"), one that every
+// line could hold by its letters but none does ("line 791", the slowest kind), and one on
+// every line (the list is full after 1000 lines and the search stops).
+void find_in_the_whole_book(benchmark::State& state, const char* text)
+{
+    OpenBook book;
+    Reader& r = *book.reader;
+    size_t found = 0;
+    for (auto _ : state) {
+        BookHits hits(r.heap, 1000);
+        find_in_book_text(r.book, r.heap, text, hits);
+        found = hits.count();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["lines_found"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(find_in_the_whole_book, one_line, "word250")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(find_in_the_whole_book, nowhere, "line 791")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(find_in_the_whole_book, every_line, "big book")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -112,6 +112,25 @@ void release_current_record(Book& book)
     book.current_record = ChapterRecord{};
 }
 
+ChapterAside set_aside_current_chapter(Book& book)
+{
+    ChapterAside aside{std::move(book.current_record_block), book.current_record, book.current_chapter,
+                       book.settings, book.header.help_fg, book.header.help_bg};
+    book.current_record = ChapterRecord{};
+    book.current_chapter = 0;
+    return aside;
+}
+
+void bring_back_chapter(Book& book, ChapterAside aside)
+{
+    book.current_record_block = std::move(aside.record_block);
+    book.current_record = aside.record;
+    book.current_chapter = aside.number;
+    book.settings = aside.settings;
+    book.header.help_fg = aside.help_fg;
+    book.header.help_bg = aside.help_bg;
+}
+
 void close_book(Book& book)
 {
     book.coded_text.reset();

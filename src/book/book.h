@@ -51,6 +51,18 @@ void load_chapter_text(Book& book, Heap& heap);
 // is released.
 void decode_chapter(Book& book, Heap& heap, LineTable& table);
 void release_current_record(Book& book);
+
+// The current chapter's part of the book, set aside while another chapter is shown over it.
+struct ChapterAside {
+    HeapBlock record_block;
+    ChapterRecord record;
+    uint8_t number = 0;
+    ChapterSettings settings;
+    uint8_t help_fg = 0, help_bg = 0;
+};
+ChapterAside set_aside_current_chapter(Book& book);
+// Makes the chapter set aside the current one again; the one shown meanwhile must be released.
+void bring_back_chapter(Book& book, ChapterAside aside);
 void close_book(Book& book);
 
 } // namespace octavo

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,6 +53,7 @@ NamedOpen open_named(const std::string& path, int flags, NamedUse use, unsigned 
     if (fd < 0) {
         // ENXIO: a FIFO that nobody reads, put there since the first look.
         result.code = errno == ENXIO ? error_code::access_denied : error_code_from_errno(errno);
+        result.system_error = errno;
         return result;
     }
     if (::fstat(fd, &st) != 0 || !allowed(st.st_mode, use)) {
@@ -144,6 +146,18 @@ std::optional<BinaryFile> BinaryFile::try_create(const std::string& path)
         return std::nullopt;
     return BinaryFile(fd);
 }
+
+std::optional<BinaryFile> BinaryFile::open_regular_for_reading(const std::string& path, std::string& why)
+{
+    NamedOpen opened = open_named(path, O_RDONLY, NamedUse::file);
+    if (opened.fd < 0) {
+        why = opened.reason.empty() ? std::strerror(opened.system_error) : opened.reason;
+        return std::nullopt;
+    }
+    return BinaryFile(opened.fd, path);
+}
+
+std::string BinaryFile::reopen_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 uint64_t BinaryFile::size() const
 {

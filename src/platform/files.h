@@ -24,6 +24,7 @@ struct NamedOpen {
     int fd = -1;        // open, blocking again if a regular file; -1 when refused
     int code = 0;       // the run-time error number when refused
     std::string reason; // what the name stands for when its type is wrong; else empty
+    int system_error = 0; // errno when the open itself failed
 };
 
 // Opens `path` with the open(2) `flags` (O_CLOEXEC and O_NOCTTY are added) for `use`.
@@ -50,6 +51,14 @@ public:
     static BinaryFile create(const std::string& path);
     // The same without raising: nothing when the system refuses.
     static std::optional<BinaryFile> try_create(const std::string& path);
+    // A file named from outside, for reading: opened without waiting on it (a FIFO or a
+    // device never holds the open up) and kept only when it is a regular file. Nothing
+    // otherwise, with `why` saying what stood in the way.
+    static std::optional<BinaryFile> open_regular_for_reading(const std::string& path, std::string& why);
+
+    // A path that opens this same file again for as long as it stays open here, whatever
+    // happens meanwhile to the name it was opened by.
+    std::string reopen_path() const;
 
     bool is_open() const { return fd_ >= 0; }
     uint64_t size() const;

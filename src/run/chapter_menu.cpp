@@ -4,6 +4,7 @@
 #include "menus/chapter_list.h"
 #include "menus/pick_list.h"
 #include "menus/title_screen.h"
+#include "run/find_in_book.h"
 #include "run/show_chapter.h"
 
 namespace octavo {
@@ -32,6 +33,10 @@ void chapter_menu(Reader& r)
     screen.hide_cursor();
     take_menu_settings(r.pick_list_settings, r.book.header);
 
+    // Alt-F leaves the list for the search of the whole book, which comes back to it.
+    PickListSettings menu_look = r.pick_list_settings;
+    menu_look.exit_keys.push_back(key::alt_f);
+
     HeapBlock entries(r.heap, chapter_entries_size);
     fill_chapter_entries(r.book, entries.bytes());
     int choice = 1;
@@ -42,12 +47,15 @@ void chapter_menu(Reader& r)
         screen.restore_screen(menu_slot);
         screen.hide_cursor();
         const PickListResult picked =
-            pick_list(screen, r.pick_list_settings, entries.bytes(), chapter_title_capacity, r.book.chapter_count(),
-                      choice, top);
+            pick_list(screen, menu_look, entries.bytes(), chapter_title_capacity, r.book.chapter_count(), choice, top);
         top = picked.top;
         if (picked.last_key == key::esc || picked.last_key == key::mouse_right)
             break;
         choice = picked.choice;
+        if (picked.last_key == key::alt_f) {
+            find_in_book(r, 0);
+            continue;
+        }
         // The slot keeps the list with its bar on the chosen chapter for the way back.
         screen.save_screen(menu_slot);
         // A chapter opened from the menu keeps the book's own help colours.

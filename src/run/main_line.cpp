@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
-#include "format/elf_image.h"
+#include "format/book_records.h"
+#include "format/book_start.h"
 #include "launcher/swap_executor.h"
 #include "platform/files.h"
 #include "run/error_report.h"
@@ -15,15 +17,17 @@ namespace octavo {
 namespace {
 
 constexpr const char* version_text = "octavo 0.1.0";
+constexpr int file_without_book = 2;
 
 constexpr const char* usage_text =
-    "Usage: BOOK [CHAPTER]\n"
+    "Usage: BOOK [CHAPTER]   or   octavo FILE [CHAPTER]\n"
     "\n"
     "Octavo is a reader for hypertext books in the terminal. A book is a program file:\n"
     "the reader with one book bound behind it. Run the book to read it; CHAPTER opens\n"
     "that chapter directly (a number, or $ and a hexadecimal number).\n"
     "\n"
-    "The bare reader carries no book. Books are made with octavo-pack.\n"
+    "The bare reader carries no book: it reads the book FILE (bound to any reader, or\n"
+    "made for DOS) without running it. Books are made with octavo-pack.\n"
     "\n"
     "Options:\n"
     "  --help     show this text and exit\n"
@@ -35,7 +39,8 @@ constexpr const char* usage_text =
     "  LPT1='|COMMAND'  a spooler: each print command is one job on its standard input\n"
     "\n"
     "Exit status: 0 normal end or refusal, 1 after an error the reader reported,\n"
-    "128+N after signal N, 253..255 when memory could not be brought back.\n";
+    "2 when FILE holds no book, 128+N after signal N, 253..255 when memory could not\n"
+    "be brought back.\n";
 
 // Where the book begins in the program file, and whether one is there at all.
 struct ProgramFile {
@@ -43,20 +48,47 @@ struct ProgramFile {
     bool carries_book = false;
 };
 
+// Reads `count` bytes at `offset` of an open file; fewer at its end.
+ByteSource bytes_of(BinaryFile& file, uint64_t size)
+{
+    return [&file, size](uint64_t offset, size_t count) {
+        if (offset >= size)
+            return std::vector<uint8_t>{};
+        std::vector<uint8_t> bytes(count);
+        file.seek(offset);
+        bytes.resize(file.read_some(bytes));
+        return bytes;
+    };
+}
+
+// A book file named on the command line: where its container starts, when it holds one
+// behind a reader's ELF image or a DOS program's MZ image, with room for its prefix and sum.
+std::optional<uint32_t> book_in_file(BinaryFile& file)
+{
+    try {
+        const uint64_t size = file.size();
+        const ByteSource read_at = bytes_of(file, size);
+        const auto start = find_book_start(read_at);
+        if (!start || start->offset > UINT32_MAX)
+            return std::nullopt;
+        const auto first = read_at(start->offset, 1);
+        const uint8_t chapters = first.empty() ? 0 : first[0];
+        if (start->dos ? !dos_book_can_start(start->offset, size, chapters)
+                       : start->offset + container_prefix_size + 4 > size)
+            return std::nullopt;
+        return static_cast<uint32_t>(start->offset);
+    } catch (const RunTimeError&) {
+        return std::nullopt; // a file that cannot be read holds no book we can read
+    }
+}
+
 ProgramFile inspect_program_file(const std::string& path)
 {
     ProgramFile pf;
     try {
         BinaryFile file = BinaryFile::open_for_reading(path);
         const uint64_t size = file.size();
-        const auto length = elf_image_length([&](uint64_t offset, size_t count) {
-            std::vector<uint8_t> bytes(count);
-            if (offset >= size)
-                return std::vector<uint8_t>{};
-            file.seek(offset);
-            bytes.resize(file.read_some(bytes));
-            return bytes;
-        });
+        const auto length = elf_image_length(bytes_of(file, size));
         if (length && *length < size && *length <= UINT32_MAX) {
             pf.book_offset = static_cast<uint32_t>(*length);
             pf.carries_book = true;
@@ -126,7 +158,24 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv)
         std::printf("%s\n", version_text);
         return 0;
     }
-    const ProgramFile pf = inspect_program_file(args.program_file);
+    ProgramFile pf = inspect_program_file(args.program_file);
+    // The bare reader reads the book FILE: it names the positions file, CHAPTER follows it,
+    // and the file stays open under its own path for the whole run.
+    std::optional<BinaryFile> book_file;
+    if (!pf.carries_book && args.argument1) {
+        const std::string path = *args.argument1;
+        std::string why = "No book in this file";
+        book_file = BinaryFile::open_regular_for_reading(path, why);
+        const auto offset = book_file ? book_in_file(*book_file) : std::nullopt;
+        if (!offset) {
+            std::fprintf(stderr, "octavo: %s: %s\n", path.c_str(), why.c_str());
+            return file_without_book;
+        }
+        pf = {*offset, true};
+        args.argument0 = path;
+        args.argument1 = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
+        args.program_file = book_file->reopen_path();
+    }
     if (!pf.carries_book) {
         std::fputs(usage_text, stdout);
         return 0;

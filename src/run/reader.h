@@ -55,9 +55,12 @@ struct Reader {
     SwapExecutor swap_executor;
 
     // The viewer's share of the run, for the chapter being shown.
-    ViewerContext viewer_context()
+    ViewerContext viewer_context() { return viewer_context(line_table); }
+    // The same over another chapter's lines, shown while the current one waits under it.
+    ViewerContext viewer_context(const LineTable& lines)
     {
-        return {screen, heap, book, line_table, positions, pick_list_settings, printer, swap_hooks, font};
-    }};
+        return {screen, heap, book, lines, positions, pick_list_settings, printer, swap_hooks, font};
+    }
+};
 
 } // namespace octavo

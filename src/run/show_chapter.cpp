@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "run/find_in_book.h"
+
 namespace octavo {
 
 void show_chapter(Reader& r)
@@ -22,7 +24,12 @@ void show_chapter(Reader& r)
             apply_font(r.font, r.heap, r.platform);
         return;
     }
-    view_chapter(r.viewer_context());
+    ViewerContext v = r.viewer_context();
+    v.find_in_book = [&r] {
+        find_in_book(r, r.book.current_chapter);
+        return false;
+    };
+    view_chapter(v);
     table.block.reset();
     table.line_count = 0;
 }

@@ -28,6 +28,7 @@ constexpr int mouse_right = 132;
 constexpr int mouse_left = 133;
 constexpr int alt_p = 153;
 constexpr int alt_d = 160;
+constexpr int alt_f = 161;
 constexpr int f1 = 187;
 constexpr int home = 199;
 constexpr int up = 200;

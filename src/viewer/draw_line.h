@@ -8,6 +8,7 @@
 
 #include "book/book.h"
 #include "book/line_table.h"
+#include "format/markup.h"
 #include "screen/screen.h"
 
 namespace octavo {
@@ -19,14 +20,6 @@ struct RenderState {
     uint8_t fg = 7;
     bool emphasis_on = false;
 };
-
-// Markup characters of chapter lines.
-constexpr char emphasis_mark = '`';
-constexpr char word_mark = '|';
-constexpr std::string_view literal_mark = "~|";
-
-// The longest hypertext word: its two bars stand at most this far apart, plus one.
-constexpr int max_word_length = 30;
 
 // Draws chapter line n on row n - top_line + 1 over all 80 columns, and appends the line's
 // hypertext word, if any, to state.screen_words (from index 0, in drawing order).

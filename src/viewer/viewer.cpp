@@ -22,7 +22,7 @@ constexpr int hypertext_slot = 9;
 
 int16_t to_line(int n) { return static_cast<int16_t>(std::clamp(n, -32768, 32767)); }
 
-void enter(const ViewerContext& v, ViewerState& state)
+void enter(const ViewerContext& v, ViewerState& state, const ViewerStart* start)
 {
     const int line_count = v.lines.line_count;
     const ChapterSettings& s = v.book.settings;
@@ -32,7 +32,7 @@ void enter(const ViewerContext& v, ViewerState& state)
     state.status_choice = 1;
     state.top_line = 1;
     state.last_drawn_top = 0;
-    const int16_t stored = v.positions.get(v.book.current_chapter);
+    const int16_t stored = start ? 0 : v.positions.get(v.book.current_chapter);
     if (stored > 1)
         state.top_line = resume_prompt(v.screen, stored, state.top_line);
 
@@ -43,6 +43,12 @@ void enter(const ViewerContext& v, ViewerState& state)
     state.hit_column = 0;
     state.search_line = 0;
     state.find_text.clear();
+    if (start) {
+        state.top_line = start->top_line;
+        state.hit_column = start->hit_column;
+        state.hit_text = start->hit_text;
+        state.find_text = start->find_text;
+    }
     set_colours(screen, s.text_fg, s.text_bg);
     screen.clear_screen();
     screen.write_at(1, screen_rows, s.status_fg, s.status_bg, status_text(s.print_enabled, state.status_choice));
@@ -141,6 +147,12 @@ void act_on(const ViewerContext& v, ViewerState& state, int k)
     case key::f1:
         show_help(v.screen, v.book.header);
         break;
+    case key::alt_f:
+        if (v.find_in_book) {
+            state.quit_requested = v.find_in_book();
+            state.redraw_requested = true;
+        }
+        break;
     case key::esc: case 'Q': case 'q': case key::mouse_right:
         state.quit_requested = true;
         break;
@@ -164,12 +176,10 @@ void pass(const ViewerContext& v, ViewerState& state)
     act_on(v, state, v.screen.get_key());
 }
 
-} // namespace
-
-void view_chapter(const ViewerContext& v)
+void view(const ViewerContext& v, const ViewerStart* start)
 {
     ViewerState state;
-    enter(v, state);
+    enter(v, state, start);
     while (!state.quit_requested)
         pass(v, state);
     if (v.book.settings.positions_enabled) {
@@ -177,5 +187,11 @@ void view_chapter(const ViewerContext& v)
         save_positions(v.positions);
     }
 }
+
+} // namespace
+
+void view_chapter(const ViewerContext& v) { view(v, nullptr); }
+
+void view_chapter(const ViewerContext& v, const ViewerStart& start) { view(v, &start); }
 
 } // namespace octavo

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/heap.h"
@@ -29,6 +30,17 @@ struct ViewerContext {
     Printer& printer;
     const SwapHooks& swap_hooks;     // for the programs that definitions run
     const FontState& font;           // loaded again after a definition
+    // Alt-F, the search of the whole book, when the run offers it; true when the chapter
+    // is to be left afterwards.
+    std::function<bool()> find_in_book = {};
+};
+
+// Where a chapter opens instead of at its start or its stored position: a find hit.
+struct ViewerStart {
+    int16_t top_line = 1;
+    int16_t hit_column = 0;          // as after F: the match highlighted on the first screen
+    std::string hit_text;
+    std::string find_text;           // what N looks for next
 };
 
 struct ViewerState {
@@ -51,6 +63,8 @@ struct ViewerState {
 
 // Shows the current chapter until it is left; its top line is kept where positions are on.
 void view_chapter(const ViewerContext& v);
+// The same from `start`, without the resume question.
+void view_chapter(const ViewerContext& v, const ViewerStart& start);
 // The help window in the book's help colours.
 void show_help(Screen& screen, const BookHeader& header);
 

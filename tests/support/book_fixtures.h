@@ -1,11 +1,15 @@
-// Books for tests: a stand-in for the reader's image and chapters in readable colours.
+// Books for tests: a stand-in for the reader's image, chapters in readable colours, and
+// DOS books of our own making.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "format/byte_reader.h"
+#include "pack/binding.h"
 #include "pack/book_source.h"
+#include "pack/book_writer.h"
 
 namespace octavo::testing {
 
@@ -28,6 +32,19 @@ inline pack::ChapterSource chapter(std::string title, std::vector<std::string> l
     c.record.status_bg = 3;
     c.lines = std::move(lines);
     return c;
+}
+
+// A DOS program file of our own making: an MZ header giving the image length, the image,
+// then the container with offsets counted for that image and the sum.
+inline std::vector<uint8_t> dos_book(const pack::BookSource& book, uint32_t image_length)
+{
+    std::vector<uint8_t> image(image_length, 0x90);
+    ByteWriter header;
+    header.raw(std::vector<uint8_t>{'M', 'Z'});
+    header.u16(static_cast<uint16_t>(image_length % 512));
+    header.u16(static_cast<uint16_t>((image_length + 511) / 512));
+    std::copy(header.bytes().begin(), header.bytes().end(), image.begin());
+    return pack::bind_container(image, pack::build_container(book, image_length));
 }
 
 } // namespace octavo::testing

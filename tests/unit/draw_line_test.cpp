@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "format/decoder.h"
+#include "format/markup.h"
 #include "viewer/draw_line.h"
 #include "viewer/viewer.h"
 #include "support/viewer_fixture.h"
@@ -69,19 +70,19 @@ std::string padded(std::string s, char fill = ' ')
     return s;
 }
 
-} // namespace
+// One marked-up line: what the viewer draws for it.
+struct Case {
+    const char* name;
+    std::string line;
+    std::string text;                // the row, before the blanks that fill it
+    std::string colours;             // the first columns; the rest are text colours
+    std::vector<std::string> words;
+};
 
-TEST(DrawLine, WorkedExamplesAndEdges)
+std::vector<Case> worked_examples()
 {
-    struct Case {
-        const char* name;
-        std::string line;
-        std::string text;                // the row, before the blanks that fill it
-        std::string colours;             // the first columns; the rest are text colours
-        std::vector<std::string> words;
-    };
     const std::string x38(38, 'x'), y38(38, 'y');
-    const Case cases[] = {
+    return {
         {"word and emphasis", "The |modem| is `fast`.", "The  modem  is fast.", "TTTTLLLLLLLTTTTEEEET", {"modem"}},
         {"emphasis before the word", "`Note:` see |index|", "Note: see  index ", "EEEEETTTTTLLLLLLL", {"index"}},
         {"literal", "a~|b", "a|b", "TTT", {}},
@@ -101,7 +102,13 @@ TEST(DrawLine, WorkedExamplesAndEdges)
          std::string(37, 'T'), {}},
         {"word with emphasis inside", "see |mo`de`m| ok", "see  modem  ok", "TTTTLLLLLLLTTT", {"mo`de`m"}},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+TEST(DrawLine, WorkedExamplesAndEdges)
+{
+    for (const Case& c : worked_examples()) {
         SCOPED_TRACE(c.name);
         const Drawn d = draw({c.line});
         ASSERT_EQ(d.rows.size(), 1u);
@@ -111,6 +118,29 @@ TEST(DrawLine, WorkedExamplesAndEdges)
         EXPECT_EQ(d.colours[0], colours);
         EXPECT_EQ(d.words, c.words);
         EXPECT_FALSE(d.emphasis_left_on);
+    }
+}
+
+// What the search and the export read as a line's screen text is what the viewer draws:
+// the characters, the emphasised ones and the columns of the word.
+TEST(DrawLine, ShownLineIsWhatTheViewerDraws)
+{
+    for (const Case& c : worked_examples()) {
+        SCOPED_TRACE(c.name);
+        const Drawn d = draw({c.line});
+        const ShownLine shown = show_line(c.line);
+        std::string row = d.rows[0];
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown.text, row);
+        EXPECT_EQ(shown_line(c.line), row);
+        std::string colours;
+        for (size_t i = 0; i < shown.text.size(); ++i) {
+            const bool in_word = shown.word_start > 0 && i + 1 >= shown.word_start &&
+                                 i <= shown.word_start + shown.word_length;
+            colours.push_back(in_word && !c.words.empty() ? 'L' : shown.emphasised[i] ? 'E' : 'T');
+        }
+        EXPECT_EQ(colours, d.colours[0].substr(0, shown.text.size()));
+        EXPECT_EQ(c.words.empty() ? std::string() : shown.word, c.words.empty() ? "" : c.words[0]);
     }
 }
 

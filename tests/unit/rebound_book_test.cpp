@@ -13,23 +13,6 @@
 using namespace octavo;
 using namespace octavo::testing;
 
-namespace {
-
-// A DOS program file of our own making: an MZ header giving the image length, the image,
-// then the container with offsets counted for that image and the sum.
-std::vector<uint8_t> dos_book(const pack::BookSource& book, uint32_t image_length)
-{
-    std::vector<uint8_t> image(image_length, 0x90);
-    ByteWriter header;
-    header.raw(std::vector<uint8_t>{'M', 'Z'});
-    header.u16(static_cast<uint16_t>(image_length % 512));
-    header.u16(static_cast<uint16_t>((image_length + 511) / 512));
-    std::copy(header.bytes().begin(), header.bytes().end(), image.begin());
-    return pack::bind_container(image, pack::build_container(book, image_length));
-}
-
-} // namespace
-
 #ifdef OCTAVO_READER_PATH
 TEST(ReboundBook, OpensInTheReaderWithTheSameChapters)
 {

@@ -163,28 +163,6 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
 
 } // namespace
 
-std::optional<uint64_t> mz_image_length(std::span<const uint8_t> file)
-{
-    if (file.size() < 6 || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
-        return std::nullopt;
-    ByteReader r(file.subspan(2, 4));
-    const uint16_t last_page = r.u16();
-    const uint16_t pages = r.u16();
-    const uint64_t full = uint64_t{pages} * 512;
-    if (last_page == 0 || last_page >= 512)
-        return full;
-    return full >= 512 ? full - 512 + last_page : 0;
-}
-
-std::optional<BookStart> find_book_start(std::span<const uint8_t> file)
-{
-    if (auto elf = elf_image_length(file))
-        return BookStart{*elf, false};
-    if (auto mz = mz_image_length(file))
-        return BookStart{*mz, true};
-    return std::nullopt;
-}
-
 BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                           Problems& problems)
 {

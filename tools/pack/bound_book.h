@@ -10,21 +10,10 @@
 
 #include "pack/book_source.h"
 #include "pack/problems.h"
+#include "format/book_start.h"
 #include "format/definition_records.h"
 
 namespace octavo::pack {
-
-// Where the book starts in a program file: the end of a Linux reader's ELF image, or of
-// a DOS program's image by its MZ header. Nothing when the file is neither.
-struct BookStart {
-    uint64_t offset = 0;
-    bool dos = false;
-};
-std::optional<BookStart> find_book_start(std::span<const uint8_t> file);
-
-// The image length of an MZ header (pages of 512 bytes, the last one partly used);
-// nothing without the header.
-std::optional<uint64_t> mz_image_length(std::span<const uint8_t> file);
 
 struct BoundBook {
     uint64_t book_offset = 0;

@@ -29,4 +29,9 @@ int run_unpack(const std::string& book, const std::string& dir, bool force, std:
 int run_rebind(const std::string& old_book, const std::string& new_book, const std::optional<uint64_t>& offset,
                const std::optional<std::string>& reader, bool force, std::ostream& err);
 
+// Writes a bound book as a web page, an EPUB book or UTF-8 text, the form from `format`
+// (html, epub, txt) or else from the extension of `output`.
+int run_export(const std::string& book, const std::string& output, const std::optional<std::string>& format,
+               std::ostream& err);
+
 } // namespace octavo::pack

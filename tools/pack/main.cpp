@@ -1,4 +1,4 @@
-// octavo-pack: builds, checks, unpacks and rebinds books for the Octavo reader.
+// octavo-pack: builds, checks, unpacks, rebinds and exports books for the Octavo reader.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -42,6 +42,13 @@ int main(int argc, char** argv)
     rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)");
     rebind->add_flag("--force", force, "Rebind even when the old sum does not match");
 
+    std::string export_book, export_output;
+    std::optional<std::string> export_format;
+    auto* exporting = app.add_subcommand("export", "Write a bound book as a web page, an EPUB book or plain text");
+    exporting->add_option("BOOK", export_book, "The bound book")->required();
+    exporting->add_option("-o,--output", export_output, "The file to write: .html, .epub or .txt")->required();
+    exporting->add_option("--format", export_format, "html, epub or txt, whatever the output's name");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -58,5 +65,7 @@ int main(int argc, char** argv)
         return run_unpack(unpack_book, unpack_dir, force, std::cerr);
     if (*rebind)
         return run_rebind(old_book, new_book, offset, reader, force, std::cerr);
+    if (*exporting)
+        return run_export(export_book, export_output, export_format, std::cerr);
     return 1;
 }

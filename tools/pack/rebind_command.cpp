@@ -108,7 +108,7 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
         start = *offset;
     } else if (const auto mz = mz_image_length(old)) {
         start = *mz;
-        if (start < 28 || start + 9 + 4 > old.size() || old[start] == 0 || old[start] > 250)
+        if (!dos_book_can_start(start, old.size(), start < old.size() ? old[start] : 0))
             return fail(old_book, "the DOS header puts the book at " + std::to_string(start) +
                                       ", where none starts; give its place with --offset N");
     } else {

@@ -1,0 +1,49 @@
+// The markup of chapter lines and what a line shows on the screen once it is drawn.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace octavo {
+
+// Markup characters of chapter lines.
+constexpr char emphasis_mark = '`';
+constexpr char word_mark = '|';
+constexpr std::string_view literal_mark = "~|";
+
+// The longest hypertext word: its two bars stand at most this far apart, plus one.
+constexpr int max_word_length = 30;
+
+// The columns a chapter line takes on the screen.
+constexpr size_t shown_columns = 80;
+
+// A chapter line as the viewer draws it: cut to 80 columns, back-quotes taking none, the
+// bars of its hypertext word as blanks, a literal line without the tilde of its first "~|"
+// and with the viewer's one blank put in before its last blank. Trailing blanks dropped.
+// Filled in place, without allocating: the book-wide search runs it over every line.
+struct ShownCells {
+    std::array<char, shown_columns> chars{};
+    std::array<bool, shown_columns> emphasised{};
+    size_t length = 0;
+    size_t word_start = 0;          // the word's first character (after its blank)
+    size_t word_length = 0;         // 0: the line has no hypertext word
+    bool literal = false;
+};
+void show_cells(std::string_view line, ShownCells& cells);
+
+// The same as strings, with the word as the definitions look it up (back-quotes kept).
+struct ShownLine {
+    std::string text;
+    std::vector<bool> emphasised;
+    size_t word_start = 0;
+    size_t word_length = 0;
+    std::string word;
+    bool literal = false;
+};
+ShownLine show_line(std::string_view line);
+std::string shown_line(std::string_view line);
+
+} // namespace octavo

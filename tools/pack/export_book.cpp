@@ -1,0 +1,114 @@
+// The parts of a bound book that every export form reads.
+#include "pack/export_book.h"
+
+#include <array>
+
+#include "pack/source_text.h"
+#include "base/text.h"
+
+namespace octavo::pack {
+
+std::string pc_colour(uint8_t n)
+{
+    static constexpr std::array<const char*, 16> palette = {
+        "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+        "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
+    };
+    return palette[n & 0x0F];
+}
+
+std::vector<std::string> title_lines(const BoundBook& book)
+{
+    std::vector<std::string> lines;
+    if (book.records.size() != 1) {
+        for (const std::string& t : book.header.title_lines)
+            lines.push_back(utf8_text(t));
+        while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
+            lines.pop_back();
+    }
+    if (lines.empty() && !book.records.empty())
+        lines.push_back(utf8_text(book.records.front().title));
+    return lines;
+}
+
+std::string one_line_title(const BoundBook& book)
+{
+    std::string title;
+    for (const std::string& line : title_lines(book)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos)
+            continue;
+        if (!title.empty())
+            title += ' ';
+        title += line.substr(first, line.find_last_not_of(' ') - first + 1);
+    }
+    return title.empty() ? "Untitled book" : title;
+}
+
+std::string program_command(const std::vector<std::string>& lines)
+{
+    if (lines.empty() || lines.front().empty() || lines.front()[0] != '#')
+        return {};
+    const std::string& first = lines.front();
+    const std::string command = first.size() >= 3 ? first.substr(2) : std::string();
+    return command.empty() ? " " : command;
+}
+
+bool is_program_line(std::string_view line) { return line.size() >= 2 && line[1] == '#'; }
+
+DefinitionLinks::DefinitionLinks(const BoundBook& book)
+{
+    for (size_t k = 0; k < book.definition_entries.size(); ++k)
+        by_word_.emplace(upper_case(book.definition_entries[k].word), static_cast<int>(k + 1));
+}
+
+int DefinitionLinks::entry_of(std::string_view word) const
+{
+    const auto it = by_word_.find(upper_case(word));
+    return it == by_word_.end() ? 0 : it->second;
+}
+
+std::vector<ShownRun> shown_runs(std::string_view line)
+{
+    const ShownLine shown = show_line(line);
+    std::vector<ShownRun> runs;
+    const bool has_word = !shown.literal && !shown.word.empty();
+    // The word's run: its blank before, the word, its blank after (when still in the line).
+    const size_t word_first = has_word ? shown.word_start - 1 : std::string::npos;
+    const size_t word_end = has_word ? std::min(shown.word_start + shown.word_length + 1, shown.text.size()) : 0;
+    size_t i = 0;
+    while (i < shown.text.size()) {
+        ShownRun run;
+        size_t end = i;
+        if (i == word_first) {
+            run.kind = ShownRun::Kind::word;
+            run.word = utf8_text(shown.word);
+            end = word_end;
+        } else {
+            run.kind = shown.emphasised[i] ? ShownRun::Kind::emphasis : ShownRun::Kind::plain;
+            while (end < shown.text.size() && end != word_first && shown.emphasised[end] == shown.emphasised[i])
+                ++end;
+        }
+        run.text = utf8_text(shown.text.substr(i, end - i));
+        runs.push_back(std::move(run));
+        i = end;
+    }
+    return runs;
+}
+
+std::string escaped(std::string_view utf8)
+{
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace octavo::pack

@@ -1,0 +1,63 @@
+// What every export form reads from a bound book: the title, chapters as shown, the
+// definitions and the links to them, the PC palette.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/bound_book.h"
+#include "format/markup.h"
+
+namespace octavo::pack {
+
+// The PC palette entry of colour n (0..15; above, the low four bits) as "#RRGGBB".
+std::string pc_colour(uint8_t n);
+
+// The book's title: its title lines up to the last non-empty one, or in a book of one
+// chapter the chapter's title. UTF-8.
+std::vector<std::string> title_lines(const BoundBook& book);
+// The same on one line, for metadata.
+std::string one_line_title(const BoundBook& book);
+
+// A chapter that runs a program: its command line; empty for a text chapter.
+std::string program_command(const std::vector<std::string>& lines);
+
+// A definition line that runs a program (its second character "#").
+bool is_program_line(std::string_view line);
+
+// The definitions by the word as looked up (a to z folded): the entry number from 1, the
+// first entry of a word winning as in the reader.
+class DefinitionLinks {
+public:
+    explicit DefinitionLinks(const BoundBook& book);
+    int entry_of(std::string_view word) const; // 0: not defined
+private:
+    std::map<std::string, int> by_word_;
+};
+
+// A run of a shown line's characters that looks alike: plain, emphasised, or the
+// hypertext word with its two blanks. Text in UTF-8.
+struct ShownRun {
+    enum class Kind { plain, emphasis, word } kind = Kind::plain;
+    std::string text;
+    std::string word;   // for a word run: the word as looked up
+};
+std::vector<ShownRun> shown_runs(std::string_view line);
+
+// Text in UTF-8 with &, <, > and " written as entities.
+std::string escaped(std::string_view utf8);
+
+// --- markup shared by the page and the EPUB ---------------------------------------------
+// The style of the 80-column blocks and the palette classes fgN and bgN.
+std::string screen_style();
+// The classes of a colour pair.
+std::string fg_bg(uint8_t fg, uint8_t bg);
+// One chapter line: emphasis and its word in the chapter's colours, the word linked to
+// `target` and its entry number when defined (marked as a note reference in an EPUB).
+std::string html_line(const std::string& line, const ChapterRecord& record, const DefinitionLinks& links,
+                      const std::string& target, bool note_ref);
+
+} // namespace octavo::pack

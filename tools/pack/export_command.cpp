@@ -1,0 +1,116 @@
+// octavo-pack export: a bound book (made here or rebound from DOS) as a web page, an EPUB
+// book or plain text.
+#include <cstdlib>
+#include <ctime>
+#include <ostream>
+
+#include "pack/bound_book.h"
+#include "pack/commands.h"
+#include "pack/export.h"
+#include "pack/output_file.h"
+#include "pack/source_text.h"
+
+namespace octavo::pack {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Now, or SOURCE_DATE_EPOCH when it is set, so that a build can make the same bytes again.
+std::string modified_stamp()
+{
+    std::time_t t = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return stamp;
+}
+
+} // namespace
+
+std::optional<ExportForm> export_form_of_extension(const std::string& path)
+{
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    const std::string ext = lower(path.substr(dot + 1));
+    if (ext == "html" || ext == "htm")
+        return ExportForm::html;
+    if (ext == "epub")
+        return ExportForm::epub;
+    if (ext == "txt")
+        return ExportForm::text;
+    return std::nullopt;
+}
+
+std::optional<ExportForm> export_form_named(const std::string& name)
+{
+    const std::string n = lower(name);
+    if (n == "html")
+        return ExportForm::html;
+    if (n == "epub")
+        return ExportForm::epub;
+    if (n == "txt" || n == "text")
+        return ExportForm::text;
+    return std::nullopt;
+}
+
+int run_export(const std::string& book_path, const std::string& output, const std::optional<std::string>& format,
+               std::ostream& err)
+{
+    const auto fail = [&](const std::string& where, const std::string& message) {
+        err << "octavo-pack: " << where << ": " << message << "\n";
+        return 1;
+    };
+    const auto form = format ? export_form_named(*format) : export_form_of_extension(output);
+    if (!form)
+        return format ? fail(*format, "no such form: html, epub or txt")
+                      : fail(output, "the form is not known from the name: end it in .html, .epub or .txt, "
+                                     "or give --format");
+    const auto content = read_whole_file(book_path);
+    if (!content)
+        return fail(book_path, "cannot read the file");
+    const std::vector<uint8_t> file(content->begin(), content->end());
+    const auto start = find_book_start(file);
+    if (!start)
+        return fail(book_path, "neither a Linux nor a DOS program: no book to export");
+    Problems problems;
+    const BoundBook book = read_bound_book(file, start->offset, book_path, problems);
+    for (const auto& p : problems.list())
+        err << "octavo-pack: warning: " << p.place << ": " << p.message << "\n";
+    if (book.records.empty())
+        return fail(book_path, "no chapter could be read: nothing to export");
+
+    std::vector<uint8_t> bytes;
+    switch (*form) {
+    case ExportForm::html: {
+        const std::string page = export_html(book);
+        bytes.assign(page.begin(), page.end());
+        break;
+    }
+    case ExportForm::epub:
+        bytes = export_epub(book, modified_stamp());
+        break;
+    case ExportForm::text: {
+        const std::string text = export_text(book);
+        bytes.assign(text.begin(), text.end());
+        break;
+    }
+    }
+    std::string error;
+    if (!write_file_atomically(output, bytes, false, error))
+        return fail(output, error);
+    return 0;
+}
+
+} // namespace octavo::pack

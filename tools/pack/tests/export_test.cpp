@@ -1,0 +1,158 @@
+// octavo-pack export: the text form exactly, the same book from a DOS rebind, the form
+// chosen by name, and the EPUB's container as readers expect it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "pack/commands.h"
+#include "pack/export.h"
+#include "pack/export_book.h"
+#include "pack/zip_writer.h"
+#include "support/book_fixtures.h"
+#include "support/temp_dir.h"
+
+using namespace octavo;
+using namespace octavo::pack;
+using namespace octavo::testing;
+
+namespace {
+
+BookSource small_book()
+{
+    BookSource b;
+    b.header.title_lines = {"  The Small Book", "for tests", ""};
+    b.chapters.push_back(chapter("First", {"A `bold` word and a |lamp| here.", "box \xDA\xC4\xBF", "~|a |b| `c`"}));
+    b.chapters.push_back(chapter("Runs", {"#!notes file.txt"}));
+    b.chapters.push_back(chapter("Caf\x82", {"|nowhere| to be found", "", "end"}));
+    DefinitionsSource d;
+    d.window_fg = 15;
+    d.window_bg = 2;
+    DefinitionSource lamp;
+    lamp.word = "Lamp";
+    lamp.lines = {"A light.", " #!NOTES,LAMP.TXT"};
+    d.entries.push_back(lamp);
+    b.definitions = d;
+    return b;
+}
+
+BoundBook bound(const std::vector<uint8_t>& file, uint64_t offset)
+{
+    Problems problems;
+    BoundBook book = read_bound_book(file, offset, "BOOK", problems);
+    EXPECT_TRUE(problems.empty());
+    return book;
+}
+
+} // namespace
+
+TEST(Export, TextIsTheBookAsTheScreenShowsIt)
+{
+    const std::string expected = "  The Small Book\n"
+                                 "for tests\n"
+                                 "\n"
+                                 "First\n"
+                                 "=====\n"
+                                 "\n"
+                                 "A bold word and a  lamp  here.\n"
+                                 "box \u250C\u2500\u2510\n"
+                                 "|a |b| `c`\n"
+                                 "\n"
+                                 "Runs\n"
+                                 "====\n"
+                                 "\n"
+                                 "This chapter runs a program: notes file.txt\n"
+                                 "\n"
+                                 "Caf\u00E9\n"
+                                 "====\n"
+                                 "\n"
+                                 " nowhere  to be found\n"
+                                 "\n"
+                                 "end\n"
+                                 "\n"
+                                 "Definitions\n"
+                                 "===========\n"
+                                 "\n"
+                                 "Lamp\n"
+                                 "----\n"
+                                 "\n"
+                                 "A light.\n"
+                                 " #!NOTES,LAMP.TXT\n"
+                                 "\n";
+    EXPECT_EQ(export_text(bound(bind_book(fake_reader(), small_book()), fake_reader_size)), expected);
+}
+
+#ifdef OCTAVO_READER_PATH
+TEST(Export, ADosBookReboundGivesTheSameForms)
+{
+    TempDir dir;
+    write_file(dir.file("OLD.EXE"), dos_book(small_book(), 3000));
+    std::ostringstream err;
+    ASSERT_EQ(run_rebind(dir.file("OLD.EXE"), dir.file("new"), std::nullopt, std::string(OCTAVO_READER_PATH), false,
+                         err),
+              0)
+        << err.str();
+    for (const char* name : {"out.txt", "out.html"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run_export(dir.file("new"), dir.file(name), std::nullopt, err), 0) << err.str();
+        const auto made = read_file(dir.file(name));
+        const BoundBook book = bound(bind_book(fake_reader(), small_book()), fake_reader_size);
+        const std::string want = std::string(name) == "out.txt" ? export_text(book) : export_html(book);
+        EXPECT_EQ(std::string(made.begin(), made.end()), want);
+    }
+}
+#endif
+
+TEST(Export, PageLinksEachDefinedWordAndShowsProgramsAsText)
+{
+    const std::string page = export_html(bound(bind_book(fake_reader(), small_book()), fake_reader_size));
+    EXPECT_NE(page.find("<a class=\"fg15 bg4\" href=\"#definition-1\"> lamp </a>"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"fg15 bg4\"> nowhere </span>"), std::string::npos); // no definition
+    EXPECT_NE(page.find("<span class=\"fg14\">bold</span>"), std::string::npos);
+    EXPECT_NE(page.find("id=\"definition-1\""), std::string::npos);
+    EXPECT_NE(page.find("This chapter runs a program: notes file.txt"), std::string::npos);
+    EXPECT_NE(page.find("|a |b| `c`"), std::string::npos); // the literal line as it stands
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http://"), std::string::npos);
+    EXPECT_EQ(page.find("https://"), std::string::npos);
+}
+
+TEST(Export, FormFromTheNameOrTheOption)
+{
+    const struct {
+        const char* path;
+        std::optional<ExportForm> form;
+    } names[] = {
+        {"book.html", ExportForm::html}, {"BOOK.HTM", ExportForm::html}, {"a.b/book.epub", ExportForm::epub},
+        {"book.txt", ExportForm::text},  {"book", std::nullopt},         {"dir.html/book", std::nullopt},
+        {"book.pdf", std::nullopt},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(export_form_of_extension(n.path), n.form) << n.path;
+    EXPECT_EQ(export_form_named("EPUB"), ExportForm::epub);
+    EXPECT_EQ(export_form_named("txt"), ExportForm::text);
+    EXPECT_EQ(export_form_named("pdf"), std::nullopt);
+
+    TempDir dir;
+    write_file(dir.file("book"), dos_book(small_book(), 3000));
+    std::ostringstream err;
+    EXPECT_EQ(run_export(dir.file("book"), dir.file("out"), std::nullopt, err), 1);
+    EXPECT_NE(err.str().find("give --format"), std::string::npos);
+    EXPECT_EQ(run_export(dir.file("book"), dir.file("out"), std::string("txt"), err), 0);
+    write_file(dir.file("plain"), {'n', 'o'});
+    EXPECT_EQ(run_export(dir.file("plain"), dir.file("x.txt"), std::nullopt, err), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.txt")));
+}
+
+TEST(Export, EpubStartsWithItsStoredMimetype)
+{
+    const auto epub = export_epub(bound(bind_book(fake_reader(), small_book()), fake_reader_size), "2024-01-01T00:00:00Z");
+    ASSERT_GT(epub.size(), 60u);
+    // The first local header: signature, stored, no extra field, then the name and its text.
+    EXPECT_EQ(std::string(epub.begin(), epub.begin() + 4), "PK\x03\x04");
+    EXPECT_EQ(epub[8] | (epub[9] << 8), 0);   // stored
+    EXPECT_EQ(epub[28] | (epub[29] << 8), 0); // no extra field
+    EXPECT_EQ(std::string(epub.begin() + 30, epub.begin() + 38), "mimetype");
+    EXPECT_EQ(std::string(epub.begin() + 38, epub.begin() + 58), "application/epub+zip");
+    EXPECT_EQ(crc32_of({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);
+}
