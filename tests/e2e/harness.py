@@ -6,6 +6,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -311,9 +312,29 @@ class PaneTest(unittest.TestCase):
         return pane
 
 
+# The exit status that ctest shows as "Skipped" (SKIP_RETURN_CODE in tests/e2e/CMakeLists.txt).
+SKIPPED = 77
+
+
+def in_ci():
+    return os.environ.get("CI") == "true"
+
+
 def main():
-    unittest.main(verbosity=2)
+    """Runs the file's tests. A skipped test is never a pass: the file exits SKIPPED, and under
+    CI (CI=true), where every program and tool is there, it fails."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            sys.stderr.write(f"skipped: {test.id()}: {reason}\n")
+        if in_ci():
+            sys.stderr.write("CI=true: a skipped test is a failure\n")
+            sys.exit(1)
+        sys.exit(SKIPPED)
+    sys.exit(0)
 
 
 __all__ = ["Pane", "PaneTest", "Cell", "parse_cells", "colour_rgb", "program_path", "main",
-           "signal", "TIMEOUT"]
+           "signal", "TIMEOUT", "SKIPPED", "in_ci"]
