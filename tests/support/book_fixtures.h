@@ -30,4 +30,14 @@ inline pack::ChapterSource chapter(std::string title, std::vector<std::string> l
     return c;
 }
 
+// Lines "PREFIX1SUFFIX" to "PREFIXcountSUFFIX": each one tells where it stands.
+inline std::vector<std::string> numbered_lines(int count, const std::string& prefix = "line ",
+                                               const std::string& suffix = "")
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.push_back(prefix + std::to_string(i) + suffix);
+    return lines;
+}
+
 } // namespace octavo::testing

@@ -51,6 +51,24 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
         {"Shift-F1", {true, KEY_F(13), false}, A::deliver, K::extended, 84},
         {"Ctrl-F10", {true, KEY_F(34), false}, A::deliver, K::extended, 103},
         {"Alt-F12", {true, KEY_F(60), false}, A::deliver, K::extended, 140},
+        {"F0: below the function keys", {true, KEY_F(0), false}, A::drop, K::none, 0},
+        {"Shift-F12", {true, KEY_F(24), false}, A::deliver, K::extended, 136},
+        {"Ctrl-F1", {true, KEY_F(25), false}, A::deliver, K::extended, 94},
+        {"Ctrl-F12", {true, KEY_F(36), false}, A::deliver, K::extended, 138},
+        {"Ctrl-Shift-F1", {true, KEY_F(37), false}, A::deliver, K::extended, 94},
+        {"Ctrl-Shift-F12", {true, KEY_F(48), false}, A::deliver, K::extended, 138},
+        {"Alt-F1", {true, KEY_F(49), false}, A::deliver, K::extended, 104},
+        {"Alt-F10", {true, KEY_F(58), false}, A::deliver, K::extended, 113},
+        {"Alt-F11", {true, KEY_F(59), false}, A::deliver, K::extended, 139},
+        {"keypad Home (A1)", {true, KEY_A1, false}, A::deliver, K::extended, 71},
+        {"keypad PgUp (A3)", {true, KEY_A3, false}, A::deliver, K::extended, 73},
+        {"keypad End (C1)", {true, KEY_C1, false}, A::deliver, K::extended, 79},
+        {"keypad PgDn (C3)", {true, KEY_C3, false}, A::deliver, K::extended, 81},
+        {"Find as Home", {true, KEY_FIND, false}, A::deliver, K::extended, 71},
+        {"Select as End", {true, KEY_SELECT, false}, A::deliver, K::extended, 79},
+        {"Alt-9", {false, '9', true}, A::deliver, K::extended, 128},
+        {"Alt with no scan code: the character", {false, '!', true}, A::deliver, K::character, '!'},
+        {"last ASCII before DEL", {false, 126, false}, A::deliver, K::character, 126},
         {"Shift-Tab", {true, KEY_BTAB, false}, A::deliver, K::extended, 15},
         {"Alt-P", {false, 'p', true}, A::deliver, K::extended, 25},
         {"Alt-Shift-P", {false, 'P', true}, A::deliver, K::extended, 25},
@@ -107,13 +125,31 @@ TEST(TerminalKeys, EveryAltLetterHasItsPcScanCode)
 
 TEST(TerminalMouse, PressesAndWheelOnly)
 {
-    EXPECT_EQ(decode_mouse(BUTTON1_PRESSED)->kind, K::mouse_left);
-    EXPECT_EQ(decode_mouse(BUTTON3_PRESSED)->kind, K::mouse_right);
-    EXPECT_EQ(decode_mouse(BUTTON4_PRESSED)->kind, K::wheel_up);
-    EXPECT_EQ(decode_mouse(BUTTON5_PRESSED)->kind, K::wheel_down);
-    EXPECT_FALSE(decode_mouse(BUTTON1_RELEASED).has_value());
-    EXPECT_FALSE(decode_mouse(REPORT_MOUSE_POSITION).has_value());
-    EXPECT_FALSE(decode_mouse(0).has_value());
+    const std::pair<mmask_t, K> cases[] = {
+        {BUTTON1_PRESSED, K::mouse_left},
+        {BUTTON1_CLICKED, K::mouse_left},
+        {BUTTON1_DOUBLE_CLICKED, K::mouse_left},
+        {BUTTON3_PRESSED, K::mouse_right},
+        {BUTTON3_CLICKED, K::mouse_right},
+        {BUTTON3_DOUBLE_CLICKED, K::mouse_right},
+        {BUTTON4_PRESSED, K::wheel_up},
+        {BUTTON5_PRESSED, K::wheel_down},
+        {BUTTON1_PRESSED | BUTTON3_PRESSED, K::mouse_left}, // the left button first
+        {BUTTON1_RELEASED, K::none},
+        {BUTTON3_RELEASED, K::none},
+        {BUTTON2_PRESSED, K::none},
+        {BUTTON1_TRIPLE_CLICKED, K::none},
+        {BUTTON4_RELEASED, K::none},
+        {REPORT_MOUSE_POSITION, K::none},
+        {0, K::none},
+    };
+    for (const auto& [state, kind] : cases) {
+        SCOPED_TRACE(state);
+        const auto e = decode_mouse(state);
+        EXPECT_EQ(e.has_value(), kind != K::none);
+        if (e)
+            EXPECT_EQ(e->kind, kind);
+    }
 }
 
 TEST(TerminalColours, DosOrderBecomesAnsiOrder)
