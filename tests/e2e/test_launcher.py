@@ -112,9 +112,12 @@ class LauncherTest(PaneTest):
         pane = self.open_menu()
         before = pane.lines()
         self.choose(pane, 0)
-        pane.send_keys("x", "Enter", "Escape", "q")
-        pane.wait_keys_taken()
-        self.assertIn(QUESTION, pane.text())
+        # One at a time: Enter after a key that wrongly closed the question would open the
+        # chapter and ask again, and Esc with the next key would be an Alt key.
+        for key in ("x", "Enter", "Escape", "q"):
+            pane.send_keys(key)
+            pane.wait_keys_taken()
+            self.assertIn(QUESTION, pane.text(), f"after {key}")
         pane.send_keys("n")
         pane.wait_gone(QUESTION)
         pane.wait_for(HINT)
