@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/colours.h"
@@ -101,6 +102,22 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
 
 TEST(TerminalKeys, EveryExtraSequenceNamesAKeyTheReaderTakes)
 {
+    // The ways terminals send the reader's keys that terminfo entries often leave out: the
+    // cursor keys in either cursor mode, Home and End three ways, F1 to F4 two ways.
+    const std::pair<std::string_view, int> needed[] = {
+        {"\x1b[A", KEY_UP}, {"\x1bOA", KEY_UP}, {"\x1b[B", KEY_DOWN}, {"\x1bOB", KEY_DOWN},
+        {"\x1b[C", KEY_RIGHT}, {"\x1bOC", KEY_RIGHT}, {"\x1b[D", KEY_LEFT}, {"\x1bOD", KEY_LEFT},
+        {"\x1b[H", KEY_HOME}, {"\x1bOH", KEY_HOME}, {"\x1b[1~", KEY_HOME},
+        {"\x1b[F", KEY_END}, {"\x1bOF", KEY_END}, {"\x1b[4~", KEY_END},
+        {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+        {"\x1bOP", KEY_F(1)}, {"\x1b[11~", KEY_F(1)}, {"\x1bOS", KEY_F(4)}, {"\x1b[14~", KEY_F(4)},
+    };
+    for (const auto& [sequence, key] : needed) {
+        const auto& table = common_key_sequences();
+        const auto found = std::find_if(table.begin(), table.end(), [&](const KeySequence& k) { return k.sequence == sequence; });
+        ASSERT_NE(found, table.end()) << sequence.substr(1);
+        EXPECT_EQ(found->key, key) << sequence.substr(1);
+    }
     for (const KeySequence& k : common_key_sequences()) {
         SCOPED_TRACE(k.sequence + 1);
         EXPECT_EQ(k.sequence[0], '\x1b');
