@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "fuzz_require.h"
 #include "pack/binding.h"
 #include "support/scripted_platform.h"
 #include "run/reader.h"
@@ -108,15 +109,5 @@ inline void script_quit(ScriptedPlatform& p)
         p.later().key(27).key('n').key(27).key(13).key(27).key('q');
 }
 
-// A fault the reader must never have: say which, and crash so the fuzzer keeps the input.
-inline void require_at(bool condition, const char* what, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz: line %d: %s does not hold\n", line, what);
-        std::abort();
-    }
-}
-
 } // namespace octavo::fuzz
 
-#define FUZZ_REQUIRE(condition) ::octavo::fuzz::require_at((condition), #condition, __LINE__)

@@ -1,12 +1,16 @@
 """Drives a program in a detached tmux pane at 80x25: keys in, screen text and colours out."""
 
+import fcntl
 import os
 import re
 import shlex
 import shutil
 import signal
 import subprocess
+import struct
+import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -15,6 +19,10 @@ TMUX = os.environ.get("TMUX_PROGRAM") or shutil.which("tmux") or "tmux"
 TIMEOUT = float(os.environ.get("OCTAVO_E2E_TIMEOUT", "30"))
 
 _counter = 0
+
+# The system calls of a program blocked waiting for input: poll, select, ppoll, pselect6
+# (x86-64), ppoll and pselect6 (arm64).
+_WAIT_SYSCALLS = {"x86_64": ("7", "23", "271", "270"), "aarch64": ("73", "72")}
 
 
 def program_path(variable):
@@ -205,6 +213,36 @@ class Pane:
     def signal(self, signo):
         os.kill(self.pid(), signo)
 
+    def input_waiting(self):
+        """Bytes sent to the pane that its program has not read yet."""
+        tty = self._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        finally:
+            os.close(fd)
+
+    def waits_in_poll(self):
+        """Whether the program is blocked waiting for input or a signal (poll, ppoll, select)."""
+        try:
+            with open(f"/proc/{self.pid()}/syscall", encoding="ascii") as f:
+                return f.read().split()[0] in _WAIT_SYSCALLS.get(os.uname().machine, ())
+        except (OSError, IndexError):
+            pass
+        # Where the system call is hidden (ptrace restricted), the kernel function it sleeps in.
+        try:
+            with open(f"/proc/{self.pid()}/wchan", encoding="ascii") as f:
+                return f.read().strip().startswith(("poll_schedule_timeout", "do_sys_poll", "do_select"))
+        except OSError:
+            return False
+
+    def wait_keys_taken(self, timeout=TIMEOUT):
+        """Waits until the program has read every key sent and waits for more: the keys have
+        had their effect, whatever it was (nothing, for keys that should do nothing)."""
+        def taken():
+            return self.input_waiting() == 0 and self.waits_in_poll()
+        self.wait_until(lambda: taken() and (time.sleep(0.05) or taken()), "the keys to be read")
+
     # --- output -------------------------------------------------------------------------------
     def text(self):
         return self._tmux("capture-pane", "-p", "-t", "0")
@@ -331,9 +369,29 @@ class PaneTest(unittest.TestCase):
         return pane
 
 
+# The exit status that ctest shows as "Skipped" (SKIP_RETURN_CODE in tests/e2e/CMakeLists.txt).
+SKIPPED = 77
+
+
+def in_ci():
+    return os.environ.get("CI") == "true"
+
+
 def main():
-    unittest.main(verbosity=2)
+    """Runs the file's tests. A skipped test is never a pass: the file exits SKIPPED, and under
+    CI (CI=true), where every program and tool is there, it fails."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            sys.stderr.write(f"skipped: {test.id()}: {reason}\n")
+        if in_ci():
+            sys.stderr.write("CI=true: a skipped test is a failure\n")
+            sys.exit(1)
+        sys.exit(SKIPPED)
+    sys.exit(0)
 
 
 __all__ = ["Pane", "PaneTest", "Cell", "parse_cells", "colour_rgb", "program_path", "main",
-           "signal", "TIMEOUT"]
+           "signal", "TIMEOUT", "SKIPPED", "in_ci"]

@@ -44,8 +44,10 @@ def build_book(directory, book_toml, files, name="book"):
         with open(os.path.join(source, file_name), "w", encoding="utf-8") as f:
             f.write(text)
     path = os.path.join(directory, name)
-    subprocess.run([PACK, "build", source, "-o", path, "--reader", READER], check=True,
-                   capture_output=True, timeout=TIMEOUT)
+    built = subprocess.run([PACK, "build", source, "-o", path, "--reader", READER],
+                           capture_output=True, text=True, timeout=TIMEOUT)
+    if built.returncode != 0:
+        raise AssertionError(f"octavo-pack build {source} failed:\n{built.stderr}")
     return path
 
 
@@ -78,14 +80,18 @@ def modal_book(directory, child_seconds=3):
     return book
 
 
+PROGRAM_QUESTION = "Run this program (y/n) ?"
+
+
 def confirm_if_asked(pane, mark):
-    """Answers the question before a book's program runs, when there is one, then waits for
-    `mark`."""
-    screen = pane.wait_until(lambda: (lambda t: t if ("(y/n)" in t or mark in t) else None)(pane.text()),
-                             "the program or the question before it")
-    if mark not in screen:
-        pane.send_keys("y")
-        pane.wait_for(mark)
+    """Answers yes to the question that comes before every program a book runs, then waits
+    for `mark`. The question must be there: a program that runs unasked is a fault."""
+    screen = pane.wait_until(lambda: (lambda t: t if (PROGRAM_QUESTION in t or mark in t) else None)(pane.text()),
+                             "the question before the program")
+    if mark in screen:
+        raise AssertionError(f"the program ran without the question; the screen:\n{screen}")
+    pane.send_keys("y")
+    pane.wait_for(mark)
 
 
 # Each modal state: the keys from the menu, and text that shows the state is up.
@@ -99,7 +105,7 @@ MODAL_STATES = {
     "definition window": (["Enter", "h", "Enter"], "The first letter."),
     "message bar": (["Enter", "h", "End", "Enter"], "That word is not defined."),
     "resume question": (["Down", "Down", "Enter"], "Resume (y/n) ?"),
-    "program question": (["Down", "Enter"], "Run this program (y/n) ?"),
+    "program question": (["Down", "Enter"], PROGRAM_QUESTION),
     "child program": (["Down", "Enter"], CHILD_MARK),
 }
 
@@ -129,6 +135,21 @@ class ModalBookTest(PaneTest):
 
     def files(self):
         return sorted(os.listdir(self.dir))
+
+    def in_every_state(self, act, states=None, **start_args):
+        """For each modal state (all of them unless `states` names some), in its own subtest:
+        a fresh run brought into the state, `act(state, pane)`, and the run must have left the
+        terminal, the directory's files and the positions as they were."""
+        for state in states or MODAL_STATES:
+            with self.subTest(state=state):
+                files = self.files()
+                pane = self.start([self.book], cwd=self.dir, **start_args)
+                try:
+                    enter_state(pane, state)
+                    act(state, pane)
+                    self.ends_clean(pane, files)
+                finally:
+                    pane.close()
 
     def ends_clean(self, pane, files_before):
         self.assertEqual(pane.stty_after(), pane.stty_before())

@@ -3,16 +3,13 @@ book with one changed byte in either summed range is refused with the warning wi
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PaneTest, main, program_path  # noqa: E402
-
-READER = program_path("OCTAVO_READER")
-PACK = program_path("OCTAVO_PACK")
+from harness import PaneTest, main  # noqa: E402
+from hostile_books import PACK, READER, build_book  # noqa: E402
 
 MANIFEST = """
 [[chapter]]
@@ -29,19 +26,7 @@ class BookAccessTest(PaneTest):
     def setUp(self):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="octavo-access-")
-        sources = os.path.join(self.dir, "src")
-        os.mkdir(sources)
-        with open(os.path.join(sources, "book.toml"), "w", encoding="utf-8") as f:
-            f.write(MANIFEST)
-        with open(os.path.join(sources, "only.txt"), "w", encoding="utf-8") as f:
-            f.write(TEXT)
-        self.book = self.build(sources, "ONLY")
-
-    def build(self, sources, name):
-        book = os.path.join(self.dir, name)
-        subprocess.run([PACK, "build", sources, "-o", book, "--reader", READER], check=True,
-                       capture_output=True)
-        return book
+        self.book = build_book(self.dir, MANIFEST, {"only.txt": TEXT}, name="ONLY")
 
     def tearDown(self):
         super().tearDown()
@@ -92,10 +77,8 @@ class BookAccessTest(PaneTest):
     def test_a_byte_between_the_ranges_is_not_checked(self):
         # A long chapter puts coded text well before the second range: a change there is
         # outside both ranges, so the check passes and the chapter opens.
-        sources = os.path.join(self.dir, "src")
-        with open(os.path.join(sources, "only.txt"), "w", encoding="utf-8") as f:
-            f.write("".join(f"Line {i} of a longer chapter, to fill the coded text.\n" for i in range(200)))
-        long_book = self.build(sources, "LONG")
+        text = "".join(f"Line {i} of a longer chapter, to fill the coded text.\n" for i in range(200))
+        long_book = build_book(self.dir, MANIFEST, {"only.txt": text}, name="LONG")
         size = os.path.getsize(long_book)
         book = self.changed_copy("MIDDLE", size - 2000, long_book)
         pane = self.start([book], cwd=self.dir)

@@ -117,11 +117,12 @@ class ChildProgramTest(PaneTest):
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "missing")))
                 pane.close()
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root to become another user")
     def test_swap_directory_not_writable_runs_without_swapping(self):
         os.chmod(self.tmp, 0o555)
-        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self.book]
-        pane = self.open_book(argv=nobody)
+        # Root writes where the mode says no: as root the reader runs as nobody.
+        argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self.book] \
+            if os.geteuid() == 0 else [self.book]
+        pane = self.open_book(argv=argv)
         self.run_chapter(pane, "Ran")
         self.back_in_menu(pane, "Ran")
         self.assertTrue(os.path.exists(self.path("ran.txt")))

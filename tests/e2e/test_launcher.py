@@ -6,17 +6,13 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import TIMEOUT, PaneTest, main, program_path  # noqa: E402
-
-READER = program_path("OCTAVO_READER")
-PACK = program_path("OCTAVO_PACK")
+from harness import PaneTest, main  # noqa: E402
+from hostile_books import PACK, READER, build_book  # noqa: E402
 
 HINT = " ↑↓ to scroll.  Enter to Choose.  Esc to Quit. "
 QUESTION = "Run this program (y/n) ?"
@@ -42,7 +38,9 @@ CHAPTERS = {
     # Lists the swap directory while the reader is swapped out.
     "marker.txt": '# cd sub && ls -a "$TMPDIR" > seen && echo ran > marker\n',
     "where.txt": "# pwd > where\n",
-    "sleep.txt": "# echo started > started; sleep 120; echo slept > slept\n",
+    # Says GO-2 as soon as it is continued: the shell's wait ends for the trap. (A command
+    # line is cut at 70 characters.)
+    "sleep.txt": "# trap \"echo GO-''2\" CONT;>started;sleep 99&until wait;do :;done;>slept\n",
 }
 
 
@@ -56,15 +54,7 @@ class LauncherTest(PaneTest):
     def setUp(self):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="octavo-launcher-")
-        source = self.path("source")
-        os.makedirs(source)
-        with open(os.path.join(source, "book.toml"), "w", encoding="utf-8") as f:
-            f.write(MANIFEST)
-        for name, text in CHAPTERS.items():
-            with open(os.path.join(source, name), "w", encoding="utf-8") as f:
-                f.write(text)
-        subprocess.run([PACK, "build", source, "-o", self.path("book"), "--reader", READER],
-                       check=True, capture_output=True, timeout=TIMEOUT)
+        build_book(self.dir, MANIFEST, CHAPTERS, name="book")
         self.work = self.path("work")
         self.swap = self.path("swap")
         os.makedirs(os.path.join(self.work, "sub"))
@@ -122,9 +112,12 @@ class LauncherTest(PaneTest):
         pane = self.open_menu()
         before = pane.lines()
         self.choose(pane, 0)
-        pane.send_keys("x", "Enter", "Escape", "q")
-        time.sleep(0.5)
-        pane.wait_for(QUESTION)
+        # One at a time: Enter after a key that wrongly closed the question would open the
+        # chapter and ask again, and Esc with the next key would be an Alt key.
+        for key in ("x", "Enter", "Escape", "q"):
+            pane.send_keys(key)
+            pane.wait_keys_taken()
+            self.assertIn(QUESTION, pane.text(), f"after {key}")
         pane.send_keys("n")
         pane.wait_gone(QUESTION)
         pane.wait_for(HINT)
@@ -157,7 +150,7 @@ class LauncherTest(PaneTest):
         pane.send_literal("fg")
         pane.send_keys("Enter")
         pane.wait_for(re.compile(r"e2e\$ fg\s*\n\("))  # the shell names the job it continues
-        time.sleep(0.3)
+        pane.wait_for("GO-2")  # the program has the terminal again
         pane.send_keys("C-c")
         pane.wait_for(HINT)
         self.assertEqual(os.listdir(self.swap), [])

@@ -117,7 +117,9 @@ class MenuTest(PaneTest):
         word_list = pane.settled_output_bytes() - before_list
         sys.stderr.write(f"\nbytes for the title screen and menu: {first_screen}; for one Down in the "
                          f"menu: {one_down}; for the word list: {word_list}\n")
-        self.assertLess(one_down, first_screen)
+        # The bar's old and new rows: two rows of at most 80 characters and their colours,
+        # where the whole screen is thousands.
+        self.assertLess(one_down, 2 * (80 + 20))
         pane.send_keys("Escape")
         pane.wait_gone("►  hypertext ◄")
         self.leave_chapter_and_menu(pane)

@@ -2,17 +2,14 @@
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import TIMEOUT, PaneTest, main, program_path  # noqa: E402
-
-READER = program_path("OCTAVO_READER")
-PACK = program_path("OCTAVO_PACK")
+from harness import TIMEOUT, PaneTest, main  # noqa: E402
+from hostile_books import PACK, READER, build_book  # noqa: E402
 
 MANIFEST = """[book]
 title_lines = ["Print", "", ""]
@@ -39,14 +36,7 @@ class PrintingTest(PaneTest):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="octavo-print-")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        source = os.path.join(self.dir, "source")
-        os.mkdir(source)
-        with open(os.path.join(source, "book.toml"), "w") as f:
-            f.write(MANIFEST)
-        with open(os.path.join(source, "one.txt"), "w") as f:
-            f.write("\n".join(LINES) + "\n")
-        subprocess.run([PACK, "build", source, "-o", self.path("book"), "--reader", READER],
-                       check=True, capture_output=True, timeout=TIMEOUT)
+        build_book(self.dir, MANIFEST, {"one.txt": "\n".join(LINES) + "\n"}, name="book")
         with open(self.path("book.BMK"), "wb") as f:
             f.write(POSITIONS)
 

@@ -4,16 +4,13 @@ the chapter's lines from the top line, in their colours, and a line of scrolling
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PaneTest, colour_rgb, main, program_path, TIMEOUT  # noqa: E402
-
-READER = program_path("OCTAVO_READER")
-PACK = program_path("OCTAVO_PACK")
+from harness import PaneTest, colour_rgb, main  # noqa: E402
+from hostile_books import PACK, READER, build_book  # noqa: E402
 
 LINE_COUNT = 120
 LAST_TOP = LINE_COUNT - 23
@@ -44,18 +41,10 @@ def chapter_lines(seed=11):
     return lines
 
 
-def build_book(directory, lines, scheme):
-    source = os.path.join(directory, "source")
-    os.makedirs(source)
+def book_of(directory, lines, scheme):
     fields = "".join(f'{key} = "{value}"\n' for key, value in scheme.items())
-    with open(os.path.join(source, "book.toml"), "w", encoding="utf-8") as f:
-        f.write('[[chapter]]\ntitle = "Only"\nfile = "text.txt"\npositions_enabled = false\n' + fields)
-    with open(os.path.join(source, "text.txt"), "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
-    book = os.path.join(directory, "BOOK")
-    subprocess.run([PACK, "build", source, "-o", book, "--reader", READER], check=True,
-                   capture_output=True, timeout=TIMEOUT)
-    return book
+    manifest = '[[chapter]]\ntitle = "Only"\nfile = "text.txt"\npositions_enabled = false\n' + fields
+    return build_book(directory, manifest, {"text.txt": "\n".join(lines) + "\n"}, name="BOOK")
 
 
 def near(rgb, want):
@@ -117,7 +106,7 @@ class ScreenUpdateTest(PaneTest):
             with self.subTest(scheme=name):
                 directory = os.path.join(self.dir, name)
                 os.makedirs(directory)
-                book = build_book(directory, self.lines, scheme)
+                book = book_of(directory, self.lines, scheme)
                 pane = self.start([book], cwd=directory)
                 top = 1
                 self.wait_screen(pane, top)
@@ -132,7 +121,7 @@ class ScreenUpdateTest(PaneTest):
                 self.assertEqual(pane.wait_exit(), 0)
 
     def test_one_line_down_costs_a_line_not_a_screen(self):
-        book = build_book(self.dir, self.lines, SCHEMES["book"])
+        book = book_of(self.dir, self.lines, SCHEMES["book"])
         pane = self.start([book], cwd=self.dir, record_output=True)
         self.wait_screen(pane, 1)
         before = pane.settled_output_bytes()

@@ -9,8 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import main  # noqa: E402
-from hostile_books import (MENU_HINT, MODAL_STATES, PACK, PROGRAM_CHOSEN, READER,  # noqa: E402
-                           ModalBookTest, enter_state)
+from hostile_books import MENU_HINT, PACK, PROGRAM_CHOSEN, READER, ModalBookTest  # noqa: E402
 
 
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
@@ -22,24 +21,19 @@ class StopSignalTest(ModalBookTest):
         pane.send_keys("Enter")
 
     def test_stop_and_continue_in_every_state(self):
-        for state in MODAL_STATES:
-            with self.subTest(state=state):
-                files = self.files()
-                pane = self.start([self.book], cwd=self.dir, job_control=True)
-                if state == "child program":
-                    enter_state(pane, state)
-                    self.suspend_and_continue(pane, lambda: pane.send_keys("C-z"))
-                    pane.wait_for(PROGRAM_CHOSEN)
-                    self.assertIn(MENU_HINT, pane.text())
-                else:
-                    enter_state(pane, state)
-                    before = pane.lines()[:25]
-                    self.suspend_and_continue(pane, lambda: pane.signal(signal.SIGTSTP))
-                    pane.wait_until(lambda: pane.lines()[:25] == before, "the screen as it was")
-                pane.signal(signal.SIGTERM)
-                self.assertEqual(pane.wait_exit(), 128 + signal.SIGTERM)
-                self.ends_clean(pane, files)
-                pane.close()
+        def stop_and_continue(state, pane):
+            if state == "child program":
+                self.suspend_and_continue(pane, lambda: pane.send_keys("C-z"))
+                pane.wait_for(PROGRAM_CHOSEN)
+                self.assertIn(MENU_HINT, pane.text())
+            else:
+                before = pane.lines()[:25]
+                self.suspend_and_continue(pane, lambda: pane.signal(signal.SIGTSTP))
+                pane.wait_until(lambda: pane.lines()[:25] == before, "the screen as it was")
+            pane.signal(signal.SIGTERM)
+            self.assertEqual(pane.wait_exit(), 128 + signal.SIGTERM)
+
+        self.in_every_state(stop_and_continue, job_control=True)
 
 
 if __name__ == "__main__":

@@ -3,17 +3,14 @@ window, quitting, and the reading position kept for the next run."""
 
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import shutil
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import PaneTest, main, program_path, TIMEOUT  # noqa: E402
-
-READER = program_path("OCTAVO_READER")
-PACK = program_path("OCTAVO_PACK")
+from harness import PaneTest, main  # noqa: E402
+from hostile_books import PACK, READER, build_book  # noqa: E402
 
 MANIFEST = """[[chapter]]
 title = "Only"
@@ -45,19 +42,6 @@ def prose_lines(count, seed=7):
     return lines
 
 
-def build_book(directory, lines, name="VIEWBOOK"):
-    source = os.path.join(directory, "source")
-    os.makedirs(source)
-    with open(os.path.join(source, "book.toml"), "w", encoding="utf-8") as f:
-        f.write(MANIFEST)
-    with open(os.path.join(source, "text.txt"), "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
-    book = os.path.join(directory, name)
-    subprocess.run([PACK, "build", source, "-o", book, "--reader", READER], check=True,
-                   capture_output=True, timeout=TIMEOUT)
-    return book
-
-
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
 class ViewerTest(PaneTest):
     def setUp(self):
@@ -65,7 +49,7 @@ class ViewerTest(PaneTest):
         self.dir = tempfile.mkdtemp(prefix="octavo-viewer-")
         lines = prose_lines(100)
         lines[49] = "050 the `needle` sits here with a |link| beside it"
-        self.book = build_book(self.dir, lines)
+        self.book = build_book(self.dir, MANIFEST, {"text.txt": "\n".join(lines) + "\n"}, name="VIEWBOOK")
         self.positions = os.path.join(self.dir, "VIEWBOOK.BMK")
 
     def tearDown(self):
@@ -156,7 +140,7 @@ class ViewerTest(PaneTest):
 
     def test_bytes_written_for_one_down(self):
         """Reports what the terminal receives for one line of scrolling and for the first
-        screen; the first screen is the whole picture, one Down only what changed."""
+        screen: one Down sends the new line, not the screen."""
         pane = self.start([self.book], cwd=self.dir, record_output=True)
         self.wait_top(pane, "1/100")
         first_screen = pane.settled_output_bytes()
@@ -164,7 +148,9 @@ class ViewerTest(PaneTest):
         self.wait_top(pane, "2/100")
         one_down = pane.settled_output_bytes() - first_screen
         sys.stderr.write(f"\nbytes for the first screen: {first_screen}; for one Down: {one_down}\n")
-        self.assertLess(one_down, first_screen)
+        # The new line (at most 78 characters), the scroll and the status line's changed
+        # digits; the 24 rows again would be well over 1000.
+        self.assertLess(one_down, 78 + 60)
         pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), 0)
 

@@ -47,4 +47,14 @@ inline std::vector<uint8_t> dos_book(const pack::BookSource& book, uint32_t imag
     return pack::bind_container(image, pack::build_container(book, image_length));
 }
 
+// Lines "PREFIX1SUFFIX" to "PREFIXcountSUFFIX": each one tells where it stands.
+inline std::vector<std::string> numbered_lines(int count, const std::string& prefix = "line ",
+                                               const std::string& suffix = "")
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.push_back(prefix + std::to_string(i) + suffix);
+    return lines;
+}
+
 } // namespace octavo::testing

@@ -27,13 +27,8 @@ inline void show_lines(Reader& r, const std::vector<std::string>& lines, bool pr
     r.book.settings.status_bg = 3;
 }
 
-inline std::vector<std::string> numbered_lines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i)
-        lines.push_back("line |" + std::to_string(i) + "| `of` ten");
-    return lines;
-}
+// Numbered lines with a hypertext word and emphasis, the markup that printing takes out.
+inline std::vector<std::string> marked_lines(int n) { return numbered_lines(n, "line |", "| `of` ten"); }
 
 inline std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 

@@ -33,14 +33,6 @@ constexpr uint8_t link_attr = 0x4F;
 constexpr uint8_t hit_attr = 0x4E;
 constexpr uint8_t status_attr = 0x30;
 
-inline std::vector<std::string> numbered_lines(int count, const std::string& prefix = "line ")
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i)
-        lines.push_back(prefix + std::to_string(i));
-    return lines;
-}
-
 inline pack::BookSource one_chapter(std::vector<std::string> lines, bool print = false, bool positions = true)
 {
     pack::BookSource b;

@@ -157,10 +157,7 @@ TEST(HostileBook, ShortRecordEndsWithADiskReadError)
     for (const auto& b : {base, two_chapters()}) {
         const auto whole = bind(b);
         // Cut inside the chapter record or the header; the self-check's sum goes along.
-        std::vector<uint8_t> cut(whole.begin(), whole.begin() + fake_reader_size + 40);
-        const auto sum = pack::sum_for_binding(cut);
-        for (int i = 0; i < 4; ++i)
-            cut.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+        const auto cut = pack::with_sum({whole.begin(), whole.begin() + fake_reader_size + 40});
         const Outcome out = run_book(cut, std::nullopt);
         EXPECT_EQ(out.exit_code, 1);
         EXPECT_EQ(out.message, read_error);

@@ -166,7 +166,7 @@ TEST(PrintToDisk, OutputErrorsEndTheRunThroughTheReport)
 TEST(PrintToDiskDeathTest, FailedWriteEndsTheRunWithTheWriteError)
 {
     HeadlessRun run(one_chapter_book());
-    show_lines(run.r(), numbered_lines(10));
+    show_lines(run.r(), marked_lines(10));
     run.platform.type("out.txt").key(key::enter).key('x');
     EXPECT_EXIT(
         {

@@ -107,7 +107,7 @@ TEST(PrintScreen, TenLinesToAFileThroughLpt1)
 {
     HeadlessRun run(one_chapter_book());
     use_lpt1(run, run.dir.file("lpt1.out"));
-    const auto lines = numbered_lines(10);
+    const auto lines = marked_lines(10);
     show_lines(run.r(), lines);
 
     print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 10);
@@ -123,7 +123,7 @@ TEST(PrintScreen, TenLinesToAFileThroughLpt1)
 TEST(PrintScreen, NoWindowAndOnlyTheChaptersLines)
 {
     HeadlessRun run(one_chapter_book());
-    const auto lines = numbered_lines(3);
+    const auto lines = marked_lines(3);
     show_lines(run.r(), lines);
     const VideoMemory before = run.screen().video();
 
@@ -136,7 +136,7 @@ TEST(PrintScreen, NoWindowAndOnlyTheChaptersLines)
 TEST(PrintAll, WholeChapterUnderThePrintingBar)
 {
     HeadlessRun run(one_chapter_book());
-    const auto lines = numbered_lines(10);
+    const auto lines = marked_lines(10);
     show_lines(run.r(), lines);
     const VideoMemory before = run.screen().video();
 
@@ -166,7 +166,7 @@ TEST(PrintAll, EmptyChapterThroughLpt1IsOnlyThePageEnd)
 TEST(Printing, DisabledDoesNothingAtAll)
 {
     HeadlessRun run(one_chapter_book());
-    show_lines(run.r(), numbered_lines(5), false);
+    show_lines(run.r(), marked_lines(5), false);
     run.platform.printer_status_byte = 0x00; // not even the readiness message
     run.platform.key('x');
     const int presents = run.platform.present_count();
@@ -183,7 +183,7 @@ TEST(Printing, NotReadyShowsTheMessageAndSendsNothing)
 {
     for (const uint8_t status : {0x80, 0xB0, 0x10, 0x98}) {
         HeadlessRun run(one_chapter_book());
-        show_lines(run.r(), numbered_lines(5));
+        show_lines(run.r(), marked_lines(5));
         run.platform.printer_status_byte = status;
         run.platform.key('x').key('y');
 
@@ -200,7 +200,7 @@ TEST(Printing, NoDeviceIsNotReady)
 {
     HeadlessRun run(one_chapter_book());
     use_lpt1(run, run.dir.file("missing/lpt1.out"));
-    show_lines(run.r(), numbered_lines(2));
+    show_lines(run.r(), marked_lines(2));
     run.platform.key('x');
     print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
@@ -213,7 +213,7 @@ TEST(Printing, FifoNobodyReadsIsNotReadyUntilSomeoneDoes)
     const std::string fifo = run.dir.file("lpt1.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     use_lpt1(run, fifo); // would hang here if opening waited for a reader
-    const auto lines = numbered_lines(3);
+    const auto lines = marked_lines(3);
     show_lines(run.r(), lines);
     run.platform.key('x');
     print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 1, 3);
@@ -234,7 +234,7 @@ TEST(Printing, SpoolerRunsOneJobPerCommand)
 {
     HeadlessRun run(one_chapter_book());
     use_lpt1(run, "|cat > job.tmp && mv job.tmp job-$(ls job-* 2>/dev/null | wc -l).txt");
-    const auto lines = numbered_lines(4);
+    const auto lines = marked_lines(4);
     show_lines(run.r(), lines);
 
     print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
@@ -253,9 +253,9 @@ TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)
     // A chapter larger than a pipe holds, so the failed spooler cannot take it all.
     const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
     const Case cases[] = {
-        {"scripted device refuses", "", numbered_lines(3)},
-        {"full device", "/dev/full", numbered_lines(3)},
-        {"spooler fails after reading", "|cat >/dev/null; exit 3", numbered_lines(3)},
+        {"scripted device refuses", "", marked_lines(3)},
+        {"full device", "/dev/full", marked_lines(3)},
+        {"spooler fails after reading", "|cat >/dev/null; exit 3", marked_lines(3)},
         {"spooler gone before reading", "|exit 3", long_chapter},
     };
     for (const Case& c : cases) {
@@ -286,7 +286,7 @@ TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
     const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
     const Case cases[] = {
         {"FIFO read by nobody once opened", "lpt1.fifo", long_chapter},
-        {"spooler that never ends", "|sleep 3", numbered_lines(2)},
+        {"spooler that never ends", "|sleep 3", marked_lines(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +321,7 @@ TEST(Printing, StalledPrinterWaitEndsAtOnceOnATerminationOrTheBreak)
         {"FIFO read by nobody, SIGTERM", "lpt1.fifo", long_chapter, true, 128 + SIGTERM},
         {"FIFO read by nobody, Ctrl-C", "lpt1.fifo", long_chapter, false, 1},
         {"spooler that takes nothing, SIGTERM", "|sleep 30", long_chapter, true, 128 + SIGTERM},
-        {"spooler that never ends, SIGTERM", "|sleep 30", numbered_lines(2), true, 128 + SIGTERM},
+        {"spooler that never ends, SIGTERM", "|sleep 30", marked_lines(2), true, 128 + SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +359,7 @@ TEST(Printing, StalledPrinterWaitEndsAtOnceOnATerminationOrTheBreak)
 TEST(Printing, FailedScriptedJobIsAWriteFault)
 {
     HeadlessRun run(one_chapter_book());
-    show_lines(run.r(), numbered_lines(2));
+    show_lines(run.r(), marked_lines(2));
     run.platform.printer_job_fails = true;
     run.platform.key('x');
     EXPECT_EQ(run.run([](Reader& r) { print_screen(r.printer, r.line_table, r.book.settings, r.screen, 1, 2); }), 1);

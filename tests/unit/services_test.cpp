@@ -131,7 +131,8 @@ TEST(ErrorTexts, MessagesAndTheSixtyCharacterCut)
 {
     EXPECT_EQ(abnormal_exit_message(2), "Abnormal exit: - Error: 2 - File not found");
     EXPECT_EQ(abnormal_exit_message(255), "Abnormal exit: - BREAK Key pressed.");
-    EXPECT_EQ(abnormal_exit_message(255).size(), 35u);
+    for (int code = 0; code <= 255; ++code) // the message bar holds 60
+        EXPECT_LE(abnormal_exit_message(code).size(), 60u) << code;
     const std::string m207 = abnormal_exit_message(207);
     EXPECT_EQ(m207.size(), 60u);
     EXPECT_EQ(m207.substr(m207.size() - 7), "operati");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/colours.h"
@@ -51,6 +52,24 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
         {"Shift-F1", {true, KEY_F(13), false}, A::deliver, K::extended, 84},
         {"Ctrl-F10", {true, KEY_F(34), false}, A::deliver, K::extended, 103},
         {"Alt-F12", {true, KEY_F(60), false}, A::deliver, K::extended, 140},
+        {"F0: below the function keys", {true, KEY_F(0), false}, A::drop, K::none, 0},
+        {"Shift-F12", {true, KEY_F(24), false}, A::deliver, K::extended, 136},
+        {"Ctrl-F1", {true, KEY_F(25), false}, A::deliver, K::extended, 94},
+        {"Ctrl-F12", {true, KEY_F(36), false}, A::deliver, K::extended, 138},
+        {"Ctrl-Shift-F1", {true, KEY_F(37), false}, A::deliver, K::extended, 94},
+        {"Ctrl-Shift-F12", {true, KEY_F(48), false}, A::deliver, K::extended, 138},
+        {"Alt-F1", {true, KEY_F(49), false}, A::deliver, K::extended, 104},
+        {"Alt-F10", {true, KEY_F(58), false}, A::deliver, K::extended, 113},
+        {"Alt-F11", {true, KEY_F(59), false}, A::deliver, K::extended, 139},
+        {"keypad Home (A1)", {true, KEY_A1, false}, A::deliver, K::extended, 71},
+        {"keypad PgUp (A3)", {true, KEY_A3, false}, A::deliver, K::extended, 73},
+        {"keypad End (C1)", {true, KEY_C1, false}, A::deliver, K::extended, 79},
+        {"keypad PgDn (C3)", {true, KEY_C3, false}, A::deliver, K::extended, 81},
+        {"Find as Home", {true, KEY_FIND, false}, A::deliver, K::extended, 71},
+        {"Select as End", {true, KEY_SELECT, false}, A::deliver, K::extended, 79},
+        {"Alt-9", {false, '9', true}, A::deliver, K::extended, 128},
+        {"Alt with no scan code: the character", {false, '!', true}, A::deliver, K::character, '!'},
+        {"last ASCII before DEL", {false, 126, false}, A::deliver, K::character, 126},
         {"Shift-Tab", {true, KEY_BTAB, false}, A::deliver, K::extended, 15},
         {"Alt-P", {false, 'p', true}, A::deliver, K::extended, 25},
         {"Alt-Shift-P", {false, 'P', true}, A::deliver, K::extended, 25},
@@ -85,6 +104,22 @@ TEST(TerminalKeys, MapToPcCharactersAndScanCodes)
 
 TEST(TerminalKeys, EveryExtraSequenceNamesAKeyTheReaderTakes)
 {
+    // The ways terminals send the reader's keys that terminfo entries often leave out: the
+    // cursor keys in either cursor mode, Home and End three ways, F1 to F4 two ways.
+    const std::pair<std::string_view, int> needed[] = {
+        {"\x1b[A", KEY_UP}, {"\x1bOA", KEY_UP}, {"\x1b[B", KEY_DOWN}, {"\x1bOB", KEY_DOWN},
+        {"\x1b[C", KEY_RIGHT}, {"\x1bOC", KEY_RIGHT}, {"\x1b[D", KEY_LEFT}, {"\x1bOD", KEY_LEFT},
+        {"\x1b[H", KEY_HOME}, {"\x1bOH", KEY_HOME}, {"\x1b[1~", KEY_HOME},
+        {"\x1b[F", KEY_END}, {"\x1bOF", KEY_END}, {"\x1b[4~", KEY_END},
+        {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+        {"\x1bOP", KEY_F(1)}, {"\x1b[11~", KEY_F(1)}, {"\x1bOS", KEY_F(4)}, {"\x1b[14~", KEY_F(4)},
+    };
+    for (const auto& [sequence, key] : needed) {
+        const auto& table = common_key_sequences();
+        const auto found = std::find_if(table.begin(), table.end(), [&](const KeySequence& k) { return k.sequence == sequence; });
+        ASSERT_NE(found, table.end()) << sequence.substr(1);
+        EXPECT_EQ(found->key, key) << sequence.substr(1);
+    }
     for (const KeySequence& k : common_key_sequences()) {
         SCOPED_TRACE(k.sequence + 1);
         EXPECT_EQ(k.sequence[0], '\x1b');
@@ -120,13 +155,32 @@ TEST(TerminalKeys, EveryAltLetterHasItsPcScanCode)
 
 TEST(TerminalMouse, PressesAndWheelOnly)
 {
-    EXPECT_EQ(decode_mouse(BUTTON1_PRESSED)->kind, K::mouse_left);
-    EXPECT_EQ(decode_mouse(BUTTON3_PRESSED)->kind, K::mouse_right);
-    EXPECT_EQ(decode_mouse(BUTTON4_PRESSED)->kind, K::wheel_up);
-    EXPECT_EQ(decode_mouse(BUTTON5_PRESSED)->kind, K::wheel_down);
-    EXPECT_FALSE(decode_mouse(BUTTON1_RELEASED).has_value());
-    EXPECT_FALSE(decode_mouse(REPORT_MOUSE_POSITION).has_value());
-    EXPECT_FALSE(decode_mouse(0).has_value());
+    const std::pair<mmask_t, K> cases[] = {
+        {BUTTON1_PRESSED, K::mouse_left},
+        {BUTTON1_CLICKED, K::mouse_left},
+        {BUTTON1_DOUBLE_CLICKED, K::mouse_left},
+        {BUTTON3_PRESSED, K::mouse_right},
+        {BUTTON3_CLICKED, K::mouse_right},
+        {BUTTON3_DOUBLE_CLICKED, K::mouse_right},
+        {BUTTON4_PRESSED, K::wheel_up},
+        {BUTTON5_PRESSED, K::wheel_down},
+        {BUTTON1_PRESSED | BUTTON3_PRESSED, K::mouse_left}, // the left button first
+        {BUTTON1_RELEASED, K::none},
+        {BUTTON3_RELEASED, K::none},
+        {BUTTON2_PRESSED, K::none},
+        {BUTTON1_TRIPLE_CLICKED, K::none},
+        {BUTTON4_RELEASED, K::none},
+        {REPORT_MOUSE_POSITION, K::none},
+        {0, K::none},
+    };
+    for (const auto& [state, kind] : cases) {
+        SCOPED_TRACE(state);
+        const auto e = decode_mouse(state);
+        EXPECT_EQ(e.has_value(), kind != K::none);
+        if (e) {
+            EXPECT_EQ(e->kind, kind);
+        }
+    }
 }
 
 TEST(TerminalColours, DosOrderBecomesAnsiOrder)

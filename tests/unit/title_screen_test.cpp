@@ -206,6 +206,41 @@ TEST(TitleScreen, FullWidth)
     }
 }
 
+// The ends of the style ranges: 0 and 4 are the first and last frames, 5 and 9 the same
+// with a shadow; 10 is past the range.
+TEST(TitleScreen, FrameStylesAtTheEndsOfTheirRange)
+{
+    struct Case {
+        int style;
+        uint8_t top_left, top, side, bottom_right;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {0, ' ', ' ', ' ', ' ', false},
+        {4, 213, 205, 179, 190, false},
+        {5, ' ', ' ', ' ', ' ', true},
+        {9, 213, 205, 179, 190, true},
+        {10, ' ', ' ', ' ', ' ', false},
+    };
+    const std::string line42(42, 'T');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Painted p(header({line42, "x", ""}, 0, c.style, 0));
+        EXPECT_EQ(p.cell(17, 1), (Cell{c.top_left, box}));
+        EXPECT_EQ(p.cell(40, 1), (Cell{c.top, box}));
+        EXPECT_EQ(p.cell(17, 2), (Cell{c.side, box}));
+        EXPECT_EQ(p.cell(62, 4), (Cell{c.bottom_right, box}));
+        EXPECT_EQ(p.part(2, 18, 61), " " + line42 + " ");
+        if (c.shadow) {
+            EXPECT_EQ(p.cell(63, 2), (Cell{block, shadow}));
+            EXPECT_EQ(p.cell(18, 5), (Cell{block, shadow}));
+        } else {
+            EXPECT_TRUE(p.is_backdrop(63, 2));
+            EXPECT_TRUE(p.is_backdrop(18, 5));
+        }
+    }
+}
+
 TEST(TitleScreen, ValuesBeyondTheirRangesDrawAsTheFirstOfTheirKind)
 {
     const std::array<std::string, 3> lines{"Title", "of the book", ""};

@@ -17,13 +17,19 @@ uint32_t sum_for_binding(std::span<const uint8_t> bytes_without_sum)
     return covered_sum(bytes_without_sum, final_size);
 }
 
+std::vector<uint8_t> with_sum(std::vector<uint8_t> bytes_without_sum)
+{
+    const uint32_t sum = sum_for_binding(bytes_without_sum);
+    for (int i = 0; i < 4; ++i) // little-endian, as the reader reads it
+        bytes_without_sum.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+    return bytes_without_sum;
+}
+
 std::vector<uint8_t> bind_container(std::span<const uint8_t> reader, std::span<const uint8_t> container)
 {
-    ByteWriter w;
-    w.raw(reader);
-    w.raw(container);
-    w.u32(sum_for_binding(w.bytes()));
-    return w.take();
+    std::vector<uint8_t> file(reader.begin(), reader.end());
+    file.insert(file.end(), container.begin(), container.end());
+    return with_sum(std::move(file));
 }
 
 std::vector<uint8_t> bind_book(std::span<const uint8_t> reader, const BookSource& book)

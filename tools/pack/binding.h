@@ -22,6 +22,9 @@ struct FileTooShort : std::runtime_error {
 // when the final file would be shorter than 517 bytes.
 uint32_t sum_for_binding(std::span<const uint8_t> bytes_without_sum);
 
+// `bytes_without_sum` with that sum behind them.
+std::vector<uint8_t> with_sum(std::vector<uint8_t> bytes_without_sum);
+
 // The program file: `reader` exactly as given (it must be the reader's image alone; its
 // length becomes book_offset), the container, and the sum.
 std::vector<uint8_t> bind_book(std::span<const uint8_t> reader, const BookSource& book);

@@ -242,9 +242,7 @@ TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
     auto wrong = dos_book(book, 3000);
     wrong[2] = 0xA0, wrong[3] = 0x00, wrong[4] = 8, wrong[5] = 0;
     wrong.resize(wrong.size() - 4);
-    const uint32_t sum = sum_for_binding(wrong);
-    for (int i = 0; i < 4; ++i)
-        wrong.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+    wrong = with_sum(wrong);
     write_bytes(dir.file("WRONG.EXE"), wrong);
     err.str("");
     EXPECT_EQ(run_rebind(dir.file("WRONG.EXE"), dir.file("b"), std::nullopt, reader_path, false, err), 1);
@@ -256,9 +254,7 @@ TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
     auto headerless = dos_book(book, 3000);
     headerless[0] = 'X';
     headerless.resize(headerless.size() - 4);
-    const uint32_t sum2 = sum_for_binding(headerless);
-    for (int i = 0; i < 4; ++i)
-        headerless.push_back(static_cast<uint8_t>(sum2 >> (8 * i)));
+    headerless = with_sum(headerless);
     write_bytes(dir.file("PLAIN.BIN"), headerless);
     err.str("");
     EXPECT_EQ(run_rebind(dir.file("PLAIN.BIN"), dir.file("c"), std::nullopt, reader_path, false, err), 1);

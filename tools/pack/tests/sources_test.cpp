@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"colour", "bottom_fg = 16", "a\n", ok_defs, "book.toml:2", "bottom_fg: must be 0..15"},
         LimitCase{"colour_name", "bottom_fg = \"purple\"", "a\n", ok_defs, "book.toml:2", "unknown colour"},
         LimitCase{"frame_style", "title_frame_style = 10", "a\n", ok_defs, "book.toml:2", "0..9"},
+        LimitCase{"frame_style_below", "title_frame_style = -1", "a\n", ok_defs, "book.toml:2", "0..9"},
         LimitCase{"menu_frame_style", "menu_frame_style = 5", "a\n", ok_defs, "book.toml:2", "0..4"},
         LimitCase{"align", "title_align = 3", "a\n", ok_defs, "book.toml:2", "0..2"},
         LimitCase{"placement", "title_placement = 4", "a\n", ok_defs, "book.toml:2", "0..3"},
@@ -237,6 +238,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "defs.txt:1", "at most 2000"},
         LimitCase{"text_before_heading", "", "a\n", "stray\n== w\nx\n", "defs.txt:1", "before the first heading"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each limit itself is allowed: the refused value one past it is in the table above.
+TEST(Limits, ValuesAtTheLimitHaveNoProblem)
+{
+    struct AtLimit {
+        const char* name;
+        std::string manifest_extra, chapter_text, definitions;
+    };
+    const AtLimit cases[] = {
+        {"frame style 0", "title_frame_style = 0", "a\n", ok_defs},
+        {"frame style 9", "title_frame_style = 9", "a\n", ok_defs},
+        {"menu frame style 4", "menu_frame_style = 4", "a\n", ok_defs},
+        {"align 2", "title_align = 2", "a\n", ok_defs},
+        {"placement 3", "title_placement = 3", "a\n", ok_defs},
+        {"colour 0", "bottom_fg = 0", "a\n", ok_defs},
+        {"colour 15", "bottom_fg = 15", "a\n", ok_defs},
+        {"title line of 70", "title_lines = [\"" + std::string(70, 't') + "\"]", "a\n", ok_defs},
+        {"program of 70", "exit_program = \"" + std::string(70, 'p') + "\"", "a\n", ok_defs},
+        {"790 lines", "", lines_of(790, "a"), ok_defs},
+        {"line of 81", "", "ok\n" + std::string(81, 'x') + "\n", ok_defs},
+        {"word of 30", "", "a\n", "== " + std::string(30, 'w') + "\nx\n"},
+        {"definition of 19 lines", "", "a\n", "== w\n" + lines_of(19, "x")},
+        {"definition line of 80", "", "a\n", "== w\nok\n" + std::string(80, 'x') + "\n"},
+    };
+    for (const AtLimit& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("book.toml", "[book]\n" + c.manifest_extra + "\n[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
+                               "[[chapter]]\ntitle = \"Two\"\nfile = \"one.txt\"\n"
+                               "[definitions]\nfile = \"defs.txt\"\n");
+        dir.write("one.txt", c.chapter_text);
+        dir.write("defs.txt", c.definitions);
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        for (const auto& p : problems.list())
+            ADD_FAILURE() << p.place << ": " << p.message;
+    }
+}
 
 TEST(Limits, TooManyChaptersAndDefinitions)
 {
