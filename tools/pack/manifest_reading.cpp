@@ -9,6 +9,7 @@
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
 #include "pack/manifest_fields.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
@@ -51,6 +52,23 @@ ChapterRecord default_chapter()
 constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
 
 size_t line_of(const toml::node& node) { return node.source().begin.line; }
+
+// A file that the manifest names, and where it names it.
+struct NamedFile {
+    std::string path;       // the directory joined with the name
+    std::string named_at;   // "book.toml:7:8"
+};
+
+// The file's content, or a problem at the file that says why and which line asked for it.
+std::optional<std::string> read_named(const NamedFile& file, const SourceKind& kind, Problems& problems)
+{
+    std::string error;
+    auto content = read_source(file.path, kind, error);
+    if (!content)
+        problems.add(file.path, std::string("cannot read the ") + kind.name + ": " + error + " (named at " +
+                                    file.named_at + ")");
+    return content;
+}
 
 // Reads the known keys of one manifest table and reports the others.
 class TableReader {
@@ -110,7 +128,7 @@ public:
         return converted;
     }
 
-    std::optional<std::string> path(std::string_view key)
+    std::optional<NamedFile> path(std::string_view key, const std::filesystem::path& dir)
     {
         const auto* node = get(key);
         if (!node)
@@ -120,7 +138,8 @@ public:
             fail(*node, key, "must be a file name in quotes");
             return std::nullopt;
         }
-        return s;
+        const auto& begin = node->source().begin;
+        return NamedFile{(dir / *s).string(), place_in(file_, begin.line, begin.column)};
     }
 
     void finish()
@@ -213,13 +232,6 @@ const toml::table* sub_table(const toml::table& root, std::string_view key, cons
     return node->as_table();
 }
 
-std::vector<uint8_t> read_bytes(const std::string& path, bool& ok)
-{
-    const auto content = read_whole_file(path);
-    ok = content.has_value();
-    return content ? std::vector<uint8_t>(content->begin(), content->end()) : std::vector<uint8_t>{};
-}
-
 void read_book_table(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems)
 {
     const std::string& file = out.manifest_file;
@@ -243,17 +255,15 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
         reader.small_value(f.name, f.kind, f.max, header.*f.member);
     reader.text("startup_program", header.startup_program, 70);
     reader.text("exit_program", header.exit_program, 70);
-    if (auto font = reader.path("font")) {
-        const std::string font_path = (dir / *font).string();
-        bool ok = false;
-        const auto bytes = read_bytes(font_path, ok);
-        std::string error;
-        if (!ok)
-            problems.add(font_path, "cannot read the font file");
-        else if (auto patterns = font_patterns(bytes, error))
-            out.book.font = std::move(*patterns);
-        else
-            problems.add(font_path, error);
+    if (auto font = reader.path("font", dir)) {
+        if (const auto content = read_named(*font, font_source, problems)) {
+            const std::vector<uint8_t> bytes(content->begin(), content->end());
+            std::string error;
+            if (auto patterns = font_patterns(bytes, error))
+                out.book.font = std::move(*patterns);
+            else
+                problems.add(font->path, error);
+        }
     }
     reader.finish();
 }
@@ -285,12 +295,10 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         reader.text("title", chapter.record.title, 50);
         read_chapter_fields(reader, chapter.record);
         std::string text_file;
-        if (auto name = reader.path("file")) {
-            text_file = (dir / *name).string();
-            if (auto content = read_whole_file(text_file))
-                chapter.lines = text_lines(*content, text_file, problems);
-            else
-                problems.add(text_file, "cannot read the chapter's text file");
+        if (auto named = reader.path("file", dir)) {
+            text_file = named->path;
+            if (auto content = read_named(*named, chapter_source, problems))
+                chapter.lines = text_lines(*content, text_file, problems, chapter_line_limit);
         } else {
             problems.add(place_in(file, line_of(item)), "the chapter needs a text file: file = \"...\"");
         }
@@ -313,15 +321,13 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     defs.window_bg = default_window_bg;
     reader.small_value("window_fg", FieldKind::colour, 15, defs.window_fg);
     reader.small_value("window_bg", FieldKind::colour, 15, defs.window_bg);
-    if (auto name = reader.path("file")) {
-        out.definitions_file = (dir / *name).string();
-        if (auto content = read_whole_file(out.definitions_file)) {
-            const auto lines = text_lines(*content, out.definitions_file, problems);
+    if (auto named = reader.path("file", dir)) {
+        out.definitions_file = named->path;
+        if (auto content = read_named(*named, definitions_source, problems)) {
+            const auto lines = text_lines(*content, out.definitions_file, problems, definitions_line_limit);
             auto parsed = parse_definitions(lines, out.definitions_file, problems);
             defs.entries = std::move(parsed.entries);
             out.definition_heading_lines = std::move(parsed.heading_lines);
-        } else {
-            problems.add(out.definitions_file, "cannot read the definitions file");
         }
     } else {
         problems.add(place_in(out.manifest_file, line_of(*root.get("definitions"))),
@@ -338,9 +344,10 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
     BookSources out;
     out.manifest_file = (dir / manifest_name).string();
     out.book.header = default_header();
-    const auto content = read_whole_file(out.manifest_file);
+    std::string error;
+    const auto content = read_source(out.manifest_file, manifest_source, error);
     if (!content) {
-        problems.add(out.manifest_file, "cannot read the manifest");
+        problems.add(out.manifest_file, "cannot read the manifest: " + error);
         return out;
     }
     toml::table root;

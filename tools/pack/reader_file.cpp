@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "pack/source_text.h"
+#include "pack/source_file.h"
 #include "format/elf_image.h"
 
 namespace octavo::pack {
@@ -49,9 +49,10 @@ std::optional<std::string> default_reader_path()
 
 std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::string& error)
 {
-    const auto content = read_whole_file(path);
+    std::string why;
+    const auto content = read_source(path, program_source, why);
     if (!content) {
-        error = "cannot read the reader " + path;
+        error = "cannot read the reader: " + why;
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(content->begin(), content->end());

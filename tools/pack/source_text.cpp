@@ -1,8 +1,6 @@
 // UTF-8 source text against CP437 lines.
 #include "pack/source_text.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "format/cp437.h"
@@ -70,7 +68,7 @@ std::string place_in(const std::string& file, size_t line, size_t column)
 }
 
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
-                                    Problems& problems)
+                                    Problems& problems, std::optional<LineLimit> limit)
 {
     std::vector<std::string> lines;
     std::string_view rest = content;
@@ -84,6 +82,8 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        if (limit && number > limit->max)
+            continue;
         std::string error;
         size_t column = 0;
         if (auto converted = convert_line(line, error, column)) {
@@ -93,6 +93,10 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             lines.emplace_back();
         }
     }
+    if (limit && number > limit->max)
+        problems.add(place_in(file_name, limit->max + 1), std::string(limit->what) + " has " +
+                                                              std::to_string(number) + " lines (at most " +
+                                                              std::to_string(limit->max) + ")");
     return lines;
 }
 
@@ -119,18 +123,6 @@ std::string utf8_lines(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         out += utf8_text(line) + "\n";
     return out;
-}
-
-std::optional<std::string> read_whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(content).str();
 }
 
 } // namespace octavo::pack

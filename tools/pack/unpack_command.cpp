@@ -8,6 +8,7 @@
 #include "pack/definitions_file.h"
 #include "pack/manifest.h"
 #include "pack/output_file.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
@@ -63,9 +64,10 @@ bool dir_is_free(const fs::path& dir)
 
 int run_unpack(const std::string& book_path, const std::string& dir, bool force, std::ostream& err)
 {
-    const auto content = read_whole_file(book_path);
+    std::string error;
+    const auto content = read_source(book_path, program_source, error);
     if (!content) {
-        err << "octavo-pack: " << book_path << ": cannot read the file\n";
+        err << "octavo-pack: " << book_path << ": cannot read the book: " << error << "\n";
         return 1;
     }
     const std::vector<uint8_t> file(content->begin(), content->end());
@@ -109,7 +111,6 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         files.emplace_back(font_file, std::string(source.font->begin(), source.font->end()));
     files.emplace_back(manifest_name, manifest_text(source, chapter_files, definitions_file, font_file));
     for (const auto& [name, text] : files) {
-        std::string error;
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
             err << "octavo-pack: " << error << "\n";

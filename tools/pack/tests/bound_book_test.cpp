@@ -37,8 +37,7 @@ const std::vector<uint8_t>& reader_image()
 
 std::vector<uint8_t> bytes_of(const std::string& path)
 {
-    const auto s = read_whole_file(path);
-    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+    return octavo::testing::read_file(path);
 }
 
 void write_bytes(const std::string& path, std::span<const uint8_t> bytes)

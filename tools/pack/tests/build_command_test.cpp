@@ -23,8 +23,7 @@ const std::string reader = "/proc/self/exe"; // any ELF program serves as the re
 
 std::vector<uint8_t> bytes_of(const std::string& path)
 {
-    const auto s = read_whole_file(path);
-    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+    return octavo::testing::read_file(path);
 }
 
 void write_sources(const TempDir& dir)
@@ -81,7 +80,7 @@ TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
         EXPECT_EQ(run_build(scratch.file("src"), scratch.file("new-book"), c.reader_path, err), 1) << c.what;
         EXPECT_EQ(run_build(scratch.file("src"), scratch.file("old-book"), c.reader_path, err), 1) << c.what;
         EXPECT_FALSE(std::filesystem::exists(scratch.file("new-book"))) << c.what;
-        EXPECT_EQ(*read_whole_file(scratch.file("old-book")), "previous") << c.what;
+        EXPECT_EQ(bytes_of(scratch.file("old-book")), (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'})) << c.what;
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.path()))
             ++entries;
