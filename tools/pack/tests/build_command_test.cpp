@@ -6,6 +6,7 @@
 
 #include "pack/binding.h"
 #include "pack/commands.h"
+#include "pack/reader_file.h"
 #include "pack/source_text.h"
 #include "format/byte_reader.h"
 #include "format/book_records.h"
@@ -48,7 +49,11 @@ TEST(BuildCommand, WritesAnExecutableBookThatReadsBack)
     EXPECT_EQ(program_file_sum(file), stored_sum(file));
     const auto offset = elf_image_length(file);
     ASSERT_TRUE(offset);
-    ASSERT_EQ(*offset, bytes_of(reader).size());
+    std::string error;
+    const auto image = loadable_image(bytes_of(reader), error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(*offset, image->size());
+    EXPECT_TRUE(std::equal(image->begin(), image->end(), file.begin()));
     ByteReader prefix(std::span<const uint8_t>(file).subspan(*offset));
     EXPECT_EQ(prefix.u8(), 2);
     prefix.u32();

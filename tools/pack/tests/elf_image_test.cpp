@@ -6,8 +6,10 @@
 
 #include "format/byte_reader.h"
 #include "format/elf_image.h"
+#include "pack/reader_file.h"
 
 using namespace octavo;
+using octavo::pack::loadable_image;
 
 namespace {
 
@@ -153,6 +155,56 @@ TEST(ElfImageLength, IsTheWholeOfAProgramWithNothingAppended)
         bound.insert(bound.end(), 5000, 0x11);
         EXPECT_EQ(elf_image_length(bound), bytes.size()) << path;
     }
+}
+
+// A book carries only what the system loads of its reader.
+TEST(LoadableImage, EndsAtTheLastSegmentAndDeclaresNoSections)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"debugging sections behind the segments", elf(64, {{0, 1000}, {1000, 500}}, 9000, {{1, 1500, 7000}}, 9128),
+         1500},
+        {"the program header table last", elf(2000, {{0, 1000}}, 0, {}, 2056), 2056},
+        {"already without sections", elf(64, {{0, 4321}}, 0, {}, 4321), 4321},
+    };
+    for (const auto& c : cases) {
+        auto with_book = c.file;
+        with_book.resize(with_book.size() + 777, 0xAB);
+        std::string error;
+        const auto image = loadable_image(with_book, error);
+        ASSERT_TRUE(image) << c.what << ": " << error;
+        EXPECT_EQ(image->size(), c.expected) << c.what;
+        EXPECT_EQ(elf_image_length(*image), c.expected) << c.what; // where the reader will find its book
+        auto expected = std::vector<uint8_t>(c.file.begin(), c.file.begin() + static_cast<long>(c.expected));
+        std::fill_n(expected.begin() + 0x28, 8, uint8_t{0});
+        std::fill_n(expected.begin() + 0x3C, 4, uint8_t{0});
+        EXPECT_EQ(*image, expected) << c.what;
+    }
+    std::string error;
+    EXPECT_EQ(loadable_image(elf(64, {}, 100, {{1, 0, 50}}, 200), error), std::nullopt);
+    EXPECT_EQ(error, "an ELF file without program segments");
+    EXPECT_EQ(loadable_image({'M', 'Z', 0x90, 0}, error), std::nullopt);
+    EXPECT_EQ(error, "no complete 64-bit ELF image");
+}
+
+TEST(LoadableImage, LeavesTheDebuggingInformationOfARealProgramOut)
+{
+    const auto program = read_file("/proc/self/exe");
+    const std::string debug_name = ".debug_info";
+    const auto holds = [&](const std::vector<uint8_t>& bytes) {
+        return std::search(bytes.begin(), bytes.end(), debug_name.begin(), debug_name.end()) != bytes.end();
+    };
+    std::string error;
+    const auto image = loadable_image(program, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_FALSE(holds(*image));
+    EXPECT_LT(image->size(), program.size());
+    EXPECT_EQ(elf_image_length(*image), image->size());
+    EXPECT_TRUE(std::equal(image->begin() + 64, image->end(), program.begin() + 64));
 }
 
 } // namespace
