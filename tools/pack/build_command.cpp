@@ -10,20 +10,23 @@
 
 namespace octavo::pack {
 
-bool report(const Problems& problems, std::ostream& err)
+bool report(const Problems& problems, std::ostream& err, bool strict)
 {
+    const char* warning = strict ? "octavo-pack: " : "octavo-pack: warning: ";
+    for (const auto& n : problems.notes())
+        err << "octavo-pack: note: " << n.place << ": " << n.message << "\n";
     for (const auto& w : problems.warnings())
-        err << "octavo-pack: warning: " << w.place << ": " << w.message << "\n";
+        err << warning << w.place << ": " << w.message << "\n";
     for (const auto& p : problems.list())
         err << "octavo-pack: " << p.place << ": " << p.message << "\n";
-    return problems.empty();
+    return problems.empty() && (!strict || problems.warnings().empty());
 }
 
 int run_build(const std::string& source_dir, const std::string& output,
-              const std::optional<std::string>& reader, std::ostream& err)
+              const std::optional<std::string>& reader, std::ostream& err, const BuildOptions& options)
 {
     Problems problems;
-    const auto sources = load_sources(source_dir, problems);
+    const auto sources = load_sources(source_dir, problems, options.transliterate);
     check_sources(sources, problems);
     std::optional<std::vector<uint8_t>> reader_image;
     const auto reader_path = reader ? reader : default_reader_path();
@@ -35,7 +38,7 @@ int run_build(const std::string& source_dir, const std::string& output,
         if (!reader_image)
             problems.add(*reader_path, error);
     }
-    if (!report(problems, err))
+    if (!report(problems, err, options.strict))
         return 1;
     try {
         const auto file = bind_book(*reader_image, sources.book);

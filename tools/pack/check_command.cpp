@@ -9,26 +9,35 @@
 
 namespace octavo::pack {
 
-int run_check(const std::string& path, std::ostream& out, std::ostream& err)
+int run_check(const std::string& path, std::ostream& out, std::ostream& err, const BuildOptions& options)
 {
     Problems problems;
     std::error_code ec;
     std::string error;
     if (std::filesystem::is_directory(path, ec)) {
-        check_sources(load_sources(path, problems), problems);
+        check_sources(load_sources(path, problems, options.transliterate), problems);
     } else if (const auto content = read_source(path, program_source, error)) {
         const std::vector<uint8_t> file(content->begin(), content->end());
-        if (const auto start = find_book_start(file))
+        const auto start = find_book_start(file);
+        if (start && start->offset >= file.size())
+            problems.add(path, "a reader with no book bound to it: there is no book to check");
+        else if (start)
             read_bound_book(file, start->offset, path, problems);
         else
             problems.add(path, "neither a Linux nor a DOS program: no book to check");
     } else {
         problems.add(path, "cannot read the book: " + error);
     }
-    if (!report(problems, err))
-        return 1;
-    out << path << ": no problems found\n";
-    return 0;
+    const bool passed = report(problems, err, options.strict);
+    const auto count = [](size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const size_t warnings = problems.warnings().size();
+    if (problems.empty() && warnings == 0)
+        out << path << ": no problems found\n";
+    else
+        out << path << ": " << count(problems.list().size(), "problem") << ", " << count(warnings, "warning") << "\n";
+    return passed ? 0 : 1;
 }
 
 } // namespace octavo::pack

@@ -11,15 +11,22 @@
 
 namespace octavo::pack {
 
-// Prints problems and warnings; true when there are no problems.
-bool report(const Problems& problems, std::ostream& err);
+// How build, check and preview treat the sources.
+struct BuildOptions {
+    bool strict = false;          // warnings count as problems
+    bool transliterate = false;   // characters without a PC form are replaced from the table
+};
+
+// Prints warnings and problems; true when there are no problems (and, with `strict`, no
+// warnings).
+bool report(const Problems& problems, std::ostream& err, bool strict = false);
 
 int run_build(const std::string& source_dir, const std::string& output,
-              const std::optional<std::string>& reader, std::ostream& err);
+              const std::optional<std::string>& reader, std::ostream& err, const BuildOptions& options = {});
 
-// Lists every problem of a bound book or of a source directory; `out` gets a line
-// when there is none.
-int run_check(const std::string& path, std::ostream& out, std::ostream& err);
+// Lists every problem and warning of a bound book or of a source directory; `out` gets a
+// line that sums them up.
+int run_check(const std::string& path, std::ostream& out, std::ostream& err, const BuildOptions& options = {});
 
 // Writes the sources of a bound book into `dir` (new or empty). A book with problems,
 // a wrong sum among them, is unpacked only with `force`.

@@ -24,9 +24,11 @@ struct BookSources {
     std::vector<size_t> definition_heading_lines;
 };
 
-// Reads `dir`/book.toml and every file it names. Each problem is added with its place;
-// whatever could be read is returned.
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems);
+// Reads `dir`/book.toml and every file it names. Each problem is added with its place, and
+// each warning of chapter markup that the reader shows otherwise than an author may mean;
+// whatever could be read is returned. With `transliterate`, characters without a PC form
+// are replaced from the table (transliteration.h) and each replacement is noted.
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate = false);
 
 // The limits of the format on the texts (chapters, lines, coded sizes, definitions).
 void check_sources(const BookSources& sources, Problems& problems);

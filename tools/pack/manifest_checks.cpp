@@ -32,10 +32,8 @@ void check_chapter(const ChapterSource& chapter, const std::string& file, Proble
         if (p2 == std::string::npos)
             continue;
         const std::string word = line.substr(p1 + 1, p2 - p1 - 1);
-        if (word.size() > 30)
-            problems.warn(place_in(file, i + 1), "the word between the bars is longer than 30 characters: "
-                                                 "the reader shows no link");
-        else if (have_definitions && !defined.count(upper_case(word)))
+        // A longer word makes no link: a markup warning of its own.
+        if (word.size() <= 30 && have_definitions && !defined.count(upper_case(word)))
             problems.warn(place_in(file, i + 1), "|" + utf8_text(word) + "| has no definition");
     }
     const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();

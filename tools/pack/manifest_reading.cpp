@@ -1,6 +1,7 @@
 // Reading book.toml: every BookHeader and ChapterRecord field by its own name, with defaults.
 #include "pack/manifest.h"
 
+#include <algorithm>
 #include <set>
 
 #include <toml++/toml.h>
@@ -53,6 +54,63 @@ constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
 
 size_t line_of(const toml::node& node) { return node.source().begin.line; }
 
+std::string place_of(const std::string& file, const toml::source_region& where)
+{
+    return place_in(file, where.begin.line, where.begin.column);
+}
+
+// Edits (an insertion, a deletion, a change, or two neighbours swapped) from a to b.
+size_t edit_distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean \"title\"?" for the nearest known name, when one is near enough to be a slip.
+std::string did_you_mean(std::string_view name, const std::set<std::string>& known)
+{
+    std::string best;
+    size_t best_distance = 3;
+    for (const auto& k : known) {
+        const size_t d = edit_distance(name, k);
+        if (d < best_distance && d * 3 <= std::max(name.size(), k.size())) {
+            best = k;
+            best_distance = d;
+        }
+    }
+    return best.empty() ? "" : "; did you mean \"" + best + "\"?";
+}
+
+// toml++ says "Error while parsing table header: expected ']', saw '\n'": one sentence here.
+std::string toml_error_sentence(std::string_view description)
+{
+    std::string s(description);
+    constexpr std::string_view lead = "Error while parsing ";
+    if (s.starts_with(lead)) {
+        const size_t colon = s.find(": ");
+        const std::string what = s.substr(lead.size(), colon - lead.size());
+        s = "not valid TOML in this " + what + (colon == std::string::npos ? "" : ": " + s.substr(colon + 2));
+    } else {
+        s = "not valid TOML: " + s;
+    }
+    for (size_t at; (at = s.find("saw '\n'")) != std::string::npos;)
+        s.replace(at, 8, "found the end of the line");
+    for (size_t at; (at = s.find("saw ")) != std::string::npos;)
+        s.replace(at, 4, "found ");
+    std::erase(s, '\n');
+    return s;
+}
+
 // A file that the manifest names, and where it names it.
 struct NamedFile {
     std::string path;       // the directory joined with the name
@@ -86,7 +144,7 @@ public:
 
     void fail(const toml::node& node, std::string_view key, const std::string& message)
     {
-        problems_.add(place_in(file_, line_of(node)), std::string(key) + ": " + message);
+        problems_.add(place_of(file_, node.source()), std::string(key) + ": " + message);
     }
 
     void small_value(std::string_view key, FieldKind kind, int max, uint8_t& out)
@@ -146,8 +204,8 @@ public:
     {
         for (const auto& [key, node] : table_) {
             if (!known_.count(std::string(key.str())))
-                problems_.add(place_in(file_, key.source().begin.line),
-                              "unknown field \"" + std::string(key.str()) + "\" in " + section_);
+                problems_.add(place_of(file_, key.source()), "unknown field \"" + std::string(key.str()) + "\" in " +
+                                                                 section_ + did_you_mean(key.str(), known_));
         }
     }
 
@@ -225,7 +283,7 @@ const toml::table* sub_table(const toml::table& root, std::string_view key, cons
     if (!node)
         return nullptr;
     if (!node->is_table()) {
-        problems.add(place_in(file, line_of(*node)), "\"" + std::string(key) + "\" must be a table [" +
+        problems.add(place_of(file, node->source()), "\"" + std::string(key) + "\" must be a table [" +
                                                          std::string(key) + "]");
         return nullptr;
     }
@@ -268,8 +326,11 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     reader.finish();
 }
 
-void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems)
+void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
+                   TextReading how)
 {
+    how.limit = chapter_line_limit;
+    how.chapter_markup = true;
     const std::string& file = out.manifest_file;
     ChapterRecord defaults = default_chapter();
     if (const auto* table = sub_table(root, "chapter_defaults", file, problems)) {
@@ -286,7 +347,7 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
     for (const auto& item : *list) {
         const auto* table = item.as_table();
         if (!table) {
-            problems.add(place_in(file, line_of(item)), "each chapter must be a [[chapter]] table");
+            problems.add(place_of(file, item.source()), "each chapter must be a [[chapter]] table");
             continue;
         }
         ChapterSource chapter;
@@ -298,9 +359,9 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         if (auto named = reader.path("file", dir)) {
             text_file = named->path;
             if (auto content = read_named(*named, chapter_source, problems))
-                chapter.lines = text_lines(*content, text_file, problems, chapter_line_limit);
+                chapter.lines = text_lines(*content, text_file, problems, how);
         } else {
-            problems.add(place_in(file, line_of(item)), "the chapter needs a text file: file = \"...\"");
+            problems.add(place_of(file, item.source()), "the chapter needs a text file: file = \"...\"");
         }
         reader.finish();
         out.book.chapters.push_back(std::move(chapter));
@@ -310,8 +371,9 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
 }
 
 void read_definitions(const toml::table& root, const std::filesystem::path& dir, BookSources& out,
-                      Problems& problems)
+                      Problems& problems, TextReading how)
 {
+    how.limit = definitions_line_limit;
     const auto* table = sub_table(root, "definitions", out.manifest_file, problems);
     if (!table)
         return;
@@ -324,13 +386,13 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     if (auto named = reader.path("file", dir)) {
         out.definitions_file = named->path;
         if (auto content = read_named(*named, definitions_source, problems)) {
-            const auto lines = text_lines(*content, out.definitions_file, problems, definitions_line_limit);
+            const auto lines = text_lines(*content, out.definitions_file, problems, how);
             auto parsed = parse_definitions(lines, out.definitions_file, problems);
             defs.entries = std::move(parsed.entries);
             out.definition_heading_lines = std::move(parsed.heading_lines);
         }
     } else {
-        problems.add(place_in(out.manifest_file, line_of(*root.get("definitions"))),
+        problems.add(place_of(out.manifest_file, root.get("definitions")->source()),
                      "[definitions] needs its file: file = \"...\"");
     }
     reader.finish();
@@ -339,7 +401,7 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
 
 } // namespace
 
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate)
 {
     BookSources out;
     out.manifest_file = (dir / manifest_name).string();
@@ -354,23 +416,28 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
     try {
         root = toml::parse(*content, out.manifest_file);
     } catch (const toml::parse_error& e) {
-        problems.add(place_in(out.manifest_file, e.source().begin.line), std::string(e.description()));
+        problems.add(place_of(out.manifest_file, e.source()), toml_error_sentence(e.description()));
         return out;
     }
+    const std::set<std::string> sections = {"book", "chapter_defaults", "chapter", "definitions"};
     for (const auto& [key, node] : root) {
-        const auto k = key.str();
-        if (k != "book" && k != "chapter_defaults" && k != "chapter" && k != "definitions")
-            problems.add(place_in(out.manifest_file, key.source().begin.line),
-                         "unknown section \"" + std::string(k) + "\"");
+        if (!sections.count(std::string(key.str())))
+            problems.add(place_of(out.manifest_file, key.source()),
+                         "unknown section \"" + std::string(key.str()) + "\"" + did_you_mean(key.str(), sections));
     }
+    CharacterTally tally;
+    TextReading how;
+    how.transliterate = transliterate;
+    how.tally = &tally;
     read_book_table(root, dir, out, problems);
-    read_chapters(root, dir, out, problems);
-    read_definitions(root, dir, out, problems);
+    read_chapters(root, dir, out, problems, how);
+    read_definitions(root, dir, out, problems, how);
+    tally.report(problems, transliterate);
     // A single-chapter book opens its chapter at once: it has no title screen or menu.
     if (const auto* book = root.get("book"); book && book->is_table() && out.book.chapters.size() == 1) {
         for (const auto& [key, node] : *book->as_table())
             if (key.str() != "font") {
-                problems.warn(place_in(out.manifest_file, key.source().begin.line),
+                problems.warn(place_of(out.manifest_file, key.source()),
                               "a book of one chapter has no title screen or menu: \"" + std::string(key.str()) +
                                   "\" is not used");
             }

@@ -98,6 +98,11 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
         return fail(old_book, "cannot read the book: " + error);
     const std::vector<uint8_t> old(content->begin(), content->end());
 
+    if (const auto start = find_book_start(old); start && !start->dos)
+        return fail(old_book, start->offset >= old.size()
+                                  ? "a Linux reader with no book bound to it: there is nothing to rebind; nothing written"
+                                  : "already a book for Linux, bound to its reader: there is nothing to rebind; "
+                                    "nothing written");
     if (old.size() < min_program_file_size)
         return fail(old_book, "too short to hold a program, a book and its sum");
     if (program_file_sum(old) != stored_sum(old) && !force)

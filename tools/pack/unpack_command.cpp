@@ -76,6 +76,10 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         err << "octavo-pack: " << book_path << ": neither a Linux nor a DOS program: no book to unpack\n";
         return 1;
     }
+    if (start->offset >= file.size()) {
+        err << "octavo-pack: " << book_path << ": a reader with no book bound to it: there is no book to unpack\n";
+        return 1;
+    }
     Problems problems;
     const auto book = read_bound_book(file, start->offset, book_path, problems);
     if (!problems.empty() && !force) {
