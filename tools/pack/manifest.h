@@ -8,6 +8,7 @@
 
 #include "pack/book_source.h"
 #include "pack/colours.h"
+#include "pack/manifest_fields.h"
 #include "pack/problems.h"
 
 namespace octavo::pack {
@@ -33,9 +34,20 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
 // The limits of the format on the texts (chapters, lines, coded sizes, definitions).
 void check_sources(const BookSources& sources, Problems& problems);
 
-// The manifest that describes `book` with every field written out; chapter i reads
-// `chapter_files[i]`. Used to unpack a bound book.
+// What a field left out of the manifest stands for.
+BookHeader default_header();
+ChapterRecord default_chapter();
+constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
+
+// The manifest that describes `book` as an author would write it: values that all
+// chapters share under [chapter_defaults], values equal to the defaults left out; chapter
+// i reads `chapter_files[i]`. Used to unpack a bound book.
 std::string manifest_text(const BookSource& book, const std::vector<std::string>& chapter_files,
                           const std::string& definitions_file, const std::string& font_file);
+
+// A field's value as the manifest writes it: a colour by name, a flag as true or false.
+std::string manifest_value(FieldKind kind, uint8_t value, int max);
+// A CP437 text as a TOML string.
+std::string manifest_string(const std::string& cp437);
 
 } // namespace octavo::pack
