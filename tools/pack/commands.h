@@ -32,6 +32,15 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
 // a wrong sum among them, is unpacked only with `force`.
 int run_unpack(const std::string& book, const std::string& dir, bool force, std::ostream& err);
 
+// Writes a small book into `dir` (new or empty) that builds as it stands: a manifest that
+// names every field with its default, two chapters with each kind of markup, definitions.
+int run_new(const std::string& dir, std::ostream& err);
+
+// Builds the book into a temporary file, runs it in this terminal (at `chapter` when
+// given) and removes the file when it ends; the status is the reader's.
+int run_preview(const std::string& source_dir, const std::optional<std::string>& chapter,
+                const std::optional<std::string>& reader, const BuildOptions& options, std::ostream& err);
+
 // Moves a book from behind a DOS program (or from `offset`) behind the Linux reader.
 int run_rebind(const std::string& old_book, const std::string& new_book, const std::optional<uint64_t>& offset,
                const std::optional<std::string>& reader, bool force, std::ostream& err);

@@ -1,4 +1,5 @@
 // octavo-pack: builds, checks, unpacks and rebinds books for the Octavo reader.
+#include <cctype>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -66,9 +67,29 @@ int main(int argc, char** argv)
     build->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
         ->type_name("PATH");
 
+    const auto source_flags = [&](CLI::App* command) {
+        command->add_flag("--strict", options.strict, "Treat warnings as errors");
+        command->add_flag("--transliterate", options.transliterate,
+                          "Replace characters without a PC form from the table in octavo-pack(1)");
+    };
+    source_flags(build);
+
     std::string check_path;
     auto* check = app.add_subcommand("check", "List every problem of a book or of its sources");
     check->add_option("BOOK_OR_DIR", check_path, "A bound book, or a source directory")->required();
+    source_flags(check);
+
+    std::string new_dir;
+    auto* start = app.add_subcommand("new", "Write a small book to start from into a new directory");
+    start->add_option("DIR", new_dir, "A new or empty directory")->required();
+
+    std::optional<std::string> chapter;
+    auto* preview = app.add_subcommand("preview", "Build a book into a temporary file and open it here");
+    preview->add_option("SOURCE_DIR", source_dir, "Directory holding book.toml and the texts")->required();
+    preview->add_option("CHAPTER", chapter, "Open this chapter (a number) instead of the title screen");
+    preview->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
+        ->type_name("PATH");
+    source_flags(preview);
 
     std::string unpack_book, unpack_dir;
     bool force = false;
@@ -99,13 +120,23 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-')
             return usage_error(app, "unknown command \"" + std::string(argv[1]) + "\"");
-        return usage_error(app, e.what());
+        if (app.get_subcommands().empty() && argc == 1)
+            return usage_error(app, "no command given");
+        std::string message = e.what();
+        // CLI11's sentences start in capitals; names in capitals stay so.
+        if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1])))
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        return usage_error(app, message);
     }
     using namespace octavo::pack;
     if (*build)
         return run_build(source_dir, output, reader, std::cerr, options);
     if (*check)
         return run_check(check_path, std::cout, std::cerr, options);
+    if (*start)
+        return run_new(new_dir, std::cerr);
+    if (*preview)
+        return run_preview(source_dir, chapter, reader, options, std::cerr);
     if (*unpack)
         return run_unpack(unpack_book, unpack_dir, force, std::cerr);
     if (*rebind)

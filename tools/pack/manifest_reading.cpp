@@ -69,8 +69,9 @@ std::string toml_error_sentence(std::string_view description)
     } else {
         s = "not valid TOML: " + s;
     }
-    for (size_t at; (at = s.find("saw '\n'")) != std::string::npos;)
-        s.replace(at, 8, "found the end of the line");
+    constexpr std::string_view saw_line_end = "saw '\\n'";
+    for (size_t at; (at = s.find(saw_line_end)) != std::string::npos;)
+        s.replace(at, saw_line_end.size(), "found the end of the line");
     for (size_t at; (at = s.find("saw ")) != std::string::npos;)
         s.replace(at, 4, "found ");
     std::erase(s, '\n');
