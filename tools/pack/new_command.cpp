@@ -89,7 +89,9 @@ std::string welcome(const std::string& given)
            "    octavo-pack build " + dir + " -o mybook\n"
            "    ./mybook\n"
            "\n"
-           "or open it at once with  octavo-pack preview " + dir + "\n"
+           "or open it at once, without writing a book file:\n"
+           "\n"
+           "    octavo-pack preview " + dir + "\n"
            "\n"
            "Lines hold at most 81 characters, and 78 or fewer read best.\n";
 }

@@ -17,6 +17,19 @@ namespace {
 
 const std::string reader = "/proc/self/exe";
 
+TEST(NewCommand, ItsTextFitsWhateverTheDirectoryIsCalled)
+{
+    TempDir dir;
+    // The text names a short plain directory as given, any other as "DIR".
+    const std::string at_most = dir.file("");
+    for (const auto& name : {at_most + std::string(40 - at_most.size(), 'd'), at_most + std::string(60, 'd'),
+                             at_most + "caf\u00E9 |`x`|"}) {
+        std::ostringstream err;
+        ASSERT_EQ(run_new(name, err), 0) << err.str();
+        ASSERT_EQ(run_build(name, name + ".book", reader, err, {.strict = true}), 0) << err.str();
+    }
+}
+
 TEST(NewCommand, WritesABookThatBuildsAndChecksClean)
 {
     TempDir dir;
