@@ -21,6 +21,8 @@ struct FileTooShort : std::runtime_error {
 // The final file is four bytes longer, which moves its second range. Throws FileTooShort
 // when the final file would be shorter than 517 bytes.
 uint32_t sum_for_binding(std::span<const uint8_t> bytes_without_sum);
+// The same for the reader followed by the container, without joining them.
+uint32_t sum_for_binding(std::span<const uint8_t> reader, std::span<const uint8_t> container);
 
 // The program file: `reader` exactly as given (it must be the reader's image alone; its
 // length becomes book_offset), the container, and the sum.

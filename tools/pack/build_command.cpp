@@ -1,4 +1,5 @@
 // octavo-pack build: sources to a bound book.
+#include <limits>
 #include <ostream>
 
 #include "pack/binding.h"
@@ -26,8 +27,8 @@ int run_build(const std::string& source_dir, const std::string& output,
               const std::optional<std::string>& reader, std::ostream& err, const BuildOptions& options)
 {
     Problems problems;
-    const auto sources = load_sources(source_dir, problems, options.transliterate);
-    check_sources(sources, problems);
+    // The reader first: its file, with its debugging information, is read and let go
+    // before the texts take their memory.
     std::optional<std::vector<uint8_t>> reader_image;
     const auto reader_path = reader ? reader : default_reader_path();
     if (!reader_path) {
@@ -38,12 +39,25 @@ int run_build(const std::string& source_dir, const std::string& output,
         if (!reader_image)
             problems.add(*reader_path, error);
     }
+    // Each chapter is coded as it is read: its lines would take three times the memory.
+    const auto sources = load_sources(source_dir, problems, options.transliterate,
+                                      [&](ChapterSource& chapter, const std::string& file) {
+                                          code_chapter(chapter, file, problems);
+                                      });
+    check_sources(sources, problems);
     if (!report(problems, err, options.strict))
         return 1;
     try {
-        const auto file = bind_book(*reader_image, sources.book);
+        if (reader_image->size() > std::numeric_limits<uint32_t>::max())
+            throw UnrepresentableBook("the reader is larger than 4 GiB");
+        const auto container = build_container(sources.book, static_cast<uint32_t>(reader_image->size()));
+        uint8_t sum[4];
+        const uint32_t value = sum_for_binding(*reader_image, container);
+        for (int i = 0; i < 4; ++i)
+            sum[i] = static_cast<uint8_t>(value >> (8 * i));
+        const std::span<const uint8_t> parts[] = {*reader_image, container, sum};
         std::string error;
-        if (!write_file_atomically(output, file, true, error)) {
+        if (!write_file_atomically(output, parts, true, error)) {
             err << "octavo-pack: " << error << "\n";
             return 1;
         }

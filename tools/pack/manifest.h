@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct BookSources {
     std::string manifest_file;
     std::vector<std::string> chapter_files;          // one per chapter
     std::vector<size_t> chapter_manifest_lines;      // the line of each [[chapter]]
+    // Each chapter's hypertext words with their line numbers, for the definitions check.
+    std::vector<std::vector<std::pair<size_t, std::string>>> chapter_links;
     std::string definitions_file;                    // empty: none
     std::vector<size_t> definition_heading_lines;
 };
@@ -29,10 +32,19 @@ struct BookSources {
 // each warning of chapter markup that the reader shows otherwise than an author may mean;
 // whatever could be read is returned. With `transliterate`, characters without a PC form
 // are replaced from the table (transliteration.h) and each replacement is noted.
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate = false);
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate = false,
+                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read = {});
 
-// The limits of the format on the texts (chapters, lines, coded sizes, definitions).
+// The limits of the format on the texts (chapters, lines, coded sizes, definitions). A
+// chapter already coded (see code_chapter) was checked when it was coded.
 void check_sources(const BookSources& sources, Problems& problems);
+
+// The limits on one chapter's text: its lines, their length, its coded size.
+void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems);
+
+// Checks the chapter's text and replaces its lines by its code table and coded text,
+// which take about a third of their memory. The build does this as each chapter is read.
+void code_chapter(ChapterSource& chapter, const std::string& file, Problems& problems);
 
 // What a field left out of the manifest stands for.
 BookHeader default_header();

@@ -293,8 +293,24 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     reader.finish();
 }
 
+// The word between the first two bars of each line that makes a link, as the reader finds it.
+std::vector<std::pair<size_t, std::string>> links_of(const std::vector<std::string>& lines)
+{
+    std::vector<std::pair<size_t, std::string>> links;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view shown = std::string_view(lines[i]).substr(0, 80);
+        if (shown.find("~|") != std::string_view::npos)
+            continue; // a literal line has no hypertext word
+        const size_t p1 = shown.find('|');
+        const size_t p2 = p1 == std::string_view::npos ? p1 : shown.find('|', p1 + 1);
+        if (p2 != std::string_view::npos && p2 - p1 - 1 <= 30)
+            links.emplace_back(i + 1, std::string(shown.substr(p1 + 1, p2 - p1 - 1)));
+    }
+    return links;
+}
+
 void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
-                   TextReading how)
+                   TextReading how, const std::function<void(ChapterSource&, const std::string&)>& chapter_read)
 {
     how.limit = chapter_line_limit;
     how.chapter_markup = true;
@@ -331,6 +347,9 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
             problems.add(place_of(file, item.source()), "the chapter needs a text file: file = \"...\"");
         }
         reader.finish();
+        out.chapter_links.push_back(links_of(chapter.lines));
+        if (chapter_read)
+            chapter_read(chapter, text_file);
         out.book.chapters.push_back(std::move(chapter));
         out.chapter_files.push_back(text_file);
         out.chapter_manifest_lines.push_back(line_of(item));
@@ -401,7 +420,8 @@ ChapterRecord default_chapter()
     return c;
 }
 
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate)
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate,
+                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read)
 {
     BookSources out;
     out.manifest_file = (dir / manifest_name).string();
@@ -430,7 +450,7 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
     how.transliterate = transliterate;
     how.tally = &tally;
     read_book_table(root, dir, out, problems);
-    read_chapters(root, dir, out, problems, how);
+    read_chapters(root, dir, out, problems, how, chapter_read);
     read_definitions(root, dir, out, problems, how);
     tally.report(problems, transliterate);
     // A single-chapter book opens its chapter at once: it has no title screen or menu.

@@ -56,13 +56,14 @@ std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::st
         error = "cannot read the reader: " + why;
         return std::nullopt;
     }
-    auto image = loadable_image(std::vector<uint8_t>(content->begin(), content->end()), why);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(content->data()), content->size());
+    auto image = loadable_image(bytes, why);
     if (!image)
         error = "not the reader program: " + why;
     return image;
 }
 
-std::optional<std::vector<uint8_t>> loadable_image(std::vector<uint8_t> program, std::string& error)
+std::optional<std::vector<uint8_t>> loadable_image(std::span<const uint8_t> program, std::string& error)
 {
     constexpr size_t header_size = 64, program_header_size = 56;
     const auto length = elf_image_length(program);
@@ -71,7 +72,7 @@ std::optional<std::vector<uint8_t>> loadable_image(std::vector<uint8_t> program,
         return std::nullopt;
     }
     const auto field = [&](size_t at, size_t size) {
-        ByteReader r(std::span<const uint8_t>(program).subspan(at, size));
+        ByteReader r(program.subspan(at, size));
         return size == 2 ? uint64_t{r.u16()} : uint64_t{r.u32()} | uint64_t{r.u32()} << 32;
     };
     const uint64_t phoff = field(0x20, 8), phentsize = field(0x36, 2), phnum = field(0x38, 2);
@@ -85,11 +86,11 @@ std::optional<std::vector<uint8_t>> loadable_image(std::vector<uint8_t> program,
         const size_t entry = static_cast<size_t>(phoff + i * phentsize);
         end = std::max(end, field(entry + 8, 8) + field(entry + 32, 8)); // p_offset + p_filesz
     }
-    program.resize(static_cast<size_t>(end));
+    std::vector<uint8_t> image(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(end));
     // No section header table: e_shoff, e_shnum and e_shstrndx.
-    std::fill_n(program.begin() + 0x28, 8, uint8_t{0});
-    std::fill_n(program.begin() + 0x3C, 4, uint8_t{0});
-    return program;
+    std::fill_n(image.begin() + 0x28, 8, uint8_t{0});
+    std::fill_n(image.begin() + 0x3C, 4, uint8_t{0});
+    return image;
 }
 
 } // namespace octavo::pack

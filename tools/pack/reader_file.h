@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,6 @@ std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::st
 // and every segment, with the header saying that there are no sections. Debugging
 // information, symbols and a book already bound behind it are left out, and the reader
 // finds its book right behind the segments, as elf_image_length says.
-std::optional<std::vector<uint8_t>> loadable_image(std::vector<uint8_t> program, std::string& error);
+std::optional<std::vector<uint8_t>> loadable_image(std::span<const uint8_t> program, std::string& error);
 
 } // namespace octavo::pack

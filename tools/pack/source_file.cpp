@@ -73,18 +73,16 @@ std::optional<std::string> read_source(const std::string& path, const SourceKind
         error = too_long(size, kind);
         return std::nullopt;
     }
-    // Read to the end however the size changes meanwhile, but never past the limit.
+    // Read to the end however the size changes meanwhile, but never past the limit, and
+    // without growing the buffer when the size holds: a reader file is megabytes long.
     std::string content(static_cast<size_t>(size), '\0');
     size_t got = 0;
+    char more[4096];
     for (;;) {
-        if (got == content.size()) {
-            if (content.size() > kind.max_bytes) {
-                error = too_long(content.size(), kind) + " (it grew while being read)";
-                return std::nullopt;
-            }
-            content.resize(std::min<uint64_t>(content.size() + 4096, kind.max_bytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), content.data() + got, content.size() - got);
+        const bool at_size = got >= content.size();
+        char* into = at_size ? more : content.data() + got;
+        const size_t room = at_size ? sizeof more : content.size() - got;
+        const ssize_t n = ::read(fd.get(), into, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -93,6 +91,13 @@ std::optional<std::string> read_source(const std::string& path, const SourceKind
         }
         if (n == 0)
             break;
+        if (at_size) {
+            if (got + static_cast<size_t>(n) > kind.max_bytes) {
+                error = too_long(got + static_cast<size_t>(n), kind) + " (it grew while being read)";
+                return std::nullopt;
+            }
+            content.append(more, static_cast<size_t>(n));
+        }
         got += static_cast<size_t>(n);
     }
     content.resize(got);

@@ -187,7 +187,7 @@ TEST(LoadableImage, EndsAtTheLastSegmentAndDeclaresNoSections)
     std::string error;
     EXPECT_EQ(loadable_image(elf(64, {}, 100, {{1, 0, 50}}, 200), error), std::nullopt);
     EXPECT_EQ(error, "an ELF file without program segments");
-    EXPECT_EQ(loadable_image({'M', 'Z', 0x90, 0}, error), std::nullopt);
+    EXPECT_EQ(loadable_image(std::vector<uint8_t>{'M', 'Z', 0x90, 0}, error), std::nullopt);
     EXPECT_EQ(error, "no complete 64-bit ELF image");
 }
 
