@@ -5,9 +5,31 @@
 #include "pack/bound_book.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
+#include "pack/markup_checks.h"
 #include "pack/source_file.h"
+#include "pack/source_text.h"
 
 namespace octavo::pack {
+
+namespace {
+
+// The markup warnings of a source directory, for a bound book: "chapter 2 (Title), line 5, column 3".
+void warn_of_markup(const BoundBook& book, const std::string& name, Problems& problems)
+{
+    for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
+        const auto& lines = book.chapter_lines[i];
+        if (!lines.empty() && lines[0].starts_with('#'))
+            continue; // a program chapter
+        const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
+                                    utf8_text(book.records[i].title) + ")";
+        for (size_t n = 0; n < lines.size(); ++n)
+            for (const auto& w : markup_warnings(lines[n]))
+                problems.warn(chapter + ", line " + std::to_string(n + 1) + ", column " + std::to_string(w.index + 1),
+                              w.message);
+    }
+}
+
+} // namespace
 
 int run_check(const std::string& path, std::ostream& out, std::ostream& err, const BuildOptions& options)
 {
@@ -22,7 +44,7 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
         if (start && start->offset >= file.size())
             problems.add(path, "a reader with no book bound to it: there is no book to check");
         else if (start)
-            read_bound_book(file, start->offset, path, problems);
+            warn_of_markup(read_bound_book(file, start->offset, path, problems), path, problems);
         else
             problems.add(path, "neither a Linux nor a DOS program: no book to check");
     } else {

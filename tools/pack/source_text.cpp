@@ -157,6 +157,7 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         rest.remove_prefix(3);
     size_t number = 0;
     ConvertedLine converted;
+    bool markup = how.chapter_markup;
     const auto unmapped = [&](char32_t c, size_t column) { tally.count(c, place_in(file_name, number, column)); };
     while (!rest.empty()) {
         ++number;
@@ -176,7 +177,9 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             lines.emplace_back();
             continue;
         }
-        if (how.chapter_markup)
+        if (number == 1 && converted.text.starts_with('#'))
+            markup = false; // a program chapter: its first line is a command line, never shown
+        if (markup)
             for (const auto& w : markup_warnings(converted.text))
                 problems.warn(place_in(file_name, number, converted.columns[w.index]), w.message);
         lines.push_back(converted.text);

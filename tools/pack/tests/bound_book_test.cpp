@@ -228,11 +228,19 @@ TEST(Check, ReportsTheSumAndTheExitStatus)
     write_bytes(dir.file("good"), file);
     file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
     write_bytes(dir.file("bad"), file);
+    // The fixture's 81-character line is warned of; it is no problem.
+    const auto cut_line = [&](const std::string& name) {
+        return "octavo-pack: warning: " + dir.file(name) + ": chapter 3 (Chapter 3), line 1, column 81: the screen "
+               "shows the first 80 characters of a line, markup included: this one and any after it are cut off "
+               "(the bars of a link show as blanks and take their columns)\n";
+    };
     std::ostringstream out, err;
     EXPECT_EQ(run_check(dir.file("good"), out, err), 0);
-    EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(run_check(dir.file("bad"), out, err), 1);
-    EXPECT_EQ(err.str().rfind("octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u) << err.str();
+    EXPECT_EQ(err.str(), cut_line("good"));
+    std::ostringstream bad_err;
+    EXPECT_EQ(run_check(dir.file("bad"), out, bad_err), 1);
+    EXPECT_EQ(bad_err.str().rfind(cut_line("bad") + "octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u)
+        << bad_err.str();
     EXPECT_EQ(run_check(OCTAVO_GUIDE_DIR, out, err), 0);
 }
 

@@ -191,17 +191,36 @@ TEST(LoadableImage, EndsAtTheLastSegmentAndDeclaresNoSections)
     EXPECT_EQ(error, "no complete 64-bit ELF image");
 }
 
+// The file ranges of the sections that are not loaded: debugging information, symbols.
+std::vector<std::pair<uint64_t, uint64_t>> unloaded_sections(const std::vector<uint8_t>& program)
+{
+    const auto field = [&](size_t at, size_t size) {
+        ByteReader r(std::span<const uint8_t>(program).subspan(at, size));
+        return size == 2 ? uint64_t{r.u16()} : size == 4 ? uint64_t{r.u32()} : uint64_t{r.u32()} | uint64_t{r.u32()} << 32;
+    };
+    const uint64_t shoff = field(0x28, 8), shentsize = field(0x3A, 2), shnum = field(0x3C, 2);
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (uint64_t i = 0; i < shnum; ++i) {
+        const size_t at = static_cast<size_t>(shoff + i * shentsize);
+        const uint64_t type = field(at + 4, 4), flags = field(at + 8, 8);
+        const uint64_t offset = field(at + 24, 8), size = field(at + 32, 8);
+        constexpr uint64_t alloc = 2, nobits = 8;
+        if (type != 0 && type != nobits && !(flags & alloc) && size > 0)
+            ranges.emplace_back(offset, size);
+    }
+    return ranges;
+}
+
 TEST(LoadableImage, LeavesTheDebuggingInformationOfARealProgramOut)
 {
     const auto program = read_file("/proc/self/exe");
-    const std::string debug_name = ".debug_info";
-    const auto holds = [&](const std::vector<uint8_t>& bytes) {
-        return std::search(bytes.begin(), bytes.end(), debug_name.begin(), debug_name.end()) != bytes.end();
-    };
     std::string error;
     const auto image = loadable_image(program, error);
     ASSERT_TRUE(image) << error;
-    EXPECT_FALSE(holds(*image));
+    const auto unloaded = unloaded_sections(program);
+    ASSERT_FALSE(unloaded.empty()); // a test program keeps at least its symbols
+    for (const auto& [offset, size] : unloaded)
+        EXPECT_GE(offset, image->size()) << "a section of " << size << " bytes at " << offset;
     EXPECT_LT(image->size(), program.size());
     EXPECT_EQ(elf_image_length(*image), image->size());
     EXPECT_TRUE(std::equal(image->begin() + 64, image->end(), program.begin() + 64));

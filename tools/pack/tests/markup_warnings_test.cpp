@@ -53,6 +53,7 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
         {"81 characters with a link", "see |modem| " + std::string(69, 'w'), {{"1:81", cut_off}}},
         {"81 with back-quotes: the last is cut although 79 show", "`" + std::string(78, 'w') + "`x",
          {{"1:81", cut_off}}},
+        {"a program chapter's command line", "# ls | more `x", {}},
         {"markup past column 80 does not count", std::string(80, 'w') + "`", {{"1:81", cut_off}}},
     };
     for (const auto& c : cases) {
@@ -102,6 +103,14 @@ TEST(MarkupWarnings, CheckNeverSaysNoProblemsWhileItWarns)
     std::ostringstream strict_out, strict_err;
     EXPECT_EQ(run_check(dir.file("src"), strict_out, strict_err, {.strict = true}), 1);
     EXPECT_EQ(strict_out.str(), dir.file("src") + ": 0 problems, 1 warning\n");
+
+    // The bound book warns the same, at its chapter, line and column.
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
+    std::ostringstream book_out, book_err;
+    EXPECT_EQ(run_check(dir.file("book"), book_out, book_err), 0);
+    EXPECT_EQ(book_out.str(), dir.file("book") + ": 0 problems, 1 warning\n");
+    EXPECT_EQ(book_err.str(), "octavo-pack: warning: " + dir.file("book") + ": chapter 1 (), line 2, column 4: " +
+                                  open_emphasis + "\n");
 }
 
 } // namespace
