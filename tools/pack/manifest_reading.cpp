@@ -98,8 +98,9 @@ std::optional<std::string> read_named(const NamedFile& file, const SourceKind& k
 // Reads the known keys of one manifest table and reports the others.
 class TableReader {
 public:
-    TableReader(const toml::table& table, std::string section, const std::string& file, Problems& problems)
-        : table_(table), section_(std::move(section)), file_(file), problems_(problems)
+    TableReader(const toml::table& table, std::string section, const std::string& file, Problems& problems,
+                const TextReading& how = {})
+        : table_(table), section_(std::move(section)), file_(file), problems_(problems), how_(how)
     {
     }
 
@@ -140,7 +141,7 @@ public:
             return std::nullopt;
         }
         std::string error;
-        auto converted = cp437_text(*s, error);
+        auto converted = cp437_text(*s, error, how_, place_of(file_, node.source()));
         if (!converted) {
             fail(node, key, error);
             return std::nullopt;
@@ -235,6 +236,7 @@ private:
     const std::string& file_;
     Problems& problems_;
     std::set<std::string> known_;
+    TextReading how_;   // how texts are converted: the book's tally of characters
 };
 
 void read_chapter_fields(TableReader& reader, ChapterRecord& record)
@@ -257,7 +259,8 @@ const toml::table* sub_table(const toml::table& root, std::string_view key, cons
     return node->as_table();
 }
 
-void read_book_table(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems)
+void read_book_table(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
+                     const TextReading& how)
 {
     const std::string& file = out.manifest_file;
     auto& header = out.book.header;
@@ -265,7 +268,7 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     const auto* book = sub_table(root, "book", file, problems);
     if (!book)
         return;
-    TableReader reader(*book, "[book]", file, problems);
+    TableReader reader(*book, "[book]", file, problems, how);
     if (const auto* node = reader.get("title_lines")) {
         const auto* lines = node->as_array();
         if (!lines || lines->size() > 3) {
@@ -335,7 +338,7 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         }
         ChapterSource chapter;
         chapter.record = defaults;
-        TableReader reader(*table, "[[chapter]]", file, problems);
+        TableReader reader(*table, "[[chapter]]", file, problems, how);
         reader.text("title", chapter.record.title, 50);
         read_chapter_fields(reader, chapter.record);
         std::string text_file;
@@ -449,7 +452,7 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
     TextReading how;
     how.transliterate = transliterate;
     how.tally = &tally;
-    read_book_table(root, dir, out, problems);
+    read_book_table(root, dir, out, problems, how);
     read_chapters(root, dir, out, problems, how, chapter_read);
     read_definitions(root, dir, out, problems, how);
     tally.report(problems, transliterate);

@@ -193,23 +193,26 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
     return lines;
 }
 
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error)
+std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how,
+                                      const std::string& place)
 {
     size_t column = 0;
     ConvertedLine converted;
     bool mapped = true;
     const auto unmapped = [&](char32_t c, size_t at) {
-        if (mapped)
+        if (how.tally)
+            how.tally->count(c, place);
+        else if (mapped)
             error = "character " + describe(c) + " has no form in the PC character set (character " +
                     std::to_string(at) + ")";
         mapped = false;
     };
-    if (!convert_line(utf8, false, unmapped, converted, error, column)) {
+    if (!convert_line(utf8, how.tally && how.transliterate, unmapped, converted, error, column)) {
         if (column > 0)
             error += " (character " + std::to_string(column) + ")";
         return std::nullopt;
     }
-    if (!mapped)
+    if (!mapped && !how.tally)
         return std::nullopt;
     return converted.text;
 }

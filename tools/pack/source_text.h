@@ -53,7 +53,10 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
                                     Problems& problems, const TextReading& how = {});
 
 // One line of `content` converted alone (a manifest value); nothing when it cannot be.
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error);
+// With `how.tally`, characters without a PC form are counted there at `place` (and
+// replaced with `how.transliterate`) instead of making it fail.
+std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how = {},
+                                      const std::string& place = {});
 
 // CP437 lines as UTF-8 text, one "\n" after each line.
 std::string utf8_lines(const std::vector<std::string>& lines);

@@ -86,8 +86,8 @@ TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
 TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
 {
     TempDir dir;
-    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[[chapter]]\nfile = \"two.txt\"\n"
-                           "[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("book.toml", "[[chapter]]\ntitle = \"Prices \u2014 in \u20AC\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\nfile = \"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
     dir.write("one.txt", "ok\nprice 5\u20AC, \u20AC\n");
     dir.write("two.txt", "\u2014 \u20AC \uA66E\u200B\n");
     dir.write("defs.txt", "== word\nthe \u2014 dash\n");
@@ -95,10 +95,10 @@ TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
         std::string place, message;
     };
     const std::vector<Expected> plain = {
-        {"one.txt:2:8", "\"\u20AC\" (U+20AC) has no form in the PC character set: 3 times, the first here; write "
-                        "\"EUR\", or build with --transliterate"},
-        {"two.txt:1:1", "\"\u2014\" (U+2014) has no form in the PC character set: 2 times, the first here; write "
-                        "\"--\", or build with --transliterate"},
+        {"book.toml:2:9", "\"\u2014\" (U+2014) has no form in the PC character set: 3 times, the first here; "
+                          "write \"--\", or build with --transliterate"},
+        {"book.toml:2:9", "\"\u20AC\" (U+20AC) has no form in the PC character set: 4 times, the first here; "
+                          "write \"EUR\", or build with --transliterate"},
         {"two.txt:1:5", "\"\uA66E\" (U+A66E) has no form in the PC character set: once, here; there is no "
                         "replacement for it: write it otherwise"},
         {"two.txt:1:6", "U+200B has no form in the PC character set: once, here; leave it out, or build with "
@@ -116,13 +116,14 @@ TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
     const auto sources = load_sources(dir.path(), replaced, true);
     ASSERT_EQ(replaced.list().size(), 1u); // the character without a replacement stays an error
     EXPECT_EQ(replaced.list()[0].message, plain[2].message);
-    const std::vector<std::string> notes = {"replaced \"\u20AC\" (U+20AC) by \"EUR\": 3 times, the first here",
-                                            "replaced \"\u2014\" (U+2014) by \"--\": 2 times, the first here",
+    const std::vector<std::string> notes = {"replaced \"\u2014\" (U+2014) by \"--\": 3 times, the first here",
+                                            "replaced \"\u20AC\" (U+20AC) by \"EUR\": 4 times, the first here",
                                             "dropped U+200B: once, here"};
     ASSERT_EQ(replaced.notes().size(), notes.size());
     for (size_t i = 0; i < notes.size(); ++i)
         EXPECT_EQ(replaced.notes()[i].message, notes[i]);
     EXPECT_EQ(sources.book.chapters[0].lines[1], "price 5EUR, EUR");
+    EXPECT_EQ(sources.book.chapters[0].record.title, "Prices -- in EUR");
     EXPECT_EQ(sources.book.definitions->entries[0].lines[0], "the -- dash");
 }
 
