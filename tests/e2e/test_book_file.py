@@ -36,6 +36,27 @@ def program_sum(body):
     return (sum(body[:512]) + sum(body[size - 517:size - 5])) & 0xFFFFFFFF
 
 
+def elf_image_length(program):
+    """Where the reader's ELF image ends in a program file: the largest end among its header,
+    program header table, segments, section table and sections, as the reader finds it."""
+    phoff, shoff = struct.unpack_from("<QQ", program, 0x20)
+    ehsize, phentsize, phnum, shentsize, shnum = struct.unpack_from("<HHHHH", program, 0x34)
+    end = max(ehsize, 64)
+    if phoff and phnum:
+        end = max(end, phoff + phnum * phentsize)
+        for i in range(phnum):
+            offset, _, _, filesz = struct.unpack_from("<QQQQ", program, phoff + i * phentsize + 8)
+            end = max(end, offset + filesz)
+    if shoff:
+        end = max(end, shoff + shnum * shentsize)
+        for i in range(shnum):
+            kind = struct.unpack_from("<I", program, shoff + i * shentsize + 4)[0]
+            offset, size = struct.unpack_from("<QQ", program, shoff + i * shentsize + 24)
+            if kind not in (0, 8):  # none, or no bits in the file
+                end = max(end, offset + size)
+    return end
+
+
 def dos_book(bound, reader_length, image_length=3000):
     """The container of a bound book moved behind a made-up DOS program of image_length
     bytes (its MZ header says so), every absolute offset moved with it, and a new sum."""
@@ -80,7 +101,7 @@ class BookFileTest(PaneTest):
                        capture_output=True)
         with open(self.bound, "rb") as f:
             bound = f.read()
-        self.dos = self.write("OLDBOOK.EXE", dos_book(bound, os.path.getsize(READER)))
+        self.dos = self.write("OLDBOOK.EXE", dos_book(bound, elf_image_length(bound)))
 
     def tearDown(self):
         super().tearDown()

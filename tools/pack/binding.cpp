@@ -10,11 +10,23 @@ namespace octavo::pack {
 
 uint32_t sum_for_binding(std::span<const uint8_t> bytes_without_sum)
 {
-    const size_t final_size = bytes_without_sum.size() + 4;
+    return sum_for_binding(bytes_without_sum, {});
+}
+
+uint32_t sum_for_binding(std::span<const uint8_t> reader, std::span<const uint8_t> container)
+{
+    const size_t final_size = reader.size() + container.size() + 4;
     if (final_size < min_program_file_size)
         throw FileTooShort("a program file of " + std::to_string(final_size) +
                            " bytes is too short for the self-check (at least 517)");
-    return covered_sum(bytes_without_sum, final_size);
+    // Only the two covered ranges are joined, never the whole file.
+    const auto range = [&](size_t from) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = from; i < from + sum_range_size; ++i)
+            bytes.push_back(i < reader.size() ? reader[i] : container[i - reader.size()]);
+        return bytes;
+    };
+    return byte_sum(range(0)) + byte_sum(range(final_size - second_range_back));
 }
 
 std::vector<uint8_t> with_sum(std::vector<uint8_t> bytes_without_sum)

@@ -21,6 +21,8 @@ struct FileTooShort : std::runtime_error {
 // The final file is four bytes longer, which moves its second range. Throws FileTooShort
 // when the final file would be shorter than 517 bytes.
 uint32_t sum_for_binding(std::span<const uint8_t> bytes_without_sum);
+// The same for the reader followed by the container, without joining them.
+uint32_t sum_for_binding(std::span<const uint8_t> reader, std::span<const uint8_t> container);
 
 // `bytes_without_sum` with that sum behind them.
 std::vector<uint8_t> with_sum(std::vector<uint8_t> bytes_without_sum);

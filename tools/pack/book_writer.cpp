@@ -97,38 +97,47 @@ std::vector<uint8_t> build_container(const BookSource& book, uint32_t book_offse
     const size_t prefix_size =
         single ? single_prefix_size + chapter_record_size : multi_prefix_size + book_header_size;
 
-    std::vector<uint8_t> body; // everything after the prefix
+    // One buffer, the prefix filled in at the end: a book of 250 full chapters is 12 MB, and
+    // neither a second copy nor the slack of a growing vector is wanted.
+    const auto definitions_block =
+        book.definitions ? build_definitions_block(*book.definitions) : std::vector<uint8_t>{};
+    size_t expected = prefix_size + book.chapters.size() * chapter_record_size + definitions_block.size() +
+                      (book.font ? book.font->size() : 0);
+    for (const auto& chapter : book.chapters)
+        expected += chapter.coded ? chapter.coded->size() : 0;
+    std::vector<uint8_t> out(prefix_size);
+    out.reserve(expected);
+    const auto here = [&] { return absolute(book_offset, out.size()); };
     std::vector<ChapterRecord> records;
     for (const auto& chapter : book.chapters) {
         ChapterRecord record = chapter.record;
         record.code_table = chapter.code_table ? *chapter.code_table : choose_code_table(chapter.lines);
         const auto coded = chapter.coded ? *chapter.coded : encode_text(chapter.lines, record.code_table);
-        record.text_offset = chapter.text_offset.value_or(absolute(book_offset, prefix_size + body.size()));
+        record.text_offset = chapter.text_offset.value_or(here());
         record.text_length = chapter.text_length.value_or(coded_length(coded.size(), "a chapter"));
-        body.insert(body.end(), coded.begin(), coded.end());
+        out.insert(out.end(), coded.begin(), coded.end());
         records.push_back(record);
     }
 
     uint32_t chapter_table_offset = 0;
     if (!single) {
-        chapter_table_offset = absolute(book_offset, prefix_size + body.size());
+        chapter_table_offset = here();
         for (const auto& record : records) {
             const auto bytes = record.serialize();
-            body.insert(body.end(), bytes.begin(), bytes.end());
+            out.insert(out.end(), bytes.begin(), bytes.end());
         }
     }
 
     uint32_t definitions_offset = 0;
     if (book.definitions) {
-        definitions_offset = absolute(book_offset, prefix_size + body.size());
-        const auto block = build_definitions_block(*book.definitions);
-        body.insert(body.end(), block.begin(), block.end());
+        definitions_offset = here();
+        out.insert(out.end(), definitions_block.begin(), definitions_block.end());
     }
 
     uint32_t font_offset = 0;
     if (book.font) {
-        font_offset = absolute(book_offset, prefix_size + body.size());
-        body.insert(body.end(), book.font->begin(), book.font->end());
+        font_offset = here();
+        out.insert(out.end(), book.font->begin(), book.font->end());
     }
 
     const auto& o = book.overrides;
@@ -144,8 +153,9 @@ std::vector<uint8_t> build_container(const BookSource& book, uint32_t book_offse
         w.u32(o.chapter_table_offset.value_or(chapter_table_offset));
         w.raw(book.header.serialize());
     }
-    w.raw(body);
-    return w.take();
+    const auto front = w.take();
+    std::copy(front.begin(), front.end(), out.begin());
+    return out;
 }
 
 } // namespace octavo::pack

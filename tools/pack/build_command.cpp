@@ -1,4 +1,5 @@
 // octavo-pack build: sources to a bound book.
+#include <limits>
 #include <ostream>
 
 #include "pack/binding.h"
@@ -10,21 +11,24 @@
 
 namespace octavo::pack {
 
-bool report(const Problems& problems, std::ostream& err)
+bool report(const Problems& problems, std::ostream& err, bool strict)
 {
+    const char* warning = strict ? "octavo-pack: " : "octavo-pack: warning: ";
+    for (const auto& n : problems.notes())
+        err << "octavo-pack: note: " << n.place << ": " << n.message << "\n";
     for (const auto& w : problems.warnings())
-        err << "octavo-pack: warning: " << w.place << ": " << w.message << "\n";
+        err << warning << w.place << ": " << w.message << "\n";
     for (const auto& p : problems.list())
         err << "octavo-pack: " << p.place << ": " << p.message << "\n";
-    return problems.empty();
+    return problems.empty() && (!strict || problems.warnings().empty());
 }
 
 int run_build(const std::string& source_dir, const std::string& output,
-              const std::optional<std::string>& reader, std::ostream& err)
+              const std::optional<std::string>& reader, std::ostream& err, const BuildOptions& options)
 {
     Problems problems;
-    const auto sources = load_sources(source_dir, problems);
-    check_sources(sources, problems);
+    // The reader first: its file, with its debugging information, is read and let go
+    // before the texts take their memory.
     std::optional<std::vector<uint8_t>> reader_image;
     const auto reader_path = reader ? reader : default_reader_path();
     if (!reader_path) {
@@ -35,12 +39,25 @@ int run_build(const std::string& source_dir, const std::string& output,
         if (!reader_image)
             problems.add(*reader_path, error);
     }
-    if (!report(problems, err))
+    // Each chapter is coded as it is read: its lines would take three times the memory.
+    const auto sources = load_sources(source_dir, problems, options.transliterate,
+                                      [&](ChapterSource& chapter, const std::string& file) {
+                                          code_chapter(chapter, file, problems);
+                                      });
+    check_sources(sources, problems);
+    if (!report(problems, err, options.strict))
         return 1;
     try {
-        const auto file = bind_book(*reader_image, sources.book);
+        if (reader_image->size() > std::numeric_limits<uint32_t>::max())
+            throw UnrepresentableBook("the reader is larger than 4 GiB");
+        const auto container = build_container(sources.book, static_cast<uint32_t>(reader_image->size()));
+        uint8_t sum[4];
+        const uint32_t value = sum_for_binding(*reader_image, container);
+        for (int i = 0; i < 4; ++i)
+            sum[i] = static_cast<uint8_t>(value >> (8 * i));
+        const std::span<const uint8_t> parts[] = {*reader_image, container, sum};
         std::string error;
-        if (!write_file_atomically(output, file, true, error)) {
+        if (!write_file_atomically(output, parts, true, error)) {
             err << "octavo-pack: " << error << "\n";
             return 1;
         }

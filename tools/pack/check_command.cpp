@@ -5,29 +5,61 @@
 #include "pack/bound_book.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
+#include "pack/markup_checks.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
 
-int run_check(const std::string& path, std::ostream& out, std::ostream& err)
+namespace {
+
+// The markup warnings of a source directory, for a bound book: "chapter 2 (Title), line 5, column 3".
+void warn_of_markup(const BoundBook& book, const std::string& name, Problems& problems)
+{
+    for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
+        const auto& lines = book.chapter_lines[i];
+        if (!lines.empty() && lines[0].starts_with('#'))
+            continue; // a program chapter
+        const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
+                                    utf8_text(book.records[i].title) + ")";
+        for (size_t n = 0; n < lines.size(); ++n)
+            for (const auto& w : markup_warnings(lines[n]))
+                problems.warn(chapter + ", line " + std::to_string(n + 1) + ", column " + std::to_string(w.index + 1),
+                              w.message);
+    }
+}
+
+} // namespace
+
+int run_check(const std::string& path, std::ostream& out, std::ostream& err, const BuildOptions& options)
 {
     Problems problems;
     std::error_code ec;
+    std::string error;
     if (std::filesystem::is_directory(path, ec)) {
-        check_sources(load_sources(path, problems), problems);
-    } else if (const auto content = read_whole_file(path)) {
+        check_sources(load_sources(path, problems, options.transliterate), problems);
+    } else if (const auto content = read_source(path, program_source, error)) {
         const std::vector<uint8_t> file(content->begin(), content->end());
-        if (const auto start = find_book_start(file))
-            read_bound_book(file, start->offset, path, problems);
+        const auto start = find_book_start(file);
+        if (start && start->offset >= file.size())
+            problems.add(path, "a reader with no book bound to it: there is no book to check");
+        else if (start)
+            warn_of_markup(read_bound_book(file, start->offset, path, problems), path, problems);
         else
             problems.add(path, "neither a Linux nor a DOS program: no book to check");
     } else {
-        problems.add(path, "cannot read the file");
+        problems.add(path, "cannot read the book: " + error);
     }
-    if (!report(problems, err))
-        return 1;
-    out << path << ": no problems found\n";
-    return 0;
+    const bool passed = report(problems, err, options.strict);
+    const auto count = [](size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const size_t warnings = problems.warnings().size();
+    if (problems.empty() && warnings == 0)
+        out << path << ": no problems found\n";
+    else
+        out << path << ": " << count(problems.list().size(), "problem") << ", " << count(warnings, "warning") << "\n";
+    return passed ? 0 : 1;
 }
 
 } // namespace octavo::pack

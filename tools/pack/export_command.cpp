@@ -8,6 +8,7 @@
 #include "pack/commands.h"
 #include "pack/export.h"
 #include "pack/output_file.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
@@ -77,9 +78,10 @@ int run_export(const std::string& book_path, const std::string& output, const st
         return format ? fail(*format, "no such form: html, epub or txt")
                       : fail(output, "the form is not known from the name: end it in .html, .epub or .txt, "
                                      "or give --format");
-    const auto content = read_whole_file(book_path);
+    std::string error;
+    const auto content = read_source(book_path, program_source, error);
     if (!content)
-        return fail(book_path, "cannot read the file");
+        return fail(book_path, error);
     const std::vector<uint8_t> file(content->begin(), content->end());
     const auto start = find_book_start(file);
     if (!start)
@@ -107,7 +109,6 @@ int run_export(const std::string& book_path, const std::string& output, const st
         break;
     }
     }
-    std::string error;
     if (!write_file_atomically(output, bytes, false, error))
         return fail(output, error);
     return 0;

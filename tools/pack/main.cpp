@@ -1,4 +1,5 @@
 // octavo-pack: builds, checks, unpacks, rebinds and exports books for the Octavo reader.
+#include <cctype>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,48 @@
 #define OCTAVO_VERSION "0"
 #endif
 
+namespace {
+
+constexpr int usage_status = 2;
+
+// "octavo-pack build SOURCE_DIR -o BOOK [--reader PATH]": a command's usage on one line,
+// from its own options, for the message after a usage error.
+std::string usage_line(const CLI::App& command)
+{
+    std::string line = "octavo-pack " + command.get_name();
+    for (const auto* opt : command.get_options()) {
+        if (opt->get_lnames().size() == 1 && opt->get_lnames()[0] == "help")
+            continue;
+        std::string part;
+        if (opt->get_positional()) {
+            part = opt->get_name();
+        } else {
+            part = opt->get_snames().empty() ? "--" + opt->get_lnames()[0] : "-" + opt->get_snames()[0];
+            if (opt->get_items_expected_max() > 0)
+                part += " " + opt->get_type_name();
+        }
+        line += " " + (opt->get_required() ? part : "[" + part + "]");
+    }
+    return line;
+}
+
+int usage_error(const CLI::App& app, const std::string& message)
+{
+    std::cerr << "octavo-pack: " << message << "\n";
+    const auto chosen = app.get_subcommands();
+    if (!chosen.empty()) {
+        std::cerr << "Usage: " << usage_line(*chosen[0]) << "\n";
+    } else {
+        std::string names;
+        for (const auto* command : app.get_subcommands({}))
+            names += (names.empty() ? "" : "|") + command->get_name();
+        std::cerr << "Usage: octavo-pack " << names << " ... (octavo-pack COMMAND --help tells more)\n";
+    }
+    return usage_status;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     CLI::App app{"octavo-pack: build books for the Octavo reader"};
@@ -17,14 +60,36 @@ int main(int argc, char** argv)
 
     std::string source_dir, output;
     std::optional<std::string> reader;
+    octavo::pack::BuildOptions options;
     auto* build = app.add_subcommand("build", "Build a bound book from a source directory");
     build->add_option("SOURCE_DIR", source_dir, "Directory holding book.toml and the texts")->required();
-    build->add_option("-o,--output", output, "The book program to write")->required();
-    build->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)");
+    build->add_option("-o,--output", output, "The book program to write")->required()->type_name("BOOK");
+    build->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
+        ->type_name("PATH");
+
+    const auto source_flags = [&](CLI::App* command) {
+        command->add_flag("--strict", options.strict, "Treat warnings as errors");
+        command->add_flag("--transliterate", options.transliterate,
+                          "Replace characters without a PC form from the table in octavo-pack(1)");
+    };
+    source_flags(build);
 
     std::string check_path;
     auto* check = app.add_subcommand("check", "List every problem of a book or of its sources");
     check->add_option("BOOK_OR_DIR", check_path, "A bound book, or a source directory")->required();
+    source_flags(check);
+
+    std::string new_dir;
+    auto* start = app.add_subcommand("new", "Write a small book to start from into a new directory");
+    start->add_option("DIR", new_dir, "A new or empty directory")->required();
+
+    std::optional<std::string> chapter;
+    auto* preview = app.add_subcommand("preview", "Build a book into a temporary file and open it here");
+    preview->add_option("SOURCE_DIR", source_dir, "Directory holding book.toml and the texts")->required();
+    preview->add_option("CHAPTER", chapter, "Open this chapter (a number) instead of the title screen");
+    preview->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
+        ->type_name("PATH");
+    source_flags(preview);
 
     std::string unpack_book, unpack_dir;
     bool force = false;
@@ -38,29 +103,50 @@ int main(int argc, char** argv)
     auto* rebind = app.add_subcommand("rebind", "Move a book from behind a DOS program behind the reader");
     rebind->add_option("OLDBOOK", old_book, "The DOS book program")->required();
     rebind->add_option("NEWBOOK", new_book, "The book program to write")->required();
-    rebind->add_option("--offset", offset, "Where the book starts in OLDBOOK, when its header does not say");
-    rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)");
+    rebind->add_option("--offset", offset, "Where the book starts in OLDBOOK, when its header does not say")
+        ->type_name("N");
+    rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
+        ->type_name("PATH");
     rebind->add_flag("--force", force, "Rebind even when the old sum does not match");
 
     std::string export_book, export_output;
     std::optional<std::string> export_format;
     auto* exporting = app.add_subcommand("export", "Write a bound book as a web page, an EPUB book or plain text");
     exporting->add_option("BOOK", export_book, "The bound book")->required();
-    exporting->add_option("-o,--output", export_output, "The file to write: .html, .epub or .txt")->required();
-    exporting->add_option("--format", export_format, "html, epub or txt, whatever the output's name");
+    exporting->add_option("-o,--output", export_output, "The file to write: .html, .epub or .txt")
+        ->required()
+        ->type_name("OUT");
+    exporting->add_option("--format", export_format, "html, epub or txt, whatever the output's name")
+        ->type_name("FORM");
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() != 0)
-            std::cerr << "octavo-pack: ";
+    } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-')
+            return usage_error(app, "unknown command \"" + std::string(argv[1]) + "\"");
+        if (app.get_subcommands().empty() && argc == 1)
+            return usage_error(app, "no command given");
+        std::string message = e.what();
+        // CLI11's sentences start in capitals; names in capitals stay so.
+        if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1])))
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        return usage_error(app, message);
     }
     using namespace octavo::pack;
     if (*build)
-        return run_build(source_dir, output, reader, std::cerr);
+        return run_build(source_dir, output, reader, std::cerr, options);
     if (*check)
-        return run_check(check_path, std::cout, std::cerr);
+        return run_check(check_path, std::cout, std::cerr, options);
+    if (*start)
+        return run_new(new_dir, std::cerr);
+    if (*preview)
+        return run_preview(source_dir, chapter, reader, options, std::cerr);
     if (*unpack)
         return run_unpack(unpack_book, unpack_dir, force, std::cerr);
     if (*rebind)

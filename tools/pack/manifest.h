@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pack/book_source.h"
 #include "pack/colours.h"
+#include "pack/manifest_fields.h"
 #include "pack/problems.h"
 
 namespace octavo::pack {
@@ -20,20 +22,44 @@ struct BookSources {
     std::string manifest_file;
     std::vector<std::string> chapter_files;          // one per chapter
     std::vector<size_t> chapter_manifest_lines;      // the line of each [[chapter]]
+    // Each chapter's hypertext words with their line numbers, for the definitions check.
+    std::vector<std::vector<std::pair<size_t, std::string>>> chapter_links;
     std::string definitions_file;                    // empty: none
     std::vector<size_t> definition_heading_lines;
 };
 
-// Reads `dir`/book.toml and every file it names. Each problem is added with its place;
-// whatever could be read is returned.
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems);
+// Reads `dir`/book.toml and every file it names. Each problem is added with its place, and
+// each warning of chapter markup that the reader shows otherwise than an author may mean;
+// whatever could be read is returned. With `transliterate`, characters without a PC form
+// are replaced from the table (transliteration.h) and each replacement is noted.
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate = false,
+                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read = {});
 
-// The limits of the format on the texts (chapters, lines, coded sizes, definitions).
+// The limits of the format on the texts (chapters, lines, coded sizes, definitions). A
+// chapter already coded (see code_chapter) was checked when it was coded.
 void check_sources(const BookSources& sources, Problems& problems);
 
-// The manifest that describes `book` with every field written out; chapter i reads
-// `chapter_files[i]`. Used to unpack a bound book.
+// The limits on one chapter's text: its lines, their length, its coded size.
+void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems);
+
+// Checks the chapter's text and replaces its lines by its code table and coded text,
+// which take about a third of their memory. The build does this as each chapter is read.
+void code_chapter(ChapterSource& chapter, const std::string& file, Problems& problems);
+
+// What a field left out of the manifest stands for.
+BookHeader default_header();
+ChapterRecord default_chapter();
+constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
+
+// The manifest that describes `book` as an author would write it: values that all
+// chapters share under [chapter_defaults], values equal to the defaults left out; chapter
+// i reads `chapter_files[i]`. Used to unpack a bound book.
 std::string manifest_text(const BookSource& book, const std::vector<std::string>& chapter_files,
                           const std::string& definitions_file, const std::string& font_file);
+
+// A field's value as the manifest writes it: a colour by name, a flag as true or false.
+std::string manifest_value(FieldKind kind, uint8_t value, int max);
+// A CP437 text as a TOML string.
+std::string manifest_string(const std::string& cp437);
 
 } // namespace octavo::pack

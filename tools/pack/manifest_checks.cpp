@@ -14,35 +14,6 @@ namespace octavo::pack {
 
 namespace {
 
-void check_chapter(const ChapterSource& chapter, const std::string& file, Problems& problems,
-                   const std::set<std::string>& defined, bool have_definitions)
-{
-    if (chapter.lines.size() > static_cast<size_t>(max_chapter_lines))
-        problems.add(place_in(file, max_chapter_lines + 1),
-                     "the chapter has " + std::to_string(chapter.lines.size()) + " lines (at most 790)");
-    for (size_t i = 0; i < chapter.lines.size(); ++i) {
-        const auto& line = chapter.lines[i];
-        if (line.size() > max_line_length)
-            problems.add(place_in(file, i + 1),
-                         "the line is " + std::to_string(line.size()) + " characters long (at most 81)");
-        if (line.find("~|") != std::string::npos)
-            continue; // a literal line has no hypertext word
-        const size_t p1 = line.find('|');
-        const size_t p2 = p1 == std::string::npos ? p1 : line.find('|', p1 + 1);
-        if (p2 == std::string::npos)
-            continue;
-        const std::string word = line.substr(p1 + 1, p2 - p1 - 1);
-        if (word.size() > 30)
-            problems.warn(place_in(file, i + 1), "the word between the bars is longer than 30 characters: "
-                                                 "the reader shows no link");
-        else if (have_definitions && !defined.count(upper_case(word)))
-            problems.warn(place_in(file, i + 1), "|" + utf8_text(word) + "| has no definition");
-    }
-    const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();
-    if (coded > max_text_length)
-        problems.add(file, "the chapter's coded text is " + std::to_string(coded) + " bytes (at most 50000)");
-}
-
 void check_definitions(const BookSources& sources, Problems& problems)
 {
     const auto& defs = *sources.book.definitions;
@@ -80,6 +51,29 @@ void check_definitions(const BookSources& sources, Problems& problems)
 
 } // namespace
 
+void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems)
+{
+    if (chapter.lines.size() > static_cast<size_t>(max_chapter_lines))
+        problems.add(place_in(file, max_chapter_lines + 1),
+                     "the chapter has " + std::to_string(chapter.lines.size()) + " lines (at most 790)");
+    for (size_t i = 0; i < chapter.lines.size(); ++i)
+        if (chapter.lines[i].size() > max_line_length)
+            problems.add(place_in(file, i + 1),
+                         "the line is " + std::to_string(chapter.lines[i].size()) + " characters long (at most 81)");
+    const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();
+    if (coded > max_text_length)
+        problems.add(file, "the chapter's coded text is " + std::to_string(coded) + " bytes (at most 50000)");
+}
+
+void code_chapter(ChapterSource& chapter, const std::string& file, Problems& problems)
+{
+    check_chapter_text(chapter, file, problems);
+    chapter.code_table = choose_code_table(chapter.lines);
+    chapter.coded = encode_text(chapter.lines, *chapter.code_table);
+    chapter.coded->shrink_to_fit();
+    std::vector<std::string>().swap(chapter.lines); // its memory too, not only its strings
+}
+
 void check_sources(const BookSources& sources, Problems& problems)
 {
     const auto& book = sources.book;
@@ -92,8 +86,15 @@ void check_sources(const BookSources& sources, Problems& problems)
             defined.insert(upper_case(e.word));
         check_definitions(sources, problems);
     }
-    for (size_t i = 0; i < book.chapters.size(); ++i)
-        check_chapter(book.chapters[i], sources.chapter_files[i], problems, defined, book.definitions.has_value());
+    for (size_t i = 0; i < book.chapters.size(); ++i) {
+        const auto& file = sources.chapter_files[i];
+        if (!book.chapters[i].coded)
+            check_chapter_text(book.chapters[i], file, problems);
+        if (book.definitions && i < sources.chapter_links.size())
+            for (const auto& [line, word] : sources.chapter_links[i])
+                if (!defined.count(upper_case(word)))
+                    problems.warn(place_in(file, line), "|" + utf8_text(word) + "| has no definition");
+    }
 }
 
 } // namespace octavo::pack

@@ -1,6 +1,7 @@
 // Reading book.toml: every BookHeader and ChapterRecord field by its own name, with defaults.
 #include "pack/manifest.h"
 
+#include <algorithm>
 #include <set>
 
 #include <toml++/toml.h>
@@ -9,54 +10,97 @@
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
 #include "pack/manifest_fields.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
 
 namespace {
 
-// A pleasant scheme: blue pages, yellow emphasis, cyan links, a shadowed title box.
-BookHeader default_header()
-{
-    BookHeader h;
-    h.title_align = 0;
-    h.title_frame_style = 7;
-    h.title_placement = 0;
-    h.title_frame_fg = 14, h.title_frame_bg = 1;
-    h.shadow_fg = 8;
-    h.title_text_fg = 15, h.title_text_bg = 1;
-    h.screen_fg = 1, h.screen_bg = 0, h.screen_fill_char = 176;
-    h.bottom_fg = 0, h.bottom_bg = 3;
-    h.help_fg = 15, h.help_bg = 3;
-    h.menu_column = 0, h.menu_row = 0, h.menu_frame_style = 1;
-    h.menu_frame_fg = 15, h.menu_frame_bg = 1;
-    h.menu_text_fg = 7, h.menu_text_bg = 1;
-    h.menu_bar_fg = 0, h.menu_bar_bg = 3;
-    h.menu_hotkey_fg = 14;
-    return h;
-}
-
-ChapterRecord default_chapter()
-{
-    ChapterRecord c;
-    c.print_enabled = 1;
-    c.positions_enabled = 1;
-    c.text_fg = 7, c.text_bg = 1;
-    c.emphasis_fg = 14;
-    c.link_fg = 0, c.link_bg = 3;
-    c.status_fg = 0, c.status_bg = 7;
-    return c;
-}
-
-constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
 
 size_t line_of(const toml::node& node) { return node.source().begin.line; }
+
+std::string place_of(const std::string& file, const toml::source_region& where)
+{
+    return place_in(file, where.begin.line, where.begin.column);
+}
+
+// Edits (an insertion, a deletion, a change, or two neighbours swapped) from a to b.
+size_t edit_distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean \"title\"?" for the nearest known name, when one is near enough to be a slip.
+std::string did_you_mean(std::string_view name, const std::set<std::string>& known)
+{
+    std::string best;
+    size_t best_distance = 3;
+    for (const auto& k : known) {
+        const size_t d = edit_distance(name, k);
+        if (d < best_distance && d * 3 <= std::max(name.size(), k.size())) {
+            best = k;
+            best_distance = d;
+        }
+    }
+    return best.empty() ? "" : "; did you mean \"" + best + "\"?";
+}
+
+// toml++ says "Error while parsing table header: expected ']', saw '\n'": one sentence here.
+std::string toml_error_sentence(std::string_view description)
+{
+    std::string s(description);
+    constexpr std::string_view lead = "Error while parsing ";
+    if (s.starts_with(lead)) {
+        const size_t colon = s.find(": ");
+        const std::string what = s.substr(lead.size(), colon - lead.size());
+        s = "not valid TOML in this " + what + (colon == std::string::npos ? "" : ": " + s.substr(colon + 2));
+    } else {
+        s = "not valid TOML: " + s;
+    }
+    constexpr std::string_view saw_line_end = "saw '\\n'";
+    for (size_t at; (at = s.find(saw_line_end)) != std::string::npos;)
+        s.replace(at, saw_line_end.size(), "found the end of the line");
+    for (size_t at; (at = s.find("saw ")) != std::string::npos;)
+        s.replace(at, 4, "found ");
+    std::erase(s, '\n');
+    return s;
+}
+
+// A file that the manifest names, and where it names it.
+struct NamedFile {
+    std::string path;       // the directory joined with the name
+    std::string named_at;   // "book.toml:7:8"
+};
+
+// The file's content, or a problem at the file that says why and which line asked for it.
+std::optional<std::string> read_named(const NamedFile& file, const SourceKind& kind, Problems& problems)
+{
+    std::string error;
+    auto content = read_source(file.path, kind, error);
+    if (!content)
+        problems.add(file.path, std::string("cannot read the ") + kind.name + ": " + error + " (named at " +
+                                    file.named_at + ")");
+    return content;
+}
 
 // Reads the known keys of one manifest table and reports the others.
 class TableReader {
 public:
-    TableReader(const toml::table& table, std::string section, const std::string& file, Problems& problems)
-        : table_(table), section_(std::move(section)), file_(file), problems_(problems)
+    TableReader(const toml::table& table, std::string section, const std::string& file, Problems& problems,
+                const TextReading& how = {})
+        : table_(table), section_(std::move(section)), file_(file), problems_(problems), how_(how)
     {
     }
 
@@ -68,7 +112,7 @@ public:
 
     void fail(const toml::node& node, std::string_view key, const std::string& message)
     {
-        problems_.add(place_in(file_, line_of(node)), std::string(key) + ": " + message);
+        problems_.add(place_of(file_, node.source()), std::string(key) + ": " + message);
     }
 
     void small_value(std::string_view key, FieldKind kind, int max, uint8_t& out)
@@ -97,7 +141,7 @@ public:
             return std::nullopt;
         }
         std::string error;
-        auto converted = cp437_text(*s, error);
+        auto converted = cp437_text(*s, error, how_, place_of(file_, node.source()));
         if (!converted) {
             fail(node, key, error);
             return std::nullopt;
@@ -110,7 +154,7 @@ public:
         return converted;
     }
 
-    std::optional<std::string> path(std::string_view key)
+    std::optional<NamedFile> path(std::string_view key, const std::filesystem::path& dir)
     {
         const auto* node = get(key);
         if (!node)
@@ -120,15 +164,16 @@ public:
             fail(*node, key, "must be a file name in quotes");
             return std::nullopt;
         }
-        return s;
+        const auto& begin = node->source().begin;
+        return NamedFile{(dir / *s).string(), place_in(file_, begin.line, begin.column)};
     }
 
     void finish()
     {
         for (const auto& [key, node] : table_) {
             if (!known_.count(std::string(key.str())))
-                problems_.add(place_in(file_, key.source().begin.line),
-                              "unknown field \"" + std::string(key.str()) + "\" in " + section_);
+                problems_.add(place_of(file_, key.source()), "unknown field \"" + std::string(key.str()) + "\" in " +
+                                                                 section_ + did_you_mean(key.str(), known_));
         }
     }
 
@@ -191,6 +236,7 @@ private:
     const std::string& file_;
     Problems& problems_;
     std::set<std::string> known_;
+    TextReading how_;   // how texts are converted: the book's tally of characters
 };
 
 void read_chapter_fields(TableReader& reader, ChapterRecord& record)
@@ -206,21 +252,15 @@ const toml::table* sub_table(const toml::table& root, std::string_view key, cons
     if (!node)
         return nullptr;
     if (!node->is_table()) {
-        problems.add(place_in(file, line_of(*node)), "\"" + std::string(key) + "\" must be a table [" +
+        problems.add(place_of(file, node->source()), "\"" + std::string(key) + "\" must be a table [" +
                                                          std::string(key) + "]");
         return nullptr;
     }
     return node->as_table();
 }
 
-std::vector<uint8_t> read_bytes(const std::string& path, bool& ok)
-{
-    const auto content = read_whole_file(path);
-    ok = content.has_value();
-    return content ? std::vector<uint8_t>(content->begin(), content->end()) : std::vector<uint8_t>{};
-}
-
-void read_book_table(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems)
+void read_book_table(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
+                     const TextReading& how)
 {
     const std::string& file = out.manifest_file;
     auto& header = out.book.header;
@@ -228,7 +268,7 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     const auto* book = sub_table(root, "book", file, problems);
     if (!book)
         return;
-    TableReader reader(*book, "[book]", file, problems);
+    TableReader reader(*book, "[book]", file, problems, how);
     if (const auto* node = reader.get("title_lines")) {
         const auto* lines = node->as_array();
         if (!lines || lines->size() > 3) {
@@ -243,23 +283,40 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
         reader.small_value(f.name, f.kind, f.max, header.*f.member);
     reader.text("startup_program", header.startup_program, 70);
     reader.text("exit_program", header.exit_program, 70);
-    if (auto font = reader.path("font")) {
-        const std::string font_path = (dir / *font).string();
-        bool ok = false;
-        const auto bytes = read_bytes(font_path, ok);
-        std::string error;
-        if (!ok)
-            problems.add(font_path, "cannot read the font file");
-        else if (auto patterns = font_patterns(bytes, error))
-            out.book.font = std::move(*patterns);
-        else
-            problems.add(font_path, error);
+    if (auto font = reader.path("font", dir)) {
+        if (const auto content = read_named(*font, font_source, problems)) {
+            const std::vector<uint8_t> bytes(content->begin(), content->end());
+            std::string error;
+            if (auto patterns = font_patterns(bytes, error))
+                out.book.font = std::move(*patterns);
+            else
+                problems.add(font->path, error);
+        }
     }
     reader.finish();
 }
 
-void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems)
+// The word between the first two bars of each line that makes a link, as the reader finds it.
+std::vector<std::pair<size_t, std::string>> links_of(const std::vector<std::string>& lines)
 {
+    std::vector<std::pair<size_t, std::string>> links;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view shown = std::string_view(lines[i]).substr(0, 80);
+        if (shown.find("~|") != std::string_view::npos)
+            continue; // a literal line has no hypertext word
+        const size_t p1 = shown.find('|');
+        const size_t p2 = p1 == std::string_view::npos ? p1 : shown.find('|', p1 + 1);
+        if (p2 != std::string_view::npos && p2 - p1 - 1 <= 30)
+            links.emplace_back(i + 1, std::string(shown.substr(p1 + 1, p2 - p1 - 1)));
+    }
+    return links;
+}
+
+void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
+                   TextReading how, const std::function<void(ChapterSource&, const std::string&)>& chapter_read)
+{
+    how.limit = chapter_line_limit;
+    how.chapter_markup = true;
     const std::string& file = out.manifest_file;
     ChapterRecord defaults = default_chapter();
     if (const auto* table = sub_table(root, "chapter_defaults", file, problems)) {
@@ -276,25 +333,26 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
     for (const auto& item : *list) {
         const auto* table = item.as_table();
         if (!table) {
-            problems.add(place_in(file, line_of(item)), "each chapter must be a [[chapter]] table");
+            problems.add(place_of(file, item.source()), "each chapter must be a [[chapter]] table");
             continue;
         }
         ChapterSource chapter;
         chapter.record = defaults;
-        TableReader reader(*table, "[[chapter]]", file, problems);
+        TableReader reader(*table, "[[chapter]]", file, problems, how);
         reader.text("title", chapter.record.title, 50);
         read_chapter_fields(reader, chapter.record);
         std::string text_file;
-        if (auto name = reader.path("file")) {
-            text_file = (dir / *name).string();
-            if (auto content = read_whole_file(text_file))
-                chapter.lines = text_lines(*content, text_file, problems);
-            else
-                problems.add(text_file, "cannot read the chapter's text file");
+        if (auto named = reader.path("file", dir)) {
+            text_file = named->path;
+            if (auto content = read_named(*named, chapter_source, problems))
+                chapter.lines = text_lines(*content, text_file, problems, how);
         } else {
-            problems.add(place_in(file, line_of(item)), "the chapter needs a text file: file = \"...\"");
+            problems.add(place_of(file, item.source()), "the chapter needs a text file: file = \"...\"");
         }
         reader.finish();
+        out.chapter_links.push_back(links_of(chapter.lines));
+        if (chapter_read)
+            chapter_read(chapter, text_file);
         out.book.chapters.push_back(std::move(chapter));
         out.chapter_files.push_back(text_file);
         out.chapter_manifest_lines.push_back(line_of(item));
@@ -302,8 +360,9 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
 }
 
 void read_definitions(const toml::table& root, const std::filesystem::path& dir, BookSources& out,
-                      Problems& problems)
+                      Problems& problems, TextReading how)
 {
+    how.limit = definitions_line_limit;
     const auto* table = sub_table(root, "definitions", out.manifest_file, problems);
     if (!table)
         return;
@@ -313,18 +372,16 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     defs.window_bg = default_window_bg;
     reader.small_value("window_fg", FieldKind::colour, 15, defs.window_fg);
     reader.small_value("window_bg", FieldKind::colour, 15, defs.window_bg);
-    if (auto name = reader.path("file")) {
-        out.definitions_file = (dir / *name).string();
-        if (auto content = read_whole_file(out.definitions_file)) {
-            const auto lines = text_lines(*content, out.definitions_file, problems);
+    if (auto named = reader.path("file", dir)) {
+        out.definitions_file = named->path;
+        if (auto content = read_named(*named, definitions_source, problems)) {
+            const auto lines = text_lines(*content, out.definitions_file, problems, how);
             auto parsed = parse_definitions(lines, out.definitions_file, problems);
             defs.entries = std::move(parsed.entries);
             out.definition_heading_lines = std::move(parsed.heading_lines);
-        } else {
-            problems.add(out.definitions_file, "cannot read the definitions file");
         }
     } else {
-        problems.add(place_in(out.manifest_file, line_of(*root.get("definitions"))),
+        problems.add(place_of(out.manifest_file, root.get("definitions")->source()),
                      "[definitions] needs its file: file = \"...\"");
     }
     reader.finish();
@@ -333,37 +390,77 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
 
 } // namespace
 
-BookSources load_sources(const std::filesystem::path& dir, Problems& problems)
+// A pleasant scheme: blue pages, yellow emphasis, cyan links, a shadowed title box.
+BookHeader default_header()
+{
+    BookHeader h;
+    h.title_align = 0;
+    h.title_frame_style = 7;
+    h.title_placement = 0;
+    h.title_frame_fg = 14, h.title_frame_bg = 1;
+    h.shadow_fg = 8;
+    h.title_text_fg = 15, h.title_text_bg = 1;
+    h.screen_fg = 1, h.screen_bg = 0, h.screen_fill_char = 176;
+    h.bottom_fg = 0, h.bottom_bg = 3;
+    h.help_fg = 15, h.help_bg = 3;
+    h.menu_column = 0, h.menu_row = 0, h.menu_frame_style = 1;
+    h.menu_frame_fg = 15, h.menu_frame_bg = 1;
+    h.menu_text_fg = 7, h.menu_text_bg = 1;
+    h.menu_bar_fg = 0, h.menu_bar_bg = 3;
+    h.menu_hotkey_fg = 14;
+    return h;
+}
+
+ChapterRecord default_chapter()
+{
+    ChapterRecord c;
+    c.print_enabled = 1;
+    c.positions_enabled = 1;
+    c.text_fg = 7, c.text_bg = 1;
+    c.emphasis_fg = 14;
+    c.link_fg = 0, c.link_bg = 3;
+    c.status_fg = 0, c.status_bg = 7;
+    return c;
+}
+
+BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate,
+                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read)
 {
     BookSources out;
     out.manifest_file = (dir / manifest_name).string();
     out.book.header = default_header();
-    const auto content = read_whole_file(out.manifest_file);
+    std::string error;
+    const auto content = read_source(out.manifest_file, manifest_source, error);
     if (!content) {
-        problems.add(out.manifest_file, "cannot read the manifest");
+        problems.add(out.manifest_file, "cannot read the manifest: " + error);
         return out;
     }
     toml::table root;
     try {
         root = toml::parse(*content, out.manifest_file);
     } catch (const toml::parse_error& e) {
-        problems.add(place_in(out.manifest_file, e.source().begin.line), std::string(e.description()));
+        problems.add(place_of(out.manifest_file, e.source()), toml_error_sentence(e.description()));
         return out;
     }
+    const std::set<std::string> sections = {"book", "chapter_defaults", "chapter", "definitions"};
     for (const auto& [key, node] : root) {
-        const auto k = key.str();
-        if (k != "book" && k != "chapter_defaults" && k != "chapter" && k != "definitions")
-            problems.add(place_in(out.manifest_file, key.source().begin.line),
-                         "unknown section \"" + std::string(k) + "\"");
+        if (!sections.count(std::string(key.str())))
+            problems.add(place_of(out.manifest_file, key.source()),
+                         "unknown section \"" + std::string(key.str()) + "\"" + did_you_mean(key.str(), sections));
     }
-    read_book_table(root, dir, out, problems);
-    read_chapters(root, dir, out, problems);
-    read_definitions(root, dir, out, problems);
+    CharacterTally tally;
+    TextReading how;
+    how.transliterate = transliterate;
+    how.tally = &tally;
+    read_book_table(root, dir, out, problems, how);
+    read_chapters(root, dir, out, problems, how, chapter_read);
+    read_definitions(root, dir, out, problems, how);
+    tally.report(problems, transliterate);
     // A single-chapter book opens its chapter at once: it has no title screen or menu.
     if (const auto* book = root.get("book"); book && book->is_table() && out.book.chapters.size() == 1) {
         for (const auto& [key, node] : *book->as_table())
             if (key.str() != "font") {
-                problems.warn(place_in(out.manifest_file, key.source().begin.line),
+                problems.warn(place_of(out.manifest_file, key.source()),
                               "a book of one chapter has no title screen or menu: \"" + std::string(key.str()) +
                                   "\" is not used");
             }

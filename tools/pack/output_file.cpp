@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error)
 {
+    const std::span<const uint8_t> parts[] = {bytes};
+    return write_file_atomically(path, parts, executable, error);
+}
+
+bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
+                           bool executable, std::string& error)
+{
     const fs::path target(path);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
@@ -29,7 +36,9 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
         error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool written = true;
+    for (const auto& bytes : parts)
+        written = written && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const int write_errno = errno;
     const bool closed = std::fclose(f) == 0;
     std::error_code ec;

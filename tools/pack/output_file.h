@@ -12,5 +12,8 @@ namespace octavo::pack {
 // `error` says why. `executable` adds the execute permissions.
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error);
+// The same for a file made of `parts` one after the other.
+bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
+                           bool executable, std::string& error);
 
 } // namespace octavo::pack

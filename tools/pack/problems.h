@@ -16,13 +16,17 @@ class Problems {
 public:
     void add(std::string place, std::string message) { list_.push_back({std::move(place), std::move(message)}); }
     void warn(std::string place, std::string message) { warnings_.push_back({std::move(place), std::move(message)}); }
+    // What was done as asked (a replacement by --transliterate): neither warning nor problem.
+    void note(std::string place, std::string message) { notes_.push_back({std::move(place), std::move(message)}); }
     bool empty() const { return list_.empty(); }
     const std::vector<Problem>& list() const { return list_; }
     const std::vector<Problem>& warnings() const { return warnings_; }
+    const std::vector<Problem>& notes() const { return notes_; }
 
 private:
     std::vector<Problem> list_;
     std::vector<Problem> warnings_;
+    std::vector<Problem> notes_;
 };
 
 // "FILE:LINE" or "FILE:LINE:COLUMN"; LINE 0 gives the file alone.

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "pack/source_text.h"
+#include "pack/source_file.h"
+#include "format/byte_reader.h"
 #include "format/elf_image.h"
 
 namespace octavo::pack {
@@ -49,19 +50,47 @@ std::optional<std::string> default_reader_path()
 
 std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::string& error)
 {
-    const auto content = read_whole_file(path);
+    std::string why;
+    const auto content = read_source(path, program_source, why);
     if (!content) {
-        error = "cannot read the reader " + path;
+        error = "cannot read the reader: " + why;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(content->begin(), content->end());
-    const auto length = elf_image_length(bytes);
-    if (!length || *length > bytes.size()) {
-        error = path + " is not the reader program (no complete 64-bit ELF image)";
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(content->data()), content->size());
+    auto image = loadable_image(bytes, why);
+    if (!image)
+        error = "not the reader program: " + why;
+    return image;
+}
+
+std::optional<std::vector<uint8_t>> loadable_image(std::span<const uint8_t> program, std::string& error)
+{
+    constexpr size_t header_size = 64, program_header_size = 56;
+    const auto length = elf_image_length(program);
+    if (!length || *length > program.size() || program.size() < header_size) {
+        error = "no complete 64-bit ELF image";
         return std::nullopt;
     }
-    bytes.resize(static_cast<size_t>(*length));
-    return bytes;
+    const auto field = [&](size_t at, size_t size) {
+        ByteReader r(program.subspan(at, size));
+        return size == 2 ? uint64_t{r.u16()} : uint64_t{r.u32()} | uint64_t{r.u32()} << 32;
+    };
+    const uint64_t phoff = field(0x20, 8), phentsize = field(0x36, 2), phnum = field(0x38, 2);
+    if (phnum == 0 || phentsize < program_header_size) {
+        error = "an ELF file without program segments";
+        return std::nullopt;
+    }
+    // elf_image_length has checked that the table and every segment lie inside the file.
+    uint64_t end = std::max<uint64_t>(header_size, phoff + phnum * phentsize);
+    for (uint64_t i = 0; i < phnum; ++i) {
+        const size_t entry = static_cast<size_t>(phoff + i * phentsize);
+        end = std::max(end, field(entry + 8, 8) + field(entry + 32, 8)); // p_offset + p_filesz
+    }
+    std::vector<uint8_t> image(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(end));
+    // No section header table: e_shoff, e_shnum and e_shstrndx.
+    std::fill_n(image.begin() + 0x28, 8, uint8_t{0});
+    std::fill_n(image.begin() + 0x3C, 4, uint8_t{0});
+    return image;
 }
 
 } // namespace octavo::pack

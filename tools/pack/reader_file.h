@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,14 @@ namespace octavo::pack {
 // The `octavo` next to the running octavo-pack, else the first `octavo` on PATH.
 std::optional<std::string> default_reader_path();
 
-// The reader's ELF image from `path`: a reader that already carries a book is cut to its
-// image. Nothing, with `error`, when the file cannot be read or is no 64-bit ELF program.
+// The part of the reader at `path` that a book carries: its loadable image (see below).
+// Nothing, with `error`, when the file cannot be read or is no 64-bit ELF program.
 std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::string& error);
+
+// The part of an ELF program that the system loads: the header, the program header table
+// and every segment, with the header saying that there are no sections. Debugging
+// information, symbols and a book already bound behind it are left out, and the reader
+// finds its book right behind the segments, as elf_image_length says.
+std::optional<std::vector<uint8_t>> loadable_image(std::span<const uint8_t> program, std::string& error);
 
 } // namespace octavo::pack

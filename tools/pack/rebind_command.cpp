@@ -7,7 +7,7 @@
 #include "pack/commands.h"
 #include "pack/output_file.h"
 #include "pack/reader_file.h"
-#include "pack/source_text.h"
+#include "pack/source_file.h"
 #include "format/byte_reader.h"
 
 namespace octavo::pack {
@@ -92,11 +92,17 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
         err << "octavo-pack: " << where << ": " << message << "\n";
         return 1;
     };
-    const auto content = read_whole_file(old_book);
+    std::string error;
+    const auto content = read_source(old_book, program_source, error);
     if (!content)
-        return fail(old_book, "cannot read the file");
+        return fail(old_book, "cannot read the book: " + error);
     const std::vector<uint8_t> old(content->begin(), content->end());
 
+    if (const auto start = find_book_start(old); start && !start->dos)
+        return fail(old_book, start->offset >= old.size()
+                                  ? "a Linux reader with no book bound to it: there is nothing to rebind; nothing written"
+                                  : "already a book for Linux, bound to its reader: there is nothing to rebind; "
+                                    "nothing written");
     if (old.size() < min_program_file_size)
         return fail(old_book, "too short to hold a program, a book and its sum");
     if (program_file_sum(old) != stored_sum(old) && !force)
@@ -120,7 +126,6 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
     const auto reader_path = reader ? reader : default_reader_path();
     if (!reader_path)
         return fail("reader", "no reader program: none beside octavo-pack and none on PATH (use --reader)");
-    std::string error;
     const auto image = load_reader(*reader_path, error);
     if (!image)
         return fail(*reader_path, error);

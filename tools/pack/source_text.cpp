@@ -1,12 +1,14 @@
 // UTF-8 source text against CP437 lines.
 #include "pack/source_text.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
-#include "format/cp437.h"
 #include "format/book_records.h"
+#include "format/cp437.h"
+#include "pack/markup_checks.h"
+#include "pack/transliteration.h"
 
 namespace octavo::pack {
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr size_t tab_width = 8;
 
-std::string describe(char32_t c)
+std::string code_point(char32_t c)
 {
     std::ostringstream s;
     s << "U+" << std::hex << std::uppercase;
@@ -24,40 +26,117 @@ std::string describe(char32_t c)
     return s.str();
 }
 
-// Converts one line; on failure `error` says why and `column` says where (1-based).
-std::optional<std::string> convert_line(std::string_view line, std::string& error, size_t& column)
+// Controls, spaces, joiners and combining accents: nothing that shows alone in quotes.
+bool invisible(char32_t c)
 {
-    std::string out;
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+// "\"€\" (U+20AC)", or the code point alone for a character that does not show.
+std::string describe(char32_t c)
+{
+    if (invisible(c))
+        return code_point(c);
+    return "\"" + utf8_encode(c) + "\" (" + code_point(c) + ")";
+}
+
+std::string times(size_t n) { return n == 1 ? "once, here" : std::to_string(n) + " times, the first here"; }
+
+struct ConvertedLine {
+    std::string text;
+    std::vector<uint32_t> columns;   // the source column (from 1) of each byte of text
+};
+
+// Converts one line. A character without a PC form goes to `unmapped`, and in its place
+// the table's replacement when `transliterate` (else '?'; nothing is written then). A
+// malformed sequence or a line-end character stops the line with `error` at `column`.
+bool convert_line(std::string_view line, bool transliterate,
+                  const std::function<void(char32_t, size_t)>& unmapped, ConvertedLine& out,
+                  std::string& error, size_t& column)
+{
     size_t pos = 0;
     column = 0;
+    const auto put = [&](char byte) {
+        out.text.push_back(byte);
+        out.columns.push_back(static_cast<uint32_t>(column));
+    };
     while (pos < line.size()) {
         ++column;
         const auto c = utf8_decode(line, pos);
         if (!c) {
             error = "malformed UTF-8";
-            return std::nullopt;
+            return false;
         }
         if (*c == U'\t') {
             do
-                out.push_back(' ');
-            while (out.size() % tab_width != 0);
+                put(' ');
+            while (out.text.size() % tab_width != 0);
             continue;
         }
         const auto code = cp437_from_unicode(*c);
         if (!code || *c < 0x20) {
-            error = "character " + describe(*c) + " has no form in the PC character set";
-            return std::nullopt;
+            unmapped(*c, column);
+            const auto replacement = transliterate && *c >= 0x20 ? pc_replacement(*c) : std::nullopt;
+            if (!replacement) {
+                put('?');
+                continue;
+            }
+            size_t at = 0;
+            while (at < replacement->size())
+                put(static_cast<char>(*cp437_from_unicode(*utf8_decode(*replacement, at))));
+            continue;
         }
         if (*code == line_end) {
             error = "character " + utf8_encode(*c) + " (code 234) cannot be used: the reader takes it as a line end";
-            return std::nullopt;
+            return false;
         }
-        out.push_back(static_cast<char>(*code));
+        put(static_cast<char>(*code));
     }
-    return out;
+    return true;
 }
 
 } // namespace
+
+void CharacterTally::count(char32_t c, const std::string& place)
+{
+    auto& seen = seen_[c];
+    if (seen.count++ == 0) {
+        seen.first_place = place;
+        seen.order = seen_.size();
+    }
+}
+
+void CharacterTally::report(Problems& problems, bool replaced) const
+{
+    std::vector<std::pair<char32_t, const Seen*>> in_order;
+    for (const auto& [c, seen] : seen_)
+        in_order.emplace_back(c, &seen);
+    std::sort(in_order.begin(), in_order.end(),
+              [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+    for (const auto& [c, seen] : in_order) {
+        std::optional<std::string_view> replacement;
+        if (c >= 0x20) // control characters have no suggestion: they are no text
+            replacement = pc_replacement(c);
+        const std::string what = describe(c);
+        if (replacement && replaced) {
+            problems.note(seen->first_place, (replacement->empty() ? "dropped " + what
+                                                                   : "replaced " + what + " by \"" +
+                                                                         std::string(*replacement) + "\"") +
+                                                 ": " + times(seen->count));
+        } else if (replacement) {
+            problems.add(seen->first_place,
+                         what + " has no form in the PC character set: " + times(seen->count) + "; " +
+                             (replacement->empty() ? std::string("leave it out")
+                                                   : "write \"" + std::string(*replacement) + "\"") +
+                             ", or build with --transliterate");
+        } else {
+            problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
+                                                "; there is no replacement for it: write it otherwise");
+        }
+    }
+}
 
 std::string place_in(const std::string& file, size_t line, size_t column)
 {
@@ -70,13 +149,18 @@ std::string place_in(const std::string& file, size_t line, size_t column)
 }
 
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
-                                    Problems& problems)
+                                    Problems& problems, const TextReading& how)
 {
+    CharacterTally own_tally;
+    CharacterTally& tally = how.tally ? *how.tally : own_tally;
     std::vector<std::string> lines;
     std::string_view rest = content;
     if (rest.starts_with("\xEF\xBB\xBF"))
         rest.remove_prefix(3);
     size_t number = 0;
+    ConvertedLine converted;
+    bool markup = how.chapter_markup;
+    const auto unmapped = [&](char32_t c, size_t column) { tally.count(c, place_in(file_name, number, column)); };
     while (!rest.empty()) {
         ++number;
         const size_t end = rest.find('\n');
@@ -84,25 +168,55 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        if (how.limit && number > how.limit->max)
+            continue;
         std::string error;
         size_t column = 0;
-        if (auto converted = convert_line(line, error, column)) {
-            lines.push_back(std::move(*converted));
-        } else {
+        converted.text.clear();
+        converted.columns.clear();
+        if (!convert_line(line, how.transliterate, unmapped, converted, error, column)) {
             problems.add(place_in(file_name, number, column), error);
             lines.emplace_back();
+            continue;
         }
+        if (number == 1 && converted.text.starts_with('#'))
+            markup = false; // a program chapter: its first line is a command line, never shown
+        if (markup)
+            for (const auto& w : markup_warnings(converted.text))
+                problems.warn(place_in(file_name, number, converted.columns[w.index]), w.message);
+        lines.push_back(converted.text);
     }
+    if (how.limit && number > how.limit->max)
+        problems.add(place_in(file_name, how.limit->max + 1), std::string(how.limit->what) + " has " +
+                                                                  std::to_string(number) + " lines (at most " +
+                                                                  std::to_string(how.limit->max) + ")");
+    if (!how.tally)
+        own_tally.report(problems, how.transliterate);
     return lines;
 }
 
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error)
+std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how,
+                                      const std::string& place)
 {
     size_t column = 0;
-    auto converted = convert_line(utf8, error, column);
-    if (!converted && column > 0)
-        error += " (character " + std::to_string(column) + ")";
-    return converted;
+    ConvertedLine converted;
+    bool mapped = true;
+    const auto unmapped = [&](char32_t c, size_t at) {
+        if (how.tally)
+            how.tally->count(c, place);
+        else if (mapped)
+            error = "character " + describe(c) + " has no form in the PC character set (character " +
+                    std::to_string(at) + ")";
+        mapped = false;
+    };
+    if (!convert_line(utf8, how.tally && how.transliterate, unmapped, converted, error, column)) {
+        if (column > 0)
+            error += " (character " + std::to_string(column) + ")";
+        return std::nullopt;
+    }
+    if (!mapped && !how.tally)
+        return std::nullopt;
+    return converted.text;
 }
 
 std::string utf8_text(const std::string& cp437)
@@ -119,18 +233,6 @@ std::string utf8_lines(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         out += utf8_text(line) + "\n";
     return out;
-}
-
-std::optional<std::string> read_whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(content).str();
 }
 
 } // namespace octavo::pack

@@ -1,6 +1,7 @@
 // Reading an author's UTF-8 text file as lines of PC characters, and writing lines back.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,21 +10,56 @@
 
 namespace octavo::pack {
 
+// The most lines a text may have; the lines past it are counted, not kept.
+struct LineLimit {
+    size_t max;
+    const char* what;   // "the chapter", for the message
+};
+inline constexpr LineLimit chapter_line_limit{790, "the chapter"};
+// 1500 entries of a heading and 19 lines, with blank lines between them.
+inline constexpr LineLimit definitions_line_limit{65536, "the definitions file"};
+
+// The characters without a PC form met in all the texts of a book, each counted with its
+// first place, so that each is reported once however often it occurs.
+class CharacterTally {
+public:
+    void count(char32_t c, const std::string& place);
+    // One problem per character (with a suggestion), or with `replaced` one note per
+    // character saying what it became. Characters without a replacement are problems always.
+    void report(Problems& problems, bool replaced) const;
+
+private:
+    struct Seen {
+        size_t count = 0;
+        std::string first_place;
+        size_t order = 0;
+    };
+    std::map<char32_t, Seen> seen_;
+};
+
+struct TextReading {
+    std::optional<LineLimit> limit;
+    bool chapter_markup = false;        // warn of markup the reader shows otherwise than meant
+    bool transliterate = false;         // replace characters without a PC form from the table
+    CharacterTally* tally = nullptr;    // else they are reported by this call
+};
+
 // The lines of `content` (the file `file_name`), each converted to CP437. Lines end at
 // "\n" (a "\r" before it is dropped); a last line without "\n" counts too. Tabs go to the
 // next multiple of 8 columns. A character without a PC form, malformed UTF-8, or the
 // character that the reader takes as a line end is a problem at its line and column.
+// Columns count characters of the source line, a tab as one.
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
-                                    Problems& problems);
+                                    Problems& problems, const TextReading& how = {});
 
 // One line of `content` converted alone (a manifest value); nothing when it cannot be.
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error);
+// With `how.tally`, characters without a PC form are counted there at `place` (and
+// replaced with `how.transliterate`) instead of making it fail.
+std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how = {},
+                                      const std::string& place = {});
 
 // CP437 lines as UTF-8 text, one "\n" after each line.
 std::string utf8_lines(const std::vector<std::string>& lines);
 std::string utf8_text(const std::string& cp437);
-
-// A whole file, or nothing when it cannot be read.
-std::optional<std::string> read_whole_file(const std::string& path);
 
 } // namespace octavo::pack

@@ -1,4 +1,5 @@
 // octavo-pack unpack: a bound book back into its sources.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "pack/definitions_file.h"
 #include "pack/manifest.h"
 #include "pack/output_file.h"
+#include "pack/source_file.h"
 #include "pack/source_text.h"
 
 namespace octavo::pack {
@@ -16,11 +18,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string chapter_file_name(size_t i, size_t count)
+// The first word of a CP437 title in lower case, accents dropped: "welcome" for
+// "Welcome to Octavo", "chapter" for a title without letters.
+std::string title_word(const std::string& title)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, count >= 100 ? "chapter-%03zu.txt" : "chapter-%02zu.txt", i + 1);
-    return name;
+    // CP437 0x80..0xA5: the accented letters by their base letter, '.' for the rest.
+    constexpr std::string_view bases = "cueaaaaceeeiiiaae..ooouuyou.....aiounn";
+    std::string word;
+    for (const char ch : title) {
+        const auto byte = static_cast<uint8_t>(ch);
+        char letter = 0;
+        if (std::isalnum(byte))
+            letter = static_cast<char>(std::tolower(byte));
+        else if (byte >= 0x80 && byte < 0x80 + bases.size() && bases[byte - 0x80] != '.')
+            letter = bases[byte - 0x80];
+        if (letter)
+            word.push_back(letter);
+        else if (!word.empty())
+            break;
+        if (word.size() == 24)
+            break;
+    }
+    return word.empty() ? "chapter" : word;
+}
+
+// "01-welcome.txt": numbered, so that the names sort as the chapters stand and never clash.
+std::string chapter_file_name(size_t i, size_t count, const std::string& title)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, count >= 100 ? "%03zu" : "%02zu", i + 1);
+    return std::string(number) + "-" + title_word(title) + ".txt";
 }
 
 // What the source form cannot say exactly: building the sources again differs there.
@@ -63,15 +90,20 @@ bool dir_is_free(const fs::path& dir)
 
 int run_unpack(const std::string& book_path, const std::string& dir, bool force, std::ostream& err)
 {
-    const auto content = read_whole_file(book_path);
+    std::string error;
+    const auto content = read_source(book_path, program_source, error);
     if (!content) {
-        err << "octavo-pack: " << book_path << ": cannot read the file\n";
+        err << "octavo-pack: " << book_path << ": cannot read the book: " << error << "\n";
         return 1;
     }
     const std::vector<uint8_t> file(content->begin(), content->end());
     const auto start = find_book_start(file);
     if (!start) {
         err << "octavo-pack: " << book_path << ": neither a Linux nor a DOS program: no book to unpack\n";
+        return 1;
+    }
+    if (start->offset >= file.size()) {
+        err << "octavo-pack: " << book_path << ": a reader with no book bound to it: there is no book to unpack\n";
         return 1;
     }
     Problems problems;
@@ -98,7 +130,7 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> chapter_files;
     for (size_t i = 0; i < source.chapters.size(); ++i) {
-        chapter_files.push_back(chapter_file_name(i, source.chapters.size()));
+        chapter_files.push_back(chapter_file_name(i, source.chapters.size(), source.chapters[i].record.title));
         files.emplace_back(chapter_files.back(), utf8_lines(source.chapters[i].lines));
     }
     const std::string definitions_file = source.definitions ? "definitions.txt" : "";
@@ -109,7 +141,6 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         files.emplace_back(font_file, std::string(source.font->begin(), source.font->end()));
     files.emplace_back(manifest_name, manifest_text(source, chapter_files, definitions_file, font_file));
     for (const auto& [name, text] : files) {
-        std::string error;
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
             err << "octavo-pack: " << error << "\n";

@@ -2,6 +2,7 @@
 // books from behind DOS programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -37,8 +38,7 @@ const std::vector<uint8_t>& reader_image()
 
 std::vector<uint8_t> bytes_of(const std::string& path)
 {
-    const auto s = read_whole_file(path);
-    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+    return octavo::testing::read_file(path);
 }
 
 void write_bytes(const std::string& path, std::span<const uint8_t> bytes)
@@ -78,6 +78,86 @@ TEST(Unpack, TheGuideBookRoundTrips)
     std::ostringstream err;
     ASSERT_EQ(run_build(OCTAVO_GUIDE_DIR, dir.file("guide"), reader_path, err), 0) << err.str();
     EXPECT_EQ(unpack_and_build(dir, dir.file("guide")), bytes_of(dir.file("guide")));
+}
+
+// The sources read as an author would have written them: chapter files named after their
+// titles, shared values under [chapter_defaults], defaults left out.
+TEST(Unpack, WritesWhatAnAuthorWould)
+{
+    auto book = every_feature_book();
+    for (auto& c : book.chapters)
+        c.record.link_bg = 5;
+    book.chapters[0].record.title = "Caf\x82 au lait";
+    book.chapters[2].record.title = "";
+    TempDir dir;
+    const auto original = bind_book(reader_image(), book);
+    write_bytes(dir.file("book"), original);
+    EXPECT_EQ(unpack_and_build(dir, dir.file("book")), original);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("src")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"01-cafe.txt", "02-chapter.txt", "03-chapter.txt", "book.toml",
+                                               "definitions.txt", "font.bin"}));
+    const auto manifest = bytes_of(dir.file("src/book.toml"));
+    EXPECT_EQ(std::string(manifest.begin(), manifest.end()), R"(# The book's manifest, read by octavo-pack build. A field left out takes its default
+# (octavo-pack new writes a manifest that names them all).
+
+[book]
+title_lines = ["The \"Quoted\" Title ☺", "", "café │ line"]
+title_align = "right"
+title_frame_style = 8
+title_placement = "full-width"
+title_frame_fg = "blue"
+title_frame_bg = "green"
+shadow_fg = "cyan"
+title_text_fg = "red"
+title_text_bg = "magenta"
+screen_fg = "brown"
+screen_bg = "light-grey"
+screen_fill_char = "▓"
+bottom_fg = "dark-grey"
+bottom_bg = "light-blue"
+help_fg = "light-green"
+help_bg = "light-cyan"
+menu_column = 20
+menu_row = 9
+menu_frame_style = 3
+menu_frame_fg = "light-red"
+menu_frame_bg = "light-magenta"
+menu_text_fg = "yellow"
+menu_text_bg = "white"
+menu_bar_bg = "blue"
+menu_hotkey_fg = "green"
+startup_program = "echo start \\ here"
+exit_program = "echo bye"
+font = "font.bin"
+
+[chapter_defaults]
+link_bg = "magenta"
+
+[[chapter]]
+title = "Café au lait"
+file = "01-cafe.txt"
+text_fg = "cyan"
+
+[[chapter]]
+title = "Chapter 2"
+file = "02-chapter.txt"
+print_enabled = false
+text_fg = "red"
+status_bg = "dark-grey"
+
+[[chapter]]
+file = "03-chapter.txt"
+positions_enabled = false
+text_fg = "magenta"
+status_bg = "light-blue"
+
+[definitions]
+file = "definitions.txt"
+window_bg = "red"
+)");
 }
 
 TEST(Unpack, ABookWithAWrongSumNeedsForce)
@@ -148,11 +228,19 @@ TEST(Check, ReportsTheSumAndTheExitStatus)
     write_bytes(dir.file("good"), file);
     file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
     write_bytes(dir.file("bad"), file);
+    // The fixture's 81-character line is warned of; it is no problem.
+    const auto cut_line = [&](const std::string& name) {
+        return "octavo-pack: warning: " + dir.file(name) + ": chapter 3 (Chapter 3), line 1, column 81: the screen "
+               "shows the first 80 characters of a line, markup included: this one and any after it are cut off "
+               "(the bars of a link show as blanks and take their columns)\n";
+    };
     std::ostringstream out, err;
     EXPECT_EQ(run_check(dir.file("good"), out, err), 0);
-    EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(run_check(dir.file("bad"), out, err), 1);
-    EXPECT_EQ(err.str().rfind("octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u) << err.str();
+    EXPECT_EQ(err.str(), cut_line("good"));
+    std::ostringstream bad_err;
+    EXPECT_EQ(run_check(dir.file("bad"), out, bad_err), 1);
+    EXPECT_EQ(bad_err.str().rfind(cut_line("bad") + "octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u)
+        << bad_err.str();
     EXPECT_EQ(run_check(OCTAVO_GUIDE_DIR, out, err), 0);
 }
 

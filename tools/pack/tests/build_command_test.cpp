@@ -6,6 +6,7 @@
 
 #include "pack/binding.h"
 #include "pack/commands.h"
+#include "pack/reader_file.h"
 #include "pack/source_text.h"
 #include "format/byte_reader.h"
 #include "format/book_records.h"
@@ -23,8 +24,7 @@ const std::string reader = "/proc/self/exe"; // any ELF program serves as the re
 
 std::vector<uint8_t> bytes_of(const std::string& path)
 {
-    const auto s = read_whole_file(path);
-    return s ? std::vector<uint8_t>(s->begin(), s->end()) : std::vector<uint8_t>{};
+    return octavo::testing::read_file(path);
 }
 
 void write_sources(const TempDir& dir)
@@ -49,7 +49,11 @@ TEST(BuildCommand, WritesAnExecutableBookThatReadsBack)
     EXPECT_EQ(program_file_sum(file), stored_sum(file));
     const auto offset = elf_image_length(file);
     ASSERT_TRUE(offset);
-    ASSERT_EQ(*offset, bytes_of(reader).size());
+    std::string error;
+    const auto image = loadable_image(bytes_of(reader), error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(*offset, image->size());
+    EXPECT_TRUE(std::equal(image->begin(), image->end(), file.begin()));
     ByteReader prefix(std::span<const uint8_t>(file).subspan(*offset));
     EXPECT_EQ(prefix.u8(), 2);
     prefix.u32();
@@ -81,7 +85,7 @@ TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
         EXPECT_EQ(run_build(scratch.file("src"), scratch.file("new-book"), c.reader_path, err), 1) << c.what;
         EXPECT_EQ(run_build(scratch.file("src"), scratch.file("old-book"), c.reader_path, err), 1) << c.what;
         EXPECT_FALSE(std::filesystem::exists(scratch.file("new-book"))) << c.what;
-        EXPECT_EQ(*read_whole_file(scratch.file("old-book")), "previous") << c.what;
+        EXPECT_EQ(bytes_of(scratch.file("old-book")), (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'})) << c.what;
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.path()))
             ++entries;

@@ -6,8 +6,10 @@
 
 #include "format/byte_reader.h"
 #include "format/elf_image.h"
+#include "pack/reader_file.h"
 
 using namespace octavo;
+using octavo::pack::loadable_image;
 
 namespace {
 
@@ -153,6 +155,78 @@ TEST(ElfImageLength, IsTheWholeOfAProgramWithNothingAppended)
         bound.insert(bound.end(), 5000, 0x11);
         EXPECT_EQ(elf_image_length(bound), bytes.size()) << path;
     }
+}
+
+// A book carries only what the system loads of its reader.
+TEST(LoadableImage, EndsAtTheLastSegmentAndDeclaresNoSections)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"debugging sections behind the segments", elf(64, {{0, 1000}, {1000, 500}}, 9000, {{1, 1500, 7000}}, 9128),
+         1500},
+        {"the program header table last", elf(2000, {{0, 1000}}, 0, {}, 2056), 2056},
+        {"already without sections", elf(64, {{0, 4321}}, 0, {}, 4321), 4321},
+    };
+    for (const auto& c : cases) {
+        auto with_book = c.file;
+        with_book.resize(with_book.size() + 777, 0xAB);
+        std::string error;
+        const auto image = loadable_image(with_book, error);
+        ASSERT_TRUE(image) << c.what << ": " << error;
+        EXPECT_EQ(image->size(), c.expected) << c.what;
+        EXPECT_EQ(elf_image_length(*image), c.expected) << c.what; // where the reader will find its book
+        auto expected = std::vector<uint8_t>(c.file.begin(), c.file.begin() + static_cast<long>(c.expected));
+        // No section table: its offset (8 bytes at 0x28), count and names index (0x3C) zero.
+        for (size_t i = 0; i < 8; ++i)
+            expected.at(0x28 + i) = 0;
+        for (size_t i = 0; i < 4; ++i)
+            expected.at(0x3C + i) = 0;
+        EXPECT_EQ(*image, expected) << c.what;
+    }
+    std::string error;
+    EXPECT_EQ(loadable_image(elf(64, {}, 100, {{1, 0, 50}}, 200), error), std::nullopt);
+    EXPECT_EQ(error, "an ELF file without program segments");
+    EXPECT_EQ(loadable_image(std::vector<uint8_t>{'M', 'Z', 0x90, 0}, error), std::nullopt);
+    EXPECT_EQ(error, "no complete 64-bit ELF image");
+}
+
+// The file ranges of the sections that are not loaded: debugging information, symbols.
+std::vector<std::pair<uint64_t, uint64_t>> unloaded_sections(const std::vector<uint8_t>& program)
+{
+    const auto field = [&](size_t at, size_t size) {
+        ByteReader r(std::span<const uint8_t>(program).subspan(at, size));
+        return size == 2 ? uint64_t{r.u16()} : size == 4 ? uint64_t{r.u32()} : uint64_t{r.u32()} | uint64_t{r.u32()} << 32;
+    };
+    const uint64_t shoff = field(0x28, 8), shentsize = field(0x3A, 2), shnum = field(0x3C, 2);
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (uint64_t i = 0; i < shnum; ++i) {
+        const size_t at = static_cast<size_t>(shoff + i * shentsize);
+        const uint64_t type = field(at + 4, 4), flags = field(at + 8, 8);
+        const uint64_t offset = field(at + 24, 8), size = field(at + 32, 8);
+        constexpr uint64_t alloc = 2, nobits = 8;
+        if (type != 0 && type != nobits && !(flags & alloc) && size > 0)
+            ranges.emplace_back(offset, size);
+    }
+    return ranges;
+}
+
+TEST(LoadableImage, LeavesTheDebuggingInformationOfARealProgramOut)
+{
+    const auto program = read_file("/proc/self/exe");
+    std::string error;
+    const auto image = loadable_image(program, error);
+    ASSERT_TRUE(image) << error;
+    const auto unloaded = unloaded_sections(program);
+    ASSERT_FALSE(unloaded.empty()); // a test program keeps at least its symbols
+    for (const auto& [offset, size] : unloaded)
+        EXPECT_GE(offset, image->size()) << "a section of " << size << " bytes at " << offset;
+    EXPECT_LT(image->size(), program.size());
+    EXPECT_EQ(elf_image_length(*image), image->size());
+    EXPECT_TRUE(std::equal(image->begin() + 64, image->end(), program.begin() + 64));
 }
 
 } // namespace

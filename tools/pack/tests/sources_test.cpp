@@ -38,7 +38,7 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
         std::string place;
         std::string message;
     };
-    for (const auto& c : {Case{"ok\nab\xE2\x82\xAC", "t.txt:2:3", "U+20AC has no form"},
+    for (const auto& c : {Case{"ok\nab\xE2\x82\xAC", "t.txt:2:3", "(U+20AC) has no form"},
                           Case{"\xCE\xA9", "t.txt:1:1", "code 234"},
                           Case{"x\ny\xC3", "t.txt:2:2", "malformed UTF-8"},
                           Case{"\x1B[0m", "t.txt:1:1", "U+001B"}}) {
@@ -211,18 +211,18 @@ std::string varied_lines(size_t count, size_t width)
 INSTANTIATE_TEST_SUITE_P(
     Sources, Limits,
     ::testing::Values(
-        LimitCase{"colour", "bottom_fg = 16", "a\n", ok_defs, "book.toml:2", "bottom_fg: must be 0..15"},
-        LimitCase{"colour_name", "bottom_fg = \"purple\"", "a\n", ok_defs, "book.toml:2", "unknown colour"},
-        LimitCase{"frame_style", "title_frame_style = 10", "a\n", ok_defs, "book.toml:2", "0..9"},
-        LimitCase{"frame_style_below", "title_frame_style = -1", "a\n", ok_defs, "book.toml:2", "0..9"},
-        LimitCase{"menu_frame_style", "menu_frame_style = 5", "a\n", ok_defs, "book.toml:2", "0..4"},
-        LimitCase{"align", "title_align = 3", "a\n", ok_defs, "book.toml:2", "0..2"},
-        LimitCase{"placement", "title_placement = 4", "a\n", ok_defs, "book.toml:2", "0..3"},
+        LimitCase{"colour", "bottom_fg = 16", "a\n", ok_defs, "book.toml:2:13", "bottom_fg: must be 0..15"},
+        LimitCase{"colour_name", "bottom_fg = \"purple\"", "a\n", ok_defs, "book.toml:2:13", "unknown colour"},
+        LimitCase{"frame_style", "title_frame_style = 10", "a\n", ok_defs, "book.toml:2:21", "0..9"},
+        LimitCase{"frame_style_below", "title_frame_style = -1", "a\n", ok_defs, "book.toml:2:21", "0..9"},
+        LimitCase{"menu_frame_style", "menu_frame_style = 5", "a\n", ok_defs, "book.toml:2:20", "0..4"},
+        LimitCase{"align", "title_align = 3", "a\n", ok_defs, "book.toml:2:15", "0..2"},
+        LimitCase{"placement", "title_placement = 4", "a\n", ok_defs, "book.toml:2:19", "0..3"},
         LimitCase{"title_line", "title_lines = [\"" + std::string(71, 't') + "\"]", "a\n", ok_defs,
-                  "book.toml:2", "71 characters long (at most 70)"},
+                  "book.toml:2:16", "71 characters long (at most 70)"},
         LimitCase{"program", "exit_program = \"" + std::string(71, 'p') + "\"", "a\n", ok_defs,
-                  "book.toml:2", "at most 70"},
-        LimitCase{"unknown_field", "colour = 1", "a\n", ok_defs, "book.toml:2", "unknown field \"colour\""},
+                  "book.toml:2:16", "at most 70"},
+        LimitCase{"unknown_field", "colour = 1", "a\n", ok_defs, "book.toml:2:1", "unknown field \"colour\""},
         LimitCase{"lines", "", lines_of(791, "a"), ok_defs, "one.txt:791", "791 lines (at most 790)"},
         LimitCase{"line_length", "", "ok\n" + long_line + "\n", ok_defs, "one.txt:2", "82 characters"},
         LimitCase{"coded_size", "", varied_lines(500, 81), ok_defs, "one.txt",
@@ -302,7 +302,7 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
 {
     TempDir dir;
     dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
-    dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~|fax|\n");
+    dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~| |fax|\n");
     dir.write("defs.txt", "== modem\nx\n");
     Problems problems;
     check_sources(load_sources(dir.path(), problems), problems);
@@ -321,7 +321,7 @@ TEST(Manifest, WarnsThatABookOfOneChapterIgnoresTheTitleScreen)
     const auto sources = load_sources(dir.path(), problems);
     EXPECT_TRUE(problems.empty());
     ASSERT_EQ(problems.warnings().size(), 1u);
-    EXPECT_EQ(problems.warnings()[0].place, dir.file("book.toml") + ":3");
+    EXPECT_EQ(problems.warnings()[0].place, dir.file("book.toml") + ":3:1");
     EXPECT_EQ(sources.book.font, std::vector<uint8_t>(4096, 0x55));
 }
 

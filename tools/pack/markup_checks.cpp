@@ -1,0 +1,71 @@
+// The reader's markup rules, seen from the author's side: the same rules as the viewer's
+// line drawing, which takes the first 80 characters of a line and reads its markup there.
+#include "pack/markup_checks.h"
+
+#include <algorithm>
+
+#include "format/decoder.h"
+
+namespace octavo::pack {
+
+namespace {
+
+constexpr size_t shown_columns = 80;
+constexpr size_t longest_word = 30;
+
+std::vector<size_t> bars_in(std::string_view text)
+{
+    std::vector<size_t> bars;
+    for (size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 1))
+        bars.push_back(at);
+    return bars;
+}
+
+// "~|word|": a tilde written just before a link, which turns the line literal instead.
+bool swallows_a_link(std::string_view shown, size_t marker)
+{
+    const size_t open = marker + 1;
+    const size_t close = shown.find('|', open + 1);
+    if (close == std::string_view::npos || close - open - 1 > longest_word)
+        return false;
+    const auto word = shown.substr(open + 1, close - open - 1);
+    return !word.empty() && word.front() != ' ' && word.back() != ' ';
+}
+
+} // namespace
+
+std::vector<MarkupWarning> markup_warnings(std::string_view line)
+{
+    std::vector<MarkupWarning> out;
+    const auto shown = line.substr(0, std::min(line.size(), shown_columns));
+    if (const size_t marker = shown.find("~|"); marker != std::string_view::npos) {
+        if (swallows_a_link(shown, marker))
+            out.push_back({marker, "\"~|\" makes the whole line literal: the \"~\" is not shown, and the word "
+                                   "after it keeps its bars and makes no link; write \"~ |word|\" to keep the "
+                                   "link"});
+    } else {
+        const auto bars = bars_in(shown);
+        if (bars.size() == 1)
+            out.push_back({bars[0], "a lone bar makes no link and shows as a blank; enclose a word in two bars "
+                                    "(|word|), or put \"~|\" in the line to show bars as they stand"});
+        if (bars.size() >= 2 && bars[1] - bars[0] - 1 > longest_word)
+            out.push_back({bars[0], "the bars are " + std::to_string(bars[1] - bars[0] - 1) +
+                                        " characters apart (a word has at most 30): no link is made, and "
+                                        "this bar shows as a blank"});
+        else if (bars.size() >= 4)
+            out.push_back({bars[2], "only the first two bars of a line make a link: this second |word| is "
+                                    "shown with its bars; give it a line of its own"});
+        const auto quotes = std::count(shown.begin(), shown.end(), '`');
+        if (quotes % 2 == 1)
+            out.push_back({shown.find_last_of('`'), "this back-quote switches emphasis on to the end of the "
+                                                    "line; close it with another back-quote"});
+    }
+    if (line.size() > shown_columns && line.size() <= max_line_length) // longer: an error of its own
+        out.push_back({shown_columns, "the screen shows the first 80 characters of a line, markup included: "
+                                      "this one and any after it are cut off (the bars of a link show as "
+                                      "blanks and take their columns)"});
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    return out;
+}
+
+} // namespace octavo::pack

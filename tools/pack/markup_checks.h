@@ -1,0 +1,20 @@
+// What the reader makes of a chapter line's markup where an author may expect otherwise:
+// an emphasis left open, bars that make no link or a second pair, a literal marker that
+// swallows a link, a line cut at the screen's edge.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace octavo::pack {
+
+struct MarkupWarning {
+    size_t index;           // where in the line, from 0
+    std::string message;    // what the reader shows, and how to write it otherwise
+};
+
+// The warnings for one CP437 chapter line, in the order of their places.
+std::vector<MarkupWarning> markup_warnings(std::string_view line);
+
+} // namespace octavo::pack

@@ -1,0 +1,85 @@
+// The octavo-pack program's command line: usage errors exit 2 with one line of usage.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "support/temp_dir.h"
+
+using octavo::testing::TempDir;
+
+namespace {
+
+struct Run {
+    int status;
+    std::string output;   // standard output and error together
+};
+
+Run octavo_pack(const std::string& args)
+{
+    const std::string command = std::string(OCTAVO_PACK_PATH) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Run run{-1, ""};
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string all_commands =
+    "Usage: octavo-pack build|check|new|preview|unpack|rebind|export ... (octavo-pack COMMAND --help tells more)\n";
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
+{
+    struct Case {
+        std::string args, output;
+    };
+    const Case cases[] = {
+        {"", "octavo-pack: no command given\n" + all_commands},
+        {"frobnicate x", "octavo-pack: unknown command \"frobnicate\"\n" + all_commands},
+        {"build src", "octavo-pack: --output is required\n"
+                      "Usage: octavo-pack build SOURCE_DIR -o BOOK [--reader PATH] [--strict] [--transliterate]\n"},
+        {"check a b", "octavo-pack: the following argument was not expected: b\n"
+                      "Usage: octavo-pack check BOOK_OR_DIR [--strict] [--transliterate]\n"},
+        {"unpack --bogus a b", "octavo-pack: the following argument was not expected: --bogus\n"
+                               "Usage: octavo-pack unpack BOOK DIR [--force]\n"},
+        {"rebind old", "octavo-pack: NEWBOOK is required\n"
+                       "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] [--force]\n"},
+        {"new", "octavo-pack: DIR is required\nUsage: octavo-pack new DIR\n"},
+        {"preview", "octavo-pack: SOURCE_DIR is required\n"
+                    "Usage: octavo-pack preview SOURCE_DIR [CHAPTER] [--reader PATH] [--strict] [--transliterate]\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = octavo_pack(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.output, c.output) << c.args;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAreNoErrors)
+{
+    EXPECT_EQ(octavo_pack("--version").status, 0);
+    const auto help = octavo_pack("build --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--transliterate"), std::string::npos);
+}
+
+TEST(CommandLine, ProblemsExitOne)
+{
+    TempDir dir;
+    dir.write("src/book.toml", "[[chapter]]\ntitel = \"One\"\nfile = \"one.txt\"\n");
+    dir.write("src/one.txt", "a\n");
+    const auto run = octavo_pack("build " + dir.file("src") + " -o " + dir.file("book"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "octavo-pack: " + dir.file("src/book.toml") +
+                              ":2:1: unknown field \"titel\" in [[chapter]]; did you mean \"title\"?\n");
+}
+
+} // namespace

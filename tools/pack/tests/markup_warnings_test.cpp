@@ -1,0 +1,116 @@
+// Markup that the reader shows otherwise than an author may mean: each warning with its
+// exact message and place, and --strict turning them into problems.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "pack/commands.h"
+#include "pack/manifest.h"
+#include "support/temp_dir.h"
+
+using namespace octavo::pack;
+using octavo::testing::TempDir;
+
+namespace {
+
+const std::string lone_bar = "a lone bar makes no link and shows as a blank; enclose a word in two bars (|word|), or "
+                             "put \"~|\" in the line to show bars as they stand";
+const std::string second_pair = "only the first two bars of a line make a link: this second |word| is shown with "
+                                "its bars; give it a line of its own";
+const std::string open_emphasis = "this back-quote switches emphasis on to the end of the line; close it with "
+                                  "another back-quote";
+const std::string swallowed = "\"~|\" makes the whole line literal: the \"~\" is not shown, and the word after it "
+                              "keeps its bars and makes no link; write \"~ |word|\" to keep the link";
+const std::string cut_off = "the screen shows the first 80 characters of a line, markup included: this one and any "
+                            "after it are cut off (the bars of a link show as blanks and take their columns)";
+
+struct WarningCase {
+    const char* what;
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> warnings; // line:column, message
+};
+
+TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
+{
+    const WarningCase cases[] = {
+        {"emphasis closed", "a `word` here", {}},
+        {"emphasis left open", "a `word` and `more", {{"1:14", open_emphasis}}},
+        {"columns count characters, a tab as one", "\t`x", {{"1:2", open_emphasis}}},
+        {"a lone bar", "a | b", {{"1:3", lone_bar}}},
+        {"a link", "see |modem| here", {}},
+        {"bars 31 apart: a word of 30", "|" + std::string(30, 'x') + "|", {}},
+        {"bars 32 apart",
+         "|" + std::string(31, 'x') + "|",
+         {{"1:1", "the bars are 31 characters apart (a word has at most 30): no link is made, and this bar "
+                  "shows as a blank"}}},
+        {"a second pair", "|one| and |two|", {{"1:11", second_pair}}},
+        {"a third bar alone is shown as a bar", "|one| a | b", {}},
+        {"a tilde before a link", "about ~|modem| here", {{"1:7", swallowed}}},
+        {"a literal line meant so", "  `fast`     ~| a back-quote", {}},
+        {"a literal table line", "a~~|b      | a tilde", {}},
+        {"80 characters", std::string(80, 'w'), {}},
+        {"81 characters with a link", "see |modem| " + std::string(69, 'w'), {{"1:81", cut_off}}},
+        {"81 with back-quotes: the last is cut although 79 show", "`" + std::string(78, 'w') + "`x",
+         {{"1:81", cut_off}}},
+        {"a program chapter's command line", "# ls | more `x", {}},
+        {"markup past column 80 does not count", std::string(80, 'w') + "`", {{"1:81", cut_off}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
+        dir.write("one.txt", c.line + "\n");
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        EXPECT_TRUE(problems.empty()) << c.what;
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto& w : problems.warnings())
+            got.emplace_back(w.place.substr(dir.file("one.txt:").size()), w.message);
+        EXPECT_EQ(got, c.warnings) << c.what;
+    }
+}
+
+void write_warned_book(const TempDir& dir)
+{
+    dir.write("src/book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
+    dir.write("src/one.txt", "fine\nan `open emphasis\n");
+}
+
+TEST(MarkupWarnings, BuildWarnsAndStrictRefuses)
+{
+    TempDir dir;
+    write_warned_book(dir);
+    const std::string warning = dir.file("src/one.txt") + ":2:4: " + open_emphasis + "\n";
+    std::ostringstream err;
+    EXPECT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
+    EXPECT_EQ(err.str(), "octavo-pack: warning: " + warning);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("book")));
+
+    std::ostringstream strict_err;
+    EXPECT_EQ(run_build(dir.file("src"), dir.file("strict-book"), "/proc/self/exe", strict_err, {.strict = true}), 1);
+    EXPECT_EQ(strict_err.str(), "octavo-pack: " + warning);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("strict-book")));
+}
+
+TEST(MarkupWarnings, CheckNeverSaysNoProblemsWhileItWarns)
+{
+    TempDir dir;
+    write_warned_book(dir);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(dir.file("src"), out, err), 0);
+    EXPECT_EQ(out.str(), dir.file("src") + ": 0 problems, 1 warning\n");
+    EXPECT_EQ(err.str(), "octavo-pack: warning: " + dir.file("src/one.txt") + ":2:4: " + open_emphasis + "\n");
+    std::ostringstream strict_out, strict_err;
+    EXPECT_EQ(run_check(dir.file("src"), strict_out, strict_err, {.strict = true}), 1);
+    EXPECT_EQ(strict_out.str(), dir.file("src") + ": 0 problems, 1 warning\n");
+
+    // The bound book warns the same, at its chapter, line and column.
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
+    std::ostringstream book_out, book_err;
+    EXPECT_EQ(run_check(dir.file("book"), book_out, book_err), 0);
+    EXPECT_EQ(book_out.str(), dir.file("book") + ": 0 problems, 1 warning\n");
+    EXPECT_EQ(book_err.str(), "octavo-pack: warning: " + dir.file("book") + ": chapter 1 (), line 2, column 4: " +
+                                  open_emphasis + "\n");
+}
+
+} // namespace

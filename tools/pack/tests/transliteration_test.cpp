@@ -1,0 +1,132 @@
+// Characters without a PC form: reported once each with a suggestion, and replaced from
+// the table with --transliterate.
+#include <gtest/gtest.h>
+
+#include "format/cp437.h"
+#include "pack/manifest.h"
+#include "pack/source_text.h"
+#include "pack/transliteration.h"
+#include "support/temp_dir.h"
+
+using namespace octavo;
+using namespace octavo::pack;
+using octavo::testing::TempDir;
+
+namespace {
+
+bool has_pc_form(char32_t c) { return c >= 0x20 && cp437_from_unicode(c).has_value(); }
+
+// Every character the table knows: its rows and the letters of its ranges.
+std::vector<char32_t> every_known_character()
+{
+    std::vector<char32_t> all;
+    for (const auto& row : replacement_table())
+        all.push_back(row.from);
+    for (char32_t c = 0xC0; c <= 0x36F; ++c)
+        if (!has_pc_form(c) && pc_replacement(c) && (c <= 0x17F || c >= 0x218) &&
+            std::find(all.begin(), all.end(), c) == all.end())
+            all.push_back(c);
+    return all;
+}
+
+TEST(Transliteration, EveryRowReplacesACharacterThePcSetLacksByOnesItHas)
+{
+    char32_t previous = 0;
+    for (const auto& row : replacement_table()) {
+        EXPECT_GT(row.from, previous) << "rows in order, for the lookup";
+        previous = row.from;
+        EXPECT_FALSE(has_pc_form(row.from)) << std::hex << static_cast<uint32_t>(row.from);
+        EXPECT_EQ(pc_replacement(row.from), row.to);
+        size_t at = 0;
+        while (at < row.to.size()) {
+            const auto c = utf8_decode(row.to, at);
+            ASSERT_TRUE(c);
+            EXPECT_TRUE(has_pc_form(*c) && *cp437_from_unicode(*c) != 234) << std::hex << static_cast<uint32_t>(row.from);
+        }
+    }
+}
+
+TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
+{
+    struct Sample {
+        std::string text;
+        std::string expected;
+    };
+    std::string text, expected;
+    for (const char32_t c : every_known_character()) {
+        text += utf8_encode(c);
+        std::string replaced;
+        const auto to = *pc_replacement(c);
+        size_t at = 0;
+        while (at < to.size())
+            replaced.push_back(static_cast<char>(*cp437_from_unicode(*utf8_decode(to, at))));
+        expected += replaced;
+    }
+    // A few that show the ranges: accented letters by their base, combining accents dropped.
+    TextReading transliterating;
+    transliterating.transliterate = true;
+    for (const auto& s : {Sample{"\u00C0\u0107\u0151\u0219", "Acos"}, Sample{"e\u0301t\u00E9", "et\x82"},
+                          Sample{"\u201CQuoted\u201D \u2014 \u2026 \u2713 \u21D2 \uFB01", "\"Quoted\" -- ... \xFB => fi"}}) {
+        Problems problems;
+        EXPECT_EQ(text_lines(s.text, "s.txt", problems, transliterating),
+                  std::vector<std::string>{s.expected});
+        EXPECT_TRUE(problems.empty());
+    }
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
+    dir.write("one.txt", "start\n" + text + "\n" + text + "\n");
+    Problems problems;
+    const auto sources = load_sources(dir.path(), problems, true);
+    EXPECT_TRUE(problems.empty()) << problems.list()[0].message;
+    ASSERT_EQ(sources.book.chapters[0].lines.size(), 3u);
+    EXPECT_EQ(sources.book.chapters[0].lines[1], expected);
+    EXPECT_EQ(problems.notes().size(), every_known_character().size());
+    EXPECT_EQ(problems.notes()[0].place, dir.file("one.txt") + ":2:1");
+    EXPECT_EQ(problems.notes()[0].message, "replaced \"\u00A4\" (U+00A4) by \"*\": 2 times, the first here");
+}
+
+TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
+{
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\ntitle = \"Prices \u2014 in \u20AC\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\nfile = \"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "ok\nprice 5\u20AC, \u20AC\n");
+    dir.write("two.txt", "\u2014 \u20AC \uA66E\u200B\n");
+    dir.write("defs.txt", "== word\nthe \u2014 dash\n");
+    struct Expected {
+        std::string place, message;
+    };
+    const std::vector<Expected> plain = {
+        {"book.toml:2:9", "\"\u2014\" (U+2014) has no form in the PC character set: 3 times, the first here; "
+                          "write \"--\", or build with --transliterate"},
+        {"book.toml:2:9", "\"\u20AC\" (U+20AC) has no form in the PC character set: 4 times, the first here; "
+                          "write \"EUR\", or build with --transliterate"},
+        {"two.txt:1:5", "\"\uA66E\" (U+A66E) has no form in the PC character set: once, here; there is no "
+                        "replacement for it: write it otherwise"},
+        {"two.txt:1:6", "U+200B has no form in the PC character set: once, here; leave it out, or build with "
+                        "--transliterate"},
+    };
+    Problems problems;
+    load_sources(dir.path(), problems);
+    ASSERT_EQ(problems.list().size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(problems.list()[i].place, dir.file(plain[i].place));
+        EXPECT_EQ(problems.list()[i].message, plain[i].message);
+    }
+
+    Problems replaced;
+    const auto sources = load_sources(dir.path(), replaced, true);
+    ASSERT_EQ(replaced.list().size(), 1u); // the character without a replacement stays an error
+    EXPECT_EQ(replaced.list()[0].message, plain[2].message);
+    const std::vector<std::string> notes = {"replaced \"\u2014\" (U+2014) by \"--\": 3 times, the first here",
+                                            "replaced \"\u20AC\" (U+20AC) by \"EUR\": 4 times, the first here",
+                                            "dropped U+200B: once, here"};
+    ASSERT_EQ(replaced.notes().size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(replaced.notes()[i].message, notes[i]);
+    EXPECT_EQ(sources.book.chapters[0].lines[1], "price 5EUR, EUR");
+    EXPECT_EQ(sources.book.chapters[0].record.title, "Prices -- in EUR");
+    EXPECT_EQ(sources.book.definitions->entries[0].lines[0], "the -- dash");
+}
+
+} // namespace
