@@ -1,6 +1,7 @@
 // The pick list headless: geometry, drawing, bar moves, scrolling, jump letters and tags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,54 @@ TEST(PickList, PagesWhileScrolling)
         EXPECT_EQ(r.top, c.want_top);
         EXPECT_EQ(visible_entries(l), entries_from(c.want_top, 10));
         EXPECT_EQ(bar_row(l, x1 + 1), y1 + 1 + c.want_choice - c.want_top);
+    }
+}
+
+// Paging in a list of every length from 1 to 25 at heights from 1 to 12: each PgDn moves
+// the bar a page on or to the last entry, each PgUp a page back or to the first, the bar
+// always on a shown row, and the shown rows are entries top to top + height - 1.
+TEST(PickList, PagingInListsOfEveryLength)
+{
+    for (int rows : {1, 2, 5, 10, 12}) {
+        for (int count = 1; count <= 25; ++count) {
+            SCOPED_TRACE(testing::Message() << count << " entries in " << rows << " rows");
+            const int shown = std::min(rows, count);
+            const bool scrolls = count > rows;
+            std::vector<int> keys(static_cast<size_t>(count / rows + 2), key::pg_down);
+            const std::vector<int> back(keys.size(), key::pg_up);
+            // One list call a key: the result of each is the start of the next.
+            int choice = 1, top = 1;
+            const auto press = [&](int k) {
+                ListRun l(numbered(count));
+                l.settings.visible_rows = rows;
+                const PickListResult r = l.run({k}, choice, top);
+                const int before = choice;
+                choice = r.choice;
+                top = r.top;
+                const int page = k == key::pg_down ? before + rows : before - rows;
+                if (!scrolls)
+                    EXPECT_EQ(choice, k == key::pg_down ? count : 1);
+                else if (k == key::pg_down)
+                    EXPECT_EQ(choice, page <= count ? page : count);
+                else
+                    EXPECT_EQ(choice, page >= 1 ? page : 1);
+                EXPECT_GE(top, 1);
+                EXPECT_LE(top, count - shown + 1);
+                EXPECT_GE(choice, top);
+                EXPECT_LE(choice, top + shown - 1);
+                for (int row = 0; row < shown; ++row)
+                    EXPECT_EQ(l.part(y1 + 1 + row, text_col, text_col + 7), numbered(count)[static_cast<size_t>(top - 1 + row)])
+                        << "row " << row;
+                EXPECT_EQ(bar_row(l, x1 + 1), y1 + 1 + choice - top);
+            };
+            for (int k : keys)
+                press(k);
+            EXPECT_EQ(choice, count);
+            for (int k : back)
+                press(k);
+            EXPECT_EQ(choice, 1);
+            EXPECT_EQ(top, 1);
+        }
     }
 }
 

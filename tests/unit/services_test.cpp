@@ -196,3 +196,57 @@ TEST(Heap, FirstFitReleaseTopAndOverflow)
     EXPECT_EQ(heap.top(), heap.start());
     EXPECT_EQ(heap.blocks_in_use(), 0u);
 }
+
+// The first hole that holds a block takes it, even where a later one fits better; a block
+// that fills a hole or the whole heap exactly fits, one granule more does not.
+TEST(Heap, FirstFitAndExactFillAtTheEdges)
+{
+    constexpr size_t size = 4096;
+    std::vector<uint8_t> memory(size);
+    Heap heap(memory);
+    const auto overflows = [&](size_t bytes) {
+        try {
+            HeapBlock block(heap, bytes);
+            return false;
+        } catch (const RunTimeError& e) {
+            return e.code == 203;
+        }
+    };
+    {
+        HeapBlock all(heap, size);
+        EXPECT_EQ(all.data(), heap.start());
+        EXPECT_EQ(heap.largest_free_block(), 0u);
+        EXPECT_TRUE(overflows(1));
+    }
+    EXPECT_TRUE(overflows(size + 1));
+    {
+        HeapBlock nearly(heap, size - 15); // rounds up to the whole heap
+        EXPECT_EQ(heap.top(), heap.start() + size);
+    }
+
+    // Blocks at 0, 256, 768, 1024, 2048: holes of 512 at 256 and of 1024 at 1024.
+    HeapBlock a(heap, 256), hole1(heap, 512), b(heap, 256), hole2(heap, 1024), tail(heap, 2048);
+    EXPECT_EQ(heap.largest_free_block(), 0u);
+    hole1.reset();
+    hole2.reset();
+    struct Case {
+        size_t bytes;
+        size_t offset; // where it must land
+    };
+    const Case cases[] = {
+        {512, 256},   // fills the first hole exactly
+        {497, 256},   // rounds up to exactly the first hole
+        {513, 1024},  // a granule past the first hole: the second
+        {100, 256},   // the first hole, though the second is free too
+        {1024, 1024}, // fills the second hole exactly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        HeapBlock block(heap, c.bytes);
+        EXPECT_EQ(block.data(), heap.start() + c.offset);
+    }
+    EXPECT_TRUE(overflows(1025));
+    HeapBlock first(heap, 512), second(heap, 1024);
+    EXPECT_EQ(heap.largest_free_block(), 0u);
+    EXPECT_TRUE(overflows(1));
+}
