@@ -136,7 +136,7 @@ class HostileNamesTest(PaneTest):
             pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), status)
         if note:
-            pane.wait_for("octavo: " + note)
+            pane.wait_for("book: " + note)  # named as it was run
         self.assertEqual(pane.stty_after(), pane.stty_before())
         self.assertEqual(pane.screen_modes()["alternate_on"], "0")
         self.assertEqual(pane.screen_modes()["mouse_any_flag"], "0")

@@ -111,7 +111,7 @@ class PrintingTest(PaneTest):
         pane.send_literal("/dev/full")
         pane.send_keys("Enter")
         self.ends_with_report(pane, "Abnormal exit: - Error: 5 - Access denied")
-        pane.wait_for("octavo: /dev/full: a device, not a regular file")
+        pane.wait_for("book: /dev/full: a device, not a regular file")  # the program as it was run
 
     def test_alt_d_and_the_spooler_keep_pc_bytes_with_octavo_charset_cp437(self):
         pane = self.open_book({"OCTAVO_CHARSET": "cp437", "LPT1": "|cat >> spooled.txt"})
