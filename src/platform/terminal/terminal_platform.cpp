@@ -91,7 +91,7 @@ TerminalPlatform::TerminalPlatform()
 {
     // Keys come from standard input only: a pipe there is not taken for the keyboard.
     if (isatty(STDIN_FILENO) == 0 && isatty(STDOUT_FILENO) == 1)
-        throw std::runtime_error("standard input is not a terminal; --text writes the book to standard output.");
+        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
