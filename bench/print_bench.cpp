@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/scripted_platform.h"
+#include "format/plain_text.h"
 #include "printing/print_to_disk.h"
 #include "printing/printer.h"
 #include "sample_text.h"
@@ -37,7 +38,7 @@ struct PrintingReader {
         r.line_table.line_count = static_cast<int>(lines.size());
         r.book.settings.print_enabled = true;
         for (int i = 1; i <= r.line_table.line_count; ++i)
-            bytes_per_job += strip_markup(r.line_table.line(i)).size() + 2;
+            bytes_per_job += plain_line(r.line_table.line(i)).size() + 2;
     }
 };
 

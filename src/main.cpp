@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv)
 {
-    return octavo::run_main_line(octavo::make_terminal_platform, argc, argv);
+    return octavo::run_main_line([](const std::string& name) { return octavo::make_terminal_platform(name); },
+                                 argc, argv);
 }

@@ -8,6 +8,19 @@ namespace octavo {
 
 namespace {
 constexpr int chapter_slots = static_cast<int>(positions_file_size / 2);
+
+void place_positions(ReadingPositions& positions, const std::string& argument0,
+                     const std::optional<std::string>& state_home)
+{
+    const std::string beside = file_name_part(argument0) + ".BMK";
+    positions.directory.clear();
+    positions.file_name = beside;
+    if (!state_home || path_exists(beside))
+        return;
+    positions.directory = *state_home + "/" + positions_directory_name;
+    positions.file_name = positions.directory + "/" + whole_name_part(argument0) + ".BMK";
+}
+
 } // namespace
 
 int16_t ReadingPositions::get(int chapter) const
@@ -27,9 +40,10 @@ void ReadingPositions::set(int chapter, int16_t top_line)
     p[1] = static_cast<uint8_t>(static_cast<uint16_t>(top_line) >> 8);
 }
 
-void load_positions(ReadingPositions& positions, const std::string& argument0)
+void load_positions(ReadingPositions& positions, const std::string& argument0,
+                    const std::optional<std::string>& state_home)
 {
-    positions.file_name = file_name_part(argument0) + ".BMK";
+    place_positions(positions, argument0, state_home);
     if (!path_exists(positions.file_name))
         return;
     BinaryFile file = BinaryFile::open_named_for_reading(positions.file_name);
@@ -39,6 +53,8 @@ void load_positions(ReadingPositions& positions, const std::string& argument0)
 
 void save_positions(const ReadingPositions& positions)
 {
+    if (!positions.directory.empty())
+        make_directories(positions.directory, 0700);
     replace_file_contents(positions.file_name, positions.block.bytes().first(positions_file_size));
 }
 

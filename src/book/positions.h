@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/heap.h"
@@ -10,16 +11,24 @@ namespace octavo {
 
 constexpr size_t positions_file_size = 500;
 
+// The directory of a book's positions under the user's state directory.
+constexpr const char* positions_directory_name = "octavo";
+
 struct ReadingPositions {
     HeapBlock block;                 // 250 signed 16-bit values, little-endian, chapter 1 first
-    std::string file_name;           // name part of the program file + ".BMK"
+    std::string file_name;           // the file's path: NAME.BMK, in `directory` or the current one
+    std::string directory;           // made (mode 0700) by the first save; empty: the current directory
 
     int16_t get(int chapter) const;
     void set(int chapter, int16_t top_line);
 };
 
-// Names the file after `argument0` and reads it when it is there.
-void load_positions(ReadingPositions& positions, const std::string& argument0);
+// Names the file of the book run as `argument0` and reads it when it is there: NAME8.BMK of
+// the name cut to eight characters in the current directory when that is there already
+// (positions kept beside an old book), else the whole name's NAME.BMK in
+// `state_home`/octavo; without a state home, NAME8.BMK in the current directory.
+void load_positions(ReadingPositions& positions, const std::string& argument0,
+                    const std::optional<std::string>& state_home = std::nullopt);
 void save_positions(const ReadingPositions& positions);
 
 } // namespace octavo

@@ -239,6 +239,33 @@ bool path_exists(const std::string& path)
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::optional<std::string> state_home(const std::optional<std::string>& xdg_state_home,
+                                      const std::optional<std::string>& home)
+{
+    if (xdg_state_home && !xdg_state_home->empty() && (*xdg_state_home)[0] == '/')
+        return *xdg_state_home;
+    if (home && !home->empty())
+        return *home + (home->back() == '/' ? "" : "/") + ".local/state";
+    return std::nullopt;
+}
+
+void make_directories(const std::string& path, unsigned mode)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string step = path.substr(0, end);
+        if (!step.empty() && step.back() != '/' && ::mkdir(step.c_str(), static_cast<mode_t>(mode)) != 0) {
+            const int err = errno;
+            struct stat st{};
+            if (err != EEXIST)
+                raise_file_error(error_code_from_errno(err), step);
+            if (::stat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                raise_file_error(error_code_from_errno(ENOTDIR), step, "not a directory");
+        }
+        if (end == std::string::npos)
+            return;
+    }
+}
+
 bool can_create_file(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

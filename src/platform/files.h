@@ -95,6 +95,17 @@ void replace_file_contents(const std::string& path, std::span<const uint8_t> byt
 // Removes PATH.~PID-N files of `path` whose process is gone: regular files of this user only.
 void remove_stale_temporaries(const std::string& path);
 
+// --- where Linux keeps a user's state ---------------------------------------------------
+// $XDG_STATE_HOME when it is set to an absolute path (a relative one is ignored, as the XDG
+// rules say), else $HOME/.local/state; nothing when neither is set.
+std::optional<std::string> state_home(const std::optional<std::string>& xdg_state_home,
+                                      const std::optional<std::string>& home);
+
+// Makes the directory `path` and each missing one above it with `mode`; directories that
+// are there already are left as they are. Run-time error naming the directory that could
+// not be made (with "not a directory" when something else stands in its place).
+void make_directories(const std::string& path, unsigned mode);
+
 // --- trying a name for writing --------------------------------------------------------
 // True when a new file of that name could be created: it is created, closed and removed
 // again. Never touches an existing entry (the creation is exclusive).

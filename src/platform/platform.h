@@ -80,6 +80,10 @@ public:
     virtual bool write(std::span<const uint8_t> bytes) = 0;
     // One print command is done; false when the job failed (a spooler that failed).
     virtual bool end_job() = 0;
+    // True when what it takes is read as text by a person or a program (a spooler), which
+    // on Linux is UTF-8 with LF line ends; false for a printer that takes the PC's own
+    // bytes with CR LF and form feeds.
+    virtual bool takes_unicode_text() const { return false; }
 };
 
 class Platform {

@@ -179,6 +179,9 @@ public:
     // Whether the spooler accepts the job shows only when it ends.
     uint8_t status() override { return printer_status_ready; }
 
+    // A spooler's command formats text as Linux writes it.
+    bool takes_unicode_text() const override { return true; }
+
     bool write(std::span<const uint8_t> bytes) override
     {
         if (child_ < 0 && !start_job())

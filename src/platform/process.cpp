@@ -22,6 +22,8 @@ std::optional<std::string> current_directory()
 
 int change_directory(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
 
+bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 void end_process_now(int code) { ::_exit(code); }
 
 } // namespace octavo

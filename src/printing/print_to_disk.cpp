@@ -54,7 +54,7 @@ bool valid_file_name(Screen& screen, const std::string& name)
     return false;
 }
 
-void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen)
+void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen, TextForm form)
 {
     if (!settings.print_enabled)
         return;
@@ -64,7 +64,7 @@ void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Scre
     // Failures from here on (a directory or a FIFO, a read-only file, a full disk) end the run.
     BinaryFile file = BinaryFile::create_named(name);
     for (int i = 1; i <= lines.line_count; ++i)
-        file.write_all(strip_markup(lines.line(i)) + "\r\n");
+        file.write_all(printed_line(lines.line(i), form));
     file.close();
 }
 

@@ -5,12 +5,14 @@
 
 #include "book/book.h"
 #include "book/line_table.h"
+#include "printing/printer.h"
 #include "screen/screen.h"
 
 namespace octavo {
 
-// Asks for a file name and writes the chapter's printable lines to it.
-void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen);
+// Asks for a file name and writes the chapter's printable lines to it in `form`.
+void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen,
+                   TextForm form = TextForm::person);
 // True when the name may be used for writing; on false the reader has been told why.
 bool valid_file_name(Screen& screen, const std::string& name);
 // True when the name holds "*" or "?"; then the reader has been told once.

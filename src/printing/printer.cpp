@@ -1,15 +1,17 @@
 // Printer output: the lines of the screen or of the whole chapter on LPT1.
 #include "printing/printer.h"
 
-#include "screen/message_bar.h"
 #include "base/run_time_error.h"
+#include "base/text.h"
+#include "format/plain_text.h"
+#include "screen/message_bar.h"
 
 namespace octavo {
 
 namespace {
 
-constexpr std::string_view line_ending = "\r\n";
-constexpr std::string_view page_end = "\f\r\n";
+// A PC printer's page ends with a form feed; a person's text has no pages.
+constexpr std::string_view pc_page_end = "\f\r\n";
 
 void send(Printer& printer, std::string_view text)
 {
@@ -20,18 +22,20 @@ void send(Printer& printer, std::string_view text)
 
 void print_lines(Printer& printer, const LineTable& lines, int first, int last)
 {
+    const TextForm form = printer.port_form();
     // Only lines of the chapter: a range past its end prints nothing more.
     if (first < 1)
         first = 1;
     if (last > lines.line_count)
         last = lines.line_count;
     for (int i = first; i <= last; ++i)
-        send(printer, strip_markup(lines.line(i)) + std::string(line_ending));
+        send(printer, printed_line(lines.line(i), form));
 }
 
 void end_page(Printer& printer)
 {
-    send(printer, page_end);
+    if (printer.port_form() == TextForm::pc)
+        send(printer, pc_page_end);
     if (!printer.port->end_job())
         raise_run_time_error(error_code::device_write_fault);
 }
@@ -50,6 +54,22 @@ bool ready_or_tell(const Printer& printer, Screen& screen)
 void open_printer(Printer& printer, Platform& platform)
 {
     printer.port = platform.open_printer_port(platform.environment("LPT1"));
+    const auto charset = platform.environment("OCTAVO_CHARSET");
+    printer.pc_bytes_everywhere = charset && upper_case(*charset) == "CP437";
+}
+
+TextForm Printer::port_form() const
+{
+    return port && port->takes_unicode_text() && !pc_bytes_everywhere ? TextForm::person : TextForm::pc;
+}
+
+TextForm Printer::file_form() const { return pc_bytes_everywhere ? TextForm::pc : TextForm::person; }
+
+std::string printed_line(std::string_view line, TextForm form)
+{
+    if (form == TextForm::pc)
+        return plain_line(line) + "\r\n";
+    return utf8_from_cp437(plain_line(line)) + "\n";
 }
 
 int classify_printer_status(uint8_t status)

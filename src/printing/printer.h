@@ -13,8 +13,17 @@
 
 namespace octavo {
 
+// How printed lines are written: as Linux text for a person (UTF-8, LF) or in the PC's own
+// bytes (CP437, CR LF, a form feed after each page).
+enum class TextForm : uint8_t { person, pc };
+
 struct Printer {
     std::unique_ptr<PrinterPort> port; // LPT1, opened at start-up and kept for the whole run
+    bool pc_bytes_everywhere = false;  // OCTAVO_CHARSET=cp437: files and spoolers get PC bytes too
+
+    // The form LPT1 takes, and the form of a file written with print to disk.
+    TextForm port_form() const;
+    TextForm file_form() const;
 };
 
 // The status classes of query_printer.
@@ -26,7 +35,8 @@ constexpr int busy = 3;
 constexpr int io_error = 4;
 } // namespace printer_status
 
-// LPT1 as the platform's setting names it.
+// LPT1 as the platform's setting names it, and the character set the OCTAVO_CHARSET
+// setting asks for.
 void open_printer(Printer& printer, Platform& platform);
 // 0..4 from a BIOS printer status byte; bits 0, 1, 2 and 6 do not count.
 int classify_printer_status(uint8_t status);
@@ -38,6 +48,7 @@ void print_screen(Printer& printer, const LineTable& lines, const ChapterSetting
                   int first, int last);
 // The whole chapter, with the "Printing.." bar while the printer takes it.
 void print_all(Printer& printer, const LineTable& lines, const ChapterSettings& settings, Screen& screen);
-std::string strip_markup(std::string_view line);
+// One chapter line as printed in `form`, its line end included.
+std::string printed_line(std::string_view line, TextForm form);
 
 } // namespace octavo

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "format/book_records.h"
 #include "format/book_start.h"
 #include "launcher/swap_executor.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "run/book_text.h"
 #include "run/error_report.h"
 #include "run/run_sequence.h"
 
@@ -18,29 +22,83 @@ namespace {
 
 constexpr const char* version_text = "octavo 0.1.0";
 constexpr int file_without_book = 2;
+constexpr int usage_error = 2;
 
-constexpr const char* usage_text =
-    "Usage: BOOK [CHAPTER]   or   octavo FILE [CHAPTER]\n"
+// The lines after the first of --help (the whole text fits a 25-row terminal).
+constexpr const char* help_text =
     "\n"
-    "Octavo is a reader for hypertext books in the terminal. A book is a program file:\n"
-    "the reader with one book bound behind it. Run the book to read it; CHAPTER opens\n"
-    "that chapter directly (a number, or $ and a hexadecimal number).\n"
-    "\n"
-    "The bare reader carries no book: it reads the book FILE (bound to any reader, or\n"
-    "made for DOS) without running it. Books are made with octavo-pack.\n"
+    "A reader for hypertext books in the terminal. A book is a program file: the\n"
+    "reader with one book bound behind it. Run the book to read it; CHAPTER opens\n"
+    "that chapter directly (a number, or $ and a hexadecimal number). The bare\n"
+    "reader reads the book FILE (bound to any reader, or made for DOS).\n"
     "\n"
     "Options:\n"
+    "  --text     the book, or CHAPTER, as plain text on standard output (the same\n"
+    "             whenever standard output is not a terminal)\n"
+    "  --list     each chapter's number and title\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Printing: P prints the screen, Alt-P the whole chapter, Alt-D writes it to a file.\n"
+    "Printing: P the screen, Alt-P the whole chapter, Alt-D the chapter to a file.\n"
     "  LPT1 unset       the parallel printer /dev/lp0\n"
     "  LPT1=PATH        another device or file (printed text is appended)\n"
-    "  LPT1='|COMMAND'  a spooler: each print command is one job on its standard input\n"
+    "  LPT1='|COMMAND'  a spooler: each print command is one job on its input\n"
+    "Files and spoolers get UTF-8 text; OCTAVO_CHARSET=cp437 keeps the PC's bytes.\n"
     "\n"
     "Exit status: 0 normal end or refusal, 1 after an error the reader reported,\n"
-    "2 when FILE holds no book, 128+N after signal N, 253..255 when memory could not\n"
-    "be brought back.\n";
+    "2 when FILE holds no book or an option is unknown, 128+N after signal N,\n"
+    "253..255 when memory could not be brought back.\n";
+
+// The command line: the options wherever they stand, the rest in order (CHAPTER, or for the
+// bare reader FILE and CHAPTER).
+struct CommandLine {
+    std::string program_name;             // the name part of argument 0, as it was run
+    bool help = false;
+    bool version = false;
+    bool text = false;
+    bool list = false;
+    std::optional<std::string> unknown;   // the first option the reader does not know
+    std::vector<std::string> operands;
+};
+
+CommandLine parse_command_line(int argc, char** argv)
+{
+    CommandLine cl;
+    const std::string argument0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    const auto slash = argument0.find_last_of('/');
+    cl.program_name = slash == std::string::npos ? argument0 : argument0.substr(slash + 1);
+    if (cl.program_name.empty())
+        cl.program_name = "octavo";
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options_end || a.rfind("--", 0) != 0) {
+            // -h as before; any other single-dash word is CHAPTER as the reader always took it
+            if (!options_end && a == "-h")
+                cl.help = true;
+            else
+                cl.operands.push_back(a);
+        } else if (a == "--") {
+            options_end = true;
+        } else if (a == "--help") {
+            cl.help = true;
+        } else if (a == "--version") {
+            cl.version = true;
+        } else if (a == "--text") {
+            cl.text = true;
+        } else if (a == "--list") {
+            cl.list = true;
+        } else if (!cl.unknown) {
+            cl.unknown = a;
+        }
+    }
+    return cl;
+}
+
+std::string usage_line(const std::string& name, bool bare)
+{
+    return "Usage: " + name + " [--text | --list] " + (bare ? "FILE " : "") + "[CHAPTER]";
+}
 
 // Where the book begins in the program file, and whether one is there at all.
 struct ProgramFile {
@@ -144,58 +202,80 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
 
 int run_main_line(const PlatformFactory& make_platform, int argc, char** argv)
 {
-    ProgramArguments args;
-    args.argument0 = argc > 0 ? argv[0] : "octavo";
-    if (argc > 1)
-        args.argument1 = argv[1];
-    args.program_file = "/proc/self/exe";
+    return run_main_line(make_platform, argc, argv, {output_is_terminal(), stdout, stderr});
+}
 
-    if (args.argument1 == "--help" || args.argument1 == "-h") {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (args.argument1 == "--version") {
-        std::printf("%s\n", version_text);
-        return 0;
-    }
+int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, const StandardStreams& streams)
+{
+    const CommandLine cl = parse_command_line(argc, argv);
+    const char* name = cl.program_name.c_str();
+    ProgramArguments args;
+    args.argument0 = argc > 0 && argv[0] != nullptr ? argv[0] : "octavo";
+    if (!cl.operands.empty())
+        args.argument1 = cl.operands[0];
+    args.program_file = "/proc/self/exe";
     ProgramFile pf = inspect_program_file(args.program_file);
+    const bool bare = !pf.carries_book;
+
+    if (cl.unknown) {
+        std::fprintf(streams.err, "%s: unknown option %s; %s\n", name, cl.unknown->c_str(),
+                     usage_line(cl.program_name, bare).c_str());
+        return usage_error;
+    }
+    if (cl.help) {
+        std::fprintf(streams.out, "%s\n%s", usage_line(cl.program_name, bare).c_str(), help_text);
+        return 0;
+    }
+    if (cl.version) {
+        std::fprintf(streams.out, "%s\n", version_text);
+        return 0;
+    }
     // The bare reader reads the book FILE: it names the positions file, CHAPTER follows it,
     // and the file stays open under its own path for the whole run.
     std::optional<BinaryFile> book_file;
-    if (!pf.carries_book && args.argument1) {
+    if (bare && args.argument1) {
         const std::string path = *args.argument1;
         std::string why = "No book in this file";
         book_file = BinaryFile::open_regular_for_reading(path, why);
         const auto offset = book_file ? book_in_file(*book_file) : std::nullopt;
         if (!offset) {
-            std::fprintf(stderr, "octavo: %s: %s\n", path.c_str(), why.c_str());
+            std::fprintf(streams.err, "%s: %s: %s\n", name, path.c_str(), why.c_str());
             return file_without_book;
         }
         pf = {*offset, true};
         args.argument0 = path;
-        args.argument1 = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
+        args.argument1 = cl.operands.size() > 1 ? std::optional<std::string>(cl.operands[1]) : std::nullopt;
         args.program_file = book_file->reopen_path();
     }
     if (!pf.carries_book) {
-        std::fputs(usage_text, stdout);
+        std::fprintf(streams.out, "%s\n%s", usage_line(cl.program_name, true).c_str(), help_text);
         return 0;
     }
+    // Text for a pipe or a file: no platform is made, so the terminal is never touched.
+    if (cl.text || cl.list || !streams.output_is_terminal) {
+        TextRequest request;
+        request.what = cl.list ? TextRequest::What::list : TextRequest::What::text;
+        if (args.argument1 && !args.argument1->empty())
+            request.chapter = args.argument1;
+        return write_book_text({args.program_file, pf.book_offset, cl.program_name}, request, streams.out,
+                               streams.err);
+    }
 
-    std::unique_ptr<Platform> platform = make_platform();
+    std::unique_ptr<Platform> platform = make_platform(cl.program_name);
     Reader r(*platform, std::move(args));
     r.book_offset = pf.book_offset;
     try {
         initialise_services(r);
     } catch (const RunTimeError& e) {
         r.screen.restore_video();
-        std::fprintf(stderr, "octavo: %s\n", error_text(e.code).c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, error_text(e.code).c_str());
         return 1;
     }
     const int code = run_to_end(r, run_sequence);
     // The message bar had room for the number only; the terminal is back, so the file can
     // be named where it stays readable.
     if (!r.end_note.empty())
-        std::fprintf(stderr, "octavo: %s\n", r.end_note.c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, r.end_note.c_str());
     return code;
 }
 

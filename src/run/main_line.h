@@ -1,6 +1,7 @@
 // The main line: services initialised in order, the run sequence, and every end.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -16,10 +17,20 @@ void initialise_services(Reader& r);
 // the exit procedures, newest first, then the video restored. Returns the exit code.
 int run_to_end(Reader& r, const std::function<void(Reader&)>& body);
 
-using PlatformFactory = std::function<std::unique_ptr<Platform>()>;
+// Makes the platform for a run; its messages name the program as `program_name`.
+using PlatformFactory = std::function<std::unique_ptr<Platform>(const std::string& program_name)>;
 
-// The program: arguments, usage for --help, --version and a reader without a book,
-// otherwise the run sequence on the platform the factory makes.
+// The streams of the process, and whether standard output is a terminal.
+struct StandardStreams {
+    bool output_is_terminal = true;
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+// The program: arguments, usage for --help, --version and a reader without a book, the
+// book as text for --text and --list or when standard output is not a terminal (no
+// platform made), otherwise the run sequence on the platform the factory makes.
 int run_main_line(const PlatformFactory& make_platform, int argc, char** argv);
+int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, const StandardStreams& streams);
 
 } // namespace octavo

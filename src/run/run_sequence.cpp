@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "launcher/launcher.h"
+#include "platform/files.h"
 #include "run/chapter_menu.h"
 #include "run/self_verification.h"
 #include "run/show_chapter.h"
@@ -42,7 +43,8 @@ void run_sequence(Reader& r)
     memory_test(r);
     r.font.font_loaded = false;
     r.positions.block = HeapBlock(r.heap, positions_file_size);
-    load_positions(r.positions, r.args.argument0);
+    load_positions(r.positions, r.args.argument0,
+                   state_home(r.platform.environment("XDG_STATE_HOME"), r.platform.environment("HOME")));
     read_container(r.book, r.heap, r.args.program_file, r.book_offset);
 
     const std::string startup_program = r.book.header.startup_program;

@@ -32,22 +32,10 @@ namespace {
 
 } // namespace
 
-void verify_program_file(Screen& s, Heap& heap, const std::string& path, const std::string& display_name, bool silent)
+bool program_file_passes(Heap& heap, const std::string& path)
 {
-    const std::string file_path = path.substr(0, 79);
-    s.clear_screen();
-    s.hide_cursor();
     HeapBlock buffer(heap, sum_range_size);
-    const std::string name = file_name_part(display_name.substr(0, 79));
-
-    if (!silent) {
-        s.open_window(20, 10, 60, 14, 14, 1, 2);
-        s.write_centered(20, 60, 11, 14, 1, "Performing Virus check on ");
-        s.write_centered(20, 60, 12, 14, 1, name);
-        pause(s, 1000);
-    }
-
-    BinaryFile file = BinaryFile::open_for_reading(file_path);
+    BinaryFile file = BinaryFile::open_for_reading(path);
     const uint64_t size = file.size();
     if (size < second_range_back)
         raise_run_time_error(error_code::disk_read); // too short to hold both ranges and the sum
@@ -63,9 +51,24 @@ void verify_program_file(Screen& s, Heap& heap, const std::string& path, const s
     file.read_exact(buffer.bytes());
     sum += byte_sum(buffer.bytes());
     file.close();
-    buffer.reset();
+    return sum == expected_sum;
+}
 
-    if (sum != expected_sum)
+void verify_program_file(Screen& s, Heap& heap, const std::string& path, const std::string& display_name, bool silent)
+{
+    const std::string file_path = path.substr(0, 79);
+    s.clear_screen();
+    s.hide_cursor();
+    const std::string name = file_name_part(display_name.substr(0, 79));
+
+    if (!silent) {
+        s.open_window(20, 10, 60, 14, 14, 1, 2);
+        s.write_centered(20, 60, 11, 14, 1, "Performing Virus check on ");
+        s.write_centered(20, 60, 12, 14, 1, name);
+        pause(s, 1000);
+    }
+
+    if (!program_file_passes(heap, file_path))
         show_failure(s, name);
 
     if (!silent) {

@@ -10,6 +10,10 @@
 
 namespace octavo {
 
+// True when the sum at the file's end matches its bytes at both ends. A file too short to
+// hold them, or one that cannot be read, is a run-time error.
+bool program_file_passes(Heap& heap, const std::string& path);
+
 // Returns when the file passes; otherwise shows the warning and ends the run (exit code 0).
 // `display_name` is the path whose name part the windows show.
 void verify_program_file(Screen& screen, Heap& heap, const std::string& path, const std::string& display_name,

@@ -142,7 +142,7 @@ void act_on(const ViewerContext& v, ViewerState& state, int k)
         break;
     case key::alt_d:
         if (printing)
-            print_to_disk(v.lines, settings, v.screen);
+            print_to_disk(v.lines, settings, v.screen, v.printer.file_form());
         break;
     case key::f1:
         show_help(v.screen, v.book.header);

@@ -147,7 +147,11 @@ class Pane:
         program = " ".join(shlex.quote(a) for a in argv)
         # With record_output the program waits until everything it writes is being recorded.
         wait_for_go = f"while [ ! -e {f['go']} ]; do sleep 0.05; done; " if record_output else ""
-        wrapper = (f"{wait_for_go}echo \"$TERM\" > {f['term']}; stty -g > {f['before']}; "
+        # Reading positions stay in the test's own directories: a pane has no HOME or
+        # XDG_STATE_HOME of the user's unless the test gives one.
+        keep_state = [name for name in ("HOME", "XDG_STATE_HOME") if name not in (env or {})]
+        unset_state = f"unset {' '.join(keep_state)}; " if keep_state else ""
+        wrapper = (f"{wait_for_go}{unset_state}echo \"$TERM\" > {f['term']}; stty -g > {f['before']}; "
                    f"sh -c 'echo $$ > {f['pid']}; exec \"$0\" \"$@\"' {program}; "
                    f"echo $? > {f['status']}; stty -g > {f['after']}")
         settings = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8", **(env or {})}
@@ -162,7 +166,7 @@ class Pane:
             env_args += ["-e", item]
         cwd_args = ["-c", cwd] if cwd else []
         if job_control:
-            shell = "PS1='e2e$ ' exec bash --norc --noprofile -i"
+            shell = f"{unset_state}PS1='e2e$ ' exec bash --norc --noprofile -i"
             self._tmux("-f", self.config, "new-session", "-d", "-x", str(cols), "-y", str(rows),
                        *env_args, *cwd_args, shell)
             self.wait_for("e2e$")

@@ -84,7 +84,8 @@ OUTCOMES = {
     },
 }
 CHAPTER = ["one", "two", "three"]
-WRITTEN = "".join(line + "\r\n" for line in CHAPTER).encode()
+WRITTEN = "".join(line + "\n" for line in CHAPTER).encode()  # Alt-D's Linux text
+PRINTED = "".join(line + "\r\n" for line in CHAPTER).encode()  # a printer's PC bytes
 
 
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
@@ -127,7 +128,7 @@ class HostileNamesTest(PaneTest):
             pane.wait_gone("Filename :")
             self.wait_for_content("target", WRITTEN)
         if place == "LPT1 path" and kind in ("huge", "empty"):
-            self.wait_for_size("lpt1", (HUGE if kind == "huge" else 0) + len(WRITTEN) + 3)
+            self.wait_for_size("lpt1", (HUGE if kind == "huge" else 0) + len(PRINTED) + 3)
         if screen != VIEWER:
             pane.send_keys("Space")
         if status == 0:
@@ -135,7 +136,7 @@ class HostileNamesTest(PaneTest):
             pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), status)
         if note:
-            pane.wait_for("octavo: " + note)
+            pane.wait_for("book: " + note)  # named as it was run
         self.assertEqual(pane.stty_after(), pane.stty_before())
         self.assertEqual(pane.screen_modes()["alternate_on"], "0")
         self.assertEqual(pane.screen_modes()["mouse_any_flag"], "0")

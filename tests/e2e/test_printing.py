@@ -22,10 +22,13 @@ positions_enabled = true
 title = "One"
 file = "one.txt"
 """
-LINES = ["First |word| line", "Second `bold` line", "Third ~| bar `kept`"]
-PRINTED = ["First word line", "Second bold line", "Third | bar `kept`"]
-FILE_TEXT = "".join(line + "\r\n" for line in PRINTED).encode()
-JOB = FILE_TEXT + b"\f\r\n"
+LINES = ["First |word| line, café", "Second `bold` line ░", "Third ~| bar `kept`"]
+PRINTED = ["First word line, café", "Second bold line ░", "Third | bar `kept`"]
+# For a person (a file written with Alt-D, a spooler's job): UTF-8 with LF.
+FILE_TEXT = "".join(line + "\n" for line in PRINTED).encode()
+# For a printer (a device or an LPT1 path): the PC's bytes, CR LF, a form feed.
+PC_TEXT = "".join(line + "\r\n" for line in PRINTED).encode("cp437")
+JOB = PC_TEXT + b"\f\r\n"
 # Chapter 1 has no stored position (no resume question); the others have some.
 POSITIONS = bytes(2) + bytes(range(2, 250)) + bytes(range(250))
 
@@ -98,7 +101,19 @@ class PrintingTest(PaneTest):
         pane.send_literal("/dev/full")
         pane.send_keys("Enter")
         self.ends_with_report(pane, "Abnormal exit: - Error: 5 - Access denied")
-        pane.wait_for("octavo: /dev/full: a device, not a regular file")
+        pane.wait_for("book: /dev/full: a device, not a regular file")  # the program as it was run
+
+    def test_alt_d_and_the_spooler_keep_pc_bytes_with_octavo_charset_cp437(self):
+        pane = self.open_book({"OCTAVO_CHARSET": "cp437", "LPT1": "|cat >> spooled.txt"})
+        pane.send_keys("M-d")
+        pane.wait_for("Filename :")
+        pane.send_literal("saved.txt")
+        pane.send_keys("Enter")
+        self.wait_for_file("saved.txt", PC_TEXT)
+        pane.wait_gone("Filename :")
+        pane.send_keys("M-p")
+        self.wait_for_file("spooled.txt", JOB)
+        self.quit(pane)
 
     def test_print_screen_and_print_all_on_lpt1_set_to_a_file(self):
         pane = self.open_book({"LPT1": "printed.txt"})
@@ -114,7 +129,7 @@ class PrintingTest(PaneTest):
         self.wait_for_file("jobs.txt", b"job\n")
         pane.send_keys("M-p")
         self.wait_for_file("jobs.txt", b"job\njob\n")
-        self.assertEqual(self.read("spooled.txt"), JOB + JOB)
+        self.assertEqual(self.read("spooled.txt"), FILE_TEXT + FILE_TEXT)
         self.quit(pane)
 
     def test_lpt1_fifo_nobody_reads_is_not_ready(self):

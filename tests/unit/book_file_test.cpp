@@ -35,7 +35,7 @@ struct BareRun {
         std::vector<char*> argv;
         for (auto& a : arguments)
             argv.push_back(a.data());
-        const PlatformFactory factory = [this] {
+        const PlatformFactory factory = [this](const std::string&) {
             terminal_made = true;
             auto p = std::make_unique<ScriptedPlatform>();
             for (int k : keys)
@@ -44,7 +44,7 @@ struct BareRun {
             return p;
         };
         ::testing::internal::CaptureStderr();
-        const int code = run_main_line(factory, static_cast<int>(argv.size()), argv.data());
+        const int code = run_main_line(factory, static_cast<int>(argv.size()), argv.data(), {true, stdout, stderr});
         err = ::testing::internal::GetCapturedStderr();
         return code;
     }

@@ -195,13 +195,13 @@ TEST(HostileFilesDeathTest, PrintToDisk)
         run.platform.type("target").key(key::enter).key('x');
         auto expected = snapshot(run.dir.path());
         if (c.message.empty())
-            expected["target"] = std::to_string(S_IFREG) + ":10";
+            expected["target"] = std::to_string(S_IFREG) + ":8";
         in_child(c.entry, run.dir.path(), [&] {
             const int code = run.run([](Reader& r) { print_to_disk(r.line_table, r.book.settings, r.screen); });
             std::string wrong = outcome(run, code, c.message, c.reason.empty() ? "" : "target: " + c.reason);
             if (snapshot(run.dir.path()) != expected)
                 wrong += "the directory is not as expected; ";
-            if (c.message.empty() && text_of(read_file(run.dir.file("target"))) != "one\r\ntwo\r\n")
+            if (c.message.empty() && text_of(read_file(run.dir.file("target"))) != "one\ntwo\n")
                 wrong += "the file does not hold the chapter; ";
             return wrong;
         });

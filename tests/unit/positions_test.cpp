@@ -330,3 +330,129 @@ TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(read_file(run.positions_file()), before);
     EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
 }
+
+// Where the file is kept: the user's state directory under the book's whole name, unless
+// positions kept beside an old book are there, or the run has no home to keep state in.
+TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment; // "@" stands for the run's directory
+        std::string beside;                             // an old file in the current directory
+        std::string kept;                               // where the positions are read and written
+    };
+    const Case cases[] = {
+        {"XDG_STATE_HOME", {{"XDG_STATE_HOME", "@/state"}, {"HOME", "@/home"}}, "", "state/octavo/licences2.BMK"},
+        {"HOME", {{"HOME", "@/home"}}, "", "home/.local/state/octavo/licences2.BMK"},
+        {"an empty XDG_STATE_HOME", {{"XDG_STATE_HOME", ""}, {"HOME", "@/home"}}, "", "home/.local/state/octavo/licences2.BMK"},
+        {"a relative XDG_STATE_HOME", {{"XDG_STATE_HOME", "state"}, {"HOME", "@/home"}}, "", "home/.local/state/octavo/licences2.BMK"},
+        {"neither HOME nor XDG_STATE_HOME", {}, "", "licences.BMK"},
+        {"an empty HOME", {{"HOME", ""}}, "", "licences.BMK"},
+        {"the old file beside the book", {{"XDG_STATE_HOME", "@/state"}}, "licences.BMK", "licences.BMK"},
+    };
+    for (const Case& c : cases) {
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stored ? ", stored before" : ", new"));
+            ViewerRun run(one_chapter(numbered_lines(100)), "licences2");
+            for (const auto& [name, value] : c.environment)
+                run.platform.environment_variables[name] =
+                    value.starts_with("@") ? run.dir.path().string() + value.substr(1) : value;
+            const std::string kept = run.dir.file(c.kept);
+            if (!c.beside.empty())
+                write_file(run.dir.file(c.beside), positions_bytes({}));
+            if (stored) {
+                fs::create_directories(fs::path(kept).parent_path());
+                write_file(kept, positions_bytes({{1, 50}, {2, 9}}));
+                run.platform.answer('y');
+            }
+            run.keys({key::down, 'q'});
+            ASSERT_EQ(run.run(), 0);
+            EXPECT_EQ(position_of(run.row(25)), stored ? "51/100" : "2/100");
+            const auto file = read_file(kept);
+            ASSERT_EQ(file.size(), 500u);
+            EXPECT_EQ(entry(file, 1), stored ? 51 : 2);
+            EXPECT_EQ(entry(file, 2), stored ? 9 : 0);
+            // Nothing anywhere else, and the directories made for it are the user's alone.
+            std::vector<std::string> files;
+            for (const auto& e : fs::recursive_directory_iterator(run.dir.path()))
+                if (e.path().extension() == ".BMK")
+                    files.push_back(fs::relative(e.path(), run.dir.path()).string());
+            EXPECT_EQ(files, std::vector<std::string>{c.kept});
+            if (!stored)
+                for (fs::path d = fs::path(c.kept).parent_path(); !d.empty() && d.has_parent_path(); d = d.parent_path())
+                    EXPECT_EQ(fs::status(run.dir.path() / d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+        }
+    }
+}
+
+// The state directory is made by the first save only, and one that is there keeps its mode.
+TEST(Positions, TheStateDirectoryIsMadeBySavingOnly)
+{
+    {
+        ViewerRun run(one_chapter(numbered_lines(100), false, false));
+        run.platform.environment_variables["HOME"] = run.dir.file("home");
+        run.keys({key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_FALSE(fs::exists(run.dir.file("home")));
+    }
+    {
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        run.platform.environment_variables["XDG_STATE_HOME"] = run.dir.file("state");
+        fs::create_directories(run.dir.file("state/octavo"));
+        fs::permissions(run.dir.file("state/octavo"), fs::perms::owner_all | fs::perms::group_read |
+                                                          fs::perms::group_exec);
+        run.keys({key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(entry(read_file(run.dir.file("state/octavo/BOOK.BMK")), 1), 2);
+        EXPECT_EQ(fs::status(run.dir.file("state/octavo")).permissions() & fs::perms::all,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+}
+
+// A state directory that cannot be made: the book is read as always, and leaving a chapter
+// ends the run with the error report as a positions file that cannot be written does, the
+// directory named on standard error once the terminal is back.
+TEST(PositionsDeathTest, AStateDirectoryThatCannotBeMadeEndsTheRunAtTheSave)
+{
+    struct Case {
+        const char* name;
+        std::string state_home;    // under the run's directory
+        std::string blocked_by;    // a file standing where a directory is needed; empty: none
+        bool read_only_parent;     // the run's directory refuses new entries
+        std::string message;
+        std::string note;          // the directory that could not be made, and why
+    };
+    const Case cases[] = {
+        {"a file in the way", "state", "state", false, "Abnormal exit: - Error: 3 - Path not found",
+         "state: not a directory"},
+        {"a file further up", "data/state", "data", false, "Abnormal exit: - Error: 3 - Path not found",
+         "data: not a directory"},
+        {"a directory the user may not write", "state", "", true, "Abnormal exit: - Error: 5 - Access denied",
+         "state: Access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        run.platform.environment_variables["XDG_STATE_HOME"] = run.dir.file(c.state_home);
+        if (!c.blocked_by.empty())
+            write_file(run.dir.file(c.blocked_by), {1});
+        if (c.read_only_parent)
+            fs::permissions(run.dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+        run.keys({key::down, 'q', 'x'});
+        const std::string note = run.dir.file(c.note);
+        EXPECT_EXIT(
+            {
+                if (c.read_only_parent && geteuid() == 0 && setuid(65534) != 0)
+                    _exit(99);
+                const int code = run.run();
+                const bool read = position_of(run.row(25, 1)) == "2/100"; // the chapter was read
+                const bool named = run.platform.presented_row(19).find(c.message) != std::string::npos;
+                _exit(code == 1 && read && named && run.r().end_note == note ? 42 : 43);
+            },
+            ::testing::ExitedWithCode(42), "");
+        fs::permissions(run.dir.path(), fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(run.dir.file("BOOK.BMK")));
+    }
+}

@@ -28,14 +28,14 @@ std::vector<std::string> files_written(const HeadlessRun& run)
 
 } // namespace
 
-TEST(PrintToDisk, ThreeLinesGiveThreeCrLfLines)
+TEST(PrintToDisk, ThreeLinesGiveThreeLinesOfLinuxText)
 {
     HeadlessRun run(one_chapter_book());
-    show_lines(run.r(), {"a |link| here", "`bold` ~|bar|", ""});
+    show_lines(run.r(), {"a |link| here \xB0", "`bold` ~|bar|", ""});
     run.platform.type("out.txt").key(key::enter);
 
     print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
-    EXPECT_EQ(text_of(read_file(run.dir.file("out.txt"))), "a link here\r\n`bold` |bar|\r\n\r\n");
+    EXPECT_EQ(text_of(read_file(run.dir.file("out.txt"))), "a link here \u2591\n`bold` |bar|\n\n");
     EXPECT_TRUE(run.platform.script_done());
     EXPECT_EQ(run.screen().open_window_count(), 0);
 }
@@ -49,7 +49,7 @@ TEST(PrintToDisk, PromptBarAndTheFirstSixteenCharacters)
 
     print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_EQ(files_written(run), std::vector<std::string>{"ABCDEFGHIJKLMNOP"});
-    EXPECT_EQ(text_of(read_file(run.dir.file("ABCDEFGHIJKLMNOP"))), "only line\r\n");
+    EXPECT_EQ(text_of(read_file(run.dir.file("ABCDEFGHIJKLMNOP"))), "only line\n");
 
     // As it stood when Enter was read: the bar in the status colours, the name echoed from
     // column 11, the blank after the colon.
@@ -95,7 +95,7 @@ TEST(PrintToDisk, ExistingFileIsReplaced)
     run.platform.type("old.txt").key(key::enter);
 
     print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
-    EXPECT_EQ(text_of(read_file(run.dir.file("old.txt"))), "new\r\n");
+    EXPECT_EQ(text_of(read_file(run.dir.file("old.txt"))), "new\n");
 }
 
 TEST(PrintToDisk, EmptyNameEndsSilently)

@@ -11,6 +11,8 @@
 
 #include "platform/printer_device.h"
 #include "platform/wait_end.h"
+#include "format/plain_text.h"
+#include "printing/print_to_disk.h"
 #include "printing/printer.h"
 #include "support/printing_fixture.h"
 
@@ -27,36 +29,25 @@ void use_lpt1(HeadlessRun& run, const std::string& setting)
     open_printer(run.r().printer, run.r().platform);
 }
 
+// A printer device's job: PC bytes, CR LF, a form feed at the page end.
 std::string expected_job(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const std::string& l : lines)
-        out += strip_markup(l) + "\r\n";
+        out += plain_line(l) + "\r\n";
     return out + "\f\r\n";
 }
 
-} // namespace
-
-TEST(StripMarkup, RemovesMarkupCharacters)
+// A spooler's job: Linux text, and no pages.
+std::string expected_text_job(const std::vector<std::string>& lines)
 {
-    struct Case {
-        std::string line, printed;
-    };
-    const Case cases[] = {
-        {"plain text", "plain text"},
-        {"a |word| and an `emphasised` one", "a word and an emphasised one"},
-        {"``||", ""},
-        {"a ~| bar", "a | bar"},
-        // The first pair loses its tilde; the rest of the line stays as it is.
-        {"x ~|y| `z` ~| w", "x |y| `z` ~| w"},
-        {"~|", "|"},
-        {"~ alone | bar", "~ alone  bar"},
-        {"|~|", "||"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(strip_markup(c.line), c.printed) << c.line;
+    std::string out;
+    for (const std::string& l : lines)
+        out += plain_line(l) + "\n";
+    return out;
 }
+
+} // namespace
 
 TEST(PrinterStatus, ClassesInTheirOrder)
 {
@@ -239,8 +230,51 @@ TEST(Printing, SpoolerRunsOneJobPerCommand)
 
     print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     print_screen(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen, 2, 3);
-    EXPECT_EQ(text_of(read_file(run.dir.file("job-0.txt"))), expected_job(lines));
-    EXPECT_EQ(text_of(read_file(run.dir.file("job-1.txt"))), expected_job({lines[1], lines[2]}));
+    EXPECT_EQ(text_of(read_file(run.dir.file("job-0.txt"))), expected_text_job(lines));
+    EXPECT_EQ(text_of(read_file(run.dir.file("job-1.txt"))), expected_text_job({lines[1], lines[2]}));
+}
+
+// Each way out of the reader gets the form it is read in: a printer device (or an LPT1
+// path, which stands for one) the PC's bytes; a spooler's job and a file written with
+// print to disk Linux text, unless OCTAVO_CHARSET=cp437 keeps PC bytes everywhere.
+TEST(Printing, EachRouteGetsTheBytesItIsReadIn)
+{
+    const std::vector<std::string> lines = {"a |word| `in` \xDA\xC4\xBF \x01 caf\x82", "~|bar| `q`", ""};
+    const std::string pc = "a word in \xDA\xC4\xBF \x01 caf\x82\r\n|bar| `q`\r\n\r\n";
+    const std::string linux_text = "a word in \u250C\u2500\u2510 \u263A caf\u00E9\n|bar| `q`\n\n";
+    enum class Route { lpt1_path, spooler, print_to_disk };
+    struct Case {
+        const char* name;
+        Route route;
+        std::optional<std::string> charset;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"LPT1 path", Route::lpt1_path, std::nullopt, pc + "\f\r\n"},
+        {"LPT1 path, cp437", Route::lpt1_path, "cp437", pc + "\f\r\n"},
+        {"spooler", Route::spooler, std::nullopt, linux_text},
+        {"spooler, cp437", Route::spooler, "cp437", pc + "\f\r\n"},
+        {"spooler, CP437", Route::spooler, "CP437", pc + "\f\r\n"},
+        {"spooler, another character set", Route::spooler, "utf-8", linux_text},
+        {"spooler, empty setting", Route::spooler, "", linux_text},
+        {"print to disk", Route::print_to_disk, std::nullopt, linux_text},
+        {"print to disk, cp437", Route::print_to_disk, "cp437", pc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(one_chapter_book());
+        if (c.charset)
+            run.platform.environment_variables["OCTAVO_CHARSET"] = *c.charset;
+        use_lpt1(run, c.route == Route::spooler ? "|cat > out" : run.dir.file("out"));
+        show_lines(run.r(), lines);
+        if (c.route == Route::print_to_disk) {
+            run.platform.type("out").key(key::enter);
+            print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen, run.r().printer.file_form());
+        } else {
+            print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
+        }
+        EXPECT_EQ(text_of(read_file(run.dir.file("out"))), c.bytes);
+    }
 }
 
 TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)

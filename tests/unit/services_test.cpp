@@ -105,13 +105,19 @@ TEST(TextHelpers, Table)
 
 TEST(TextHelpers, FileNamePart)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\BOOKS\\GUIDE.EXE", "GUIDE"}, {"/usr/local/bin/octavo-guide", "octavo-g"},
-        {"guide", "guide"}, {"A:NAME.TXT", "NAME"}, {"dir.d/file", "file"}, {"", ""},
-        {"./my.book.exe", "my.book"},
+    const struct {
+        const char* path;
+        const char* name;  // cut to eight characters
+        const char* whole; // as Linux names are
+    } cases[] = {
+        {"C:\\BOOKS\\GUIDE.EXE", "GUIDE", "GUIDE"}, {"/usr/local/bin/octavo-guide", "octavo-g", "octavo-guide"},
+        {"guide", "guide", "guide"}, {"A:NAME.TXT", "NAME", "NAME"}, {"dir.d/file", "file", "file"}, {"", "", ""},
+        {"./my.book.exe", "my.book", "my.book"}, {"licences2", "licences", "licences2"},
     };
-    for (auto [path, name] : cases)
-        EXPECT_EQ(file_name_part(path), name) << path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(file_name_part(c.path), c.name) << c.path;
+        EXPECT_EQ(whole_name_part(c.path), c.whole) << c.path;
+    }
 }
 
 TEST(TextHelpers, NumberConversion)

@@ -24,7 +24,8 @@ std::string export_html(const BoundBook& book);
 // One document per chapter, the contents as the navigation document, the definitions as
 // linked notes, the title as metadata; `modified` is the dcterms:modified stamp.
 std::vector<uint8_t> export_epub(const BoundBook& book, const std::string& modified);
-// UTF-8 text: the title, each chapter under its title, then the definitions.
+// UTF-8 text: the title, each chapter under its title, then the definitions; the reader's
+// --text, from the same rendering.
 std::string export_text(const BoundBook& book);
 
 } // namespace octavo::pack

@@ -5,6 +5,7 @@
 
 #include "pack/source_text.h"
 #include "base/text.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -20,14 +21,9 @@ std::string pc_colour(uint8_t n)
 std::vector<std::string> title_lines(const BoundBook& book)
 {
     std::vector<std::string> lines;
-    if (book.records.size() != 1) {
-        for (const std::string& t : book.header.title_lines)
-            lines.push_back(utf8_text(t));
-        while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
-            lines.pop_back();
-    }
-    if (lines.empty() && !book.records.empty())
-        lines.push_back(utf8_text(book.records.front().title));
+    for (const std::string& line : book_title_lines(book.header, book.records.size(),
+                                                    book.records.empty() ? std::string() : book.records.front().title))
+        lines.push_back(utf8_text(line));
     return lines;
 }
 
@@ -47,11 +43,10 @@ std::string one_line_title(const BoundBook& book)
 
 std::string program_command(const std::vector<std::string>& lines)
 {
-    if (lines.empty() || lines.front().empty() || lines.front()[0] != '#')
+    const auto command = chapter_program(lines);
+    if (!command)
         return {};
-    const std::string& first = lines.front();
-    const std::string command = first.size() >= 3 ? first.substr(2) : std::string();
-    return command.empty() ? " " : command;
+    return command->empty() ? " " : *command;
 }
 
 bool is_program_line(std::string_view line) { return line.size() >= 2 && line[1] == '#'; }

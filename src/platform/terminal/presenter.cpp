@@ -55,12 +55,12 @@ void Presenter::resized(int cols, int rows)
     invalidate();
 }
 
-void Presenter::start(std::FILE* out)
+void Presenter::start(std::FILE* out, bool colours_wanted)
 {
     out_fd_ = fileno(out);
     getmaxyx(stdscr, rows_, cols_);
     depth_ = ColourDepth::none;
-    if (has_colors() && start_color() != ERR) {
+    if (colours_wanted && has_colors() && start_color() != ERR) {
         if (COLORS >= 256)
             depth_ = ColourDepth::xterm256;
         else if (COLORS >= 16)

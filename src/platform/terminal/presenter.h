@@ -18,8 +18,9 @@ std::string small_terminal_notice(int cols, int rows);
 class Presenter {
 public:
     // Call once curses is started on `out`: picks the colour depth and reads the
-    // capabilities. Frames go to the same stream as curses' own output.
-    void start(std::FILE* out = stdout);
+    // capabilities. Frames go to the same stream as curses' own output. Without
+    // `colours_wanted` no colour is used, as on a monochrome display.
+    void start(std::FILE* out = stdout, bool colours_wanted = true);
     ColourDepth depth() const { return depth_; }
     // The terminal's size now; everything is sent again at the next present.
     void resized(int cols, int rows);

@@ -20,13 +20,13 @@
 
 namespace octavo {
 
-std::unique_ptr<Platform> make_terminal_platform()
+std::unique_ptr<Platform> make_terminal_platform(const std::string& program_name)
 {
     try {
         return std::make_unique<terminal::TerminalPlatform>();
     } catch (const std::runtime_error& e) {
         // Nothing has been drawn and no mode changed: a plain message is all there is to do.
-        std::fprintf(stderr, "octavo: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_name.c_str(), e.what());
         std::exit(1);
     }
 }
@@ -89,6 +89,9 @@ std::string crash_reset_text()
 
 TerminalPlatform::TerminalPlatform()
 {
+    // Keys come from standard input only: a pipe there is not taken for the keyboard.
+    if (isatty(STDIN_FILENO) == 0 && isatty(STDOUT_FILENO) == 1)
+        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
@@ -116,7 +119,9 @@ TerminalPlatform::TerminalPlatform()
     // The presenter writes the frames and does its own scrolling; curses draws only the
     // small-terminal notice, which never scrolls.
     scrollok(stdscr, FALSE);
-    presenter_.start();
+    // NO_COLOR, set and not empty, asks every program for no colour.
+    const char* no_colour = std::getenv("NO_COLOR");
+    presenter_.start(stdout, no_colour == nullptr || *no_colour == '\0');
     enable_mouse();
     set_bracketed_paste(true);
     arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());

@@ -1,4 +1,4 @@
-// octavo-pack export: the text form exactly, the same book from a DOS rebind, the form
+// octavo-pack export: the text form exactly (the reader's plain text), the same book from a DOS rebind, the form
 // chosen by name, and the EPUB's container as readers expect it.
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ BoundBook bound(const std::vector<uint8_t>& file, uint64_t offset)
 
 } // namespace
 
-TEST(Export, TextIsTheBookAsTheScreenShowsIt)
+// The reader's --text rendering: markup taken out as print to disk takes it out.
+TEST(Export, TextIsTheBookAsTheReaderWritesItAsText)
 {
     const std::string expected = "  The Small Book\n"
                                  "for tests\n"
@@ -54,7 +55,7 @@ TEST(Export, TextIsTheBookAsTheScreenShowsIt)
                                  "First\n"
                                  "=====\n"
                                  "\n"
-                                 "A bold word and a  lamp  here.\n"
+                                 "A bold word and a lamp here.\n"
                                  "box \u250C\u2500\u2510\n"
                                  "|a |b| `c`\n"
                                  "\n"
@@ -66,7 +67,7 @@ TEST(Export, TextIsTheBookAsTheScreenShowsIt)
                                  "Caf\u00E9\n"
                                  "====\n"
                                  "\n"
-                                 " nowhere  to be found\n"
+                                 "nowhere to be found\n"
                                  "\n"
                                  "end\n"
                                  "\n"
