@@ -378,9 +378,10 @@ TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
                 if (e.path().extension() == ".BMK")
                     files.push_back(fs::relative(e.path(), run.dir.path()).string());
             EXPECT_EQ(files, std::vector<std::string>{c.kept});
-            if (!stored)
+            if (!stored) {
                 for (fs::path d = fs::path(c.kept).parent_path(); !d.empty() && d.has_parent_path(); d = d.parent_path())
                     EXPECT_EQ(fs::status(run.dir.path() / d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+            }
         }
     }
 }
