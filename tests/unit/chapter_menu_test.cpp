@@ -149,6 +149,42 @@ TEST(ChapterMenu, MouseButtonsChooseAndLeave)
     EXPECT_EQ(leave.r().book.current_chapter, 0);
 }
 
+// ] and [ open the neighbours of a chapter chosen from the menu, and the bar follows them.
+TEST(ChapterMenu, BracketsStepThroughTheChapters)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;   // from the menu, ending in the menu
+        int last_chapter;        // the chapter opened last
+        int bar_on;              // the chapter under the bar when Esc left the menu
+    };
+    const Case cases[] = {
+        {"] twice, [ once", {key::enter, ']', ']', '[', 'q', key::esc}, 2, 2},
+        {"] past the last does nothing", {key::end, key::enter, ']', '[', 'q', key::esc}, 4, 4},
+        {"[ before the first does nothing", {key::enter, '[', ']', 'q', key::esc}, 2, 2},
+        {"the menu afterwards moves on from there", {key::enter, ']', ']', 'q', key::down, key::enter, 'q', key::esc}, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(book_of(5));
+        script(run.platform, c.keys);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(run.platform.script_done());
+        EXPECT_EQ(run.r().book.current_chapter, c.last_chapter);
+        EXPECT_EQ(bar_row(run.platform), 9 + c.bar_on - 1);
+    }
+}
+
+TEST(ChapterMenu, BracketsDoNothingInAChapterNamedOnTheCommandLine)
+{
+    HeadlessRun run(book_of(5), "2");
+    // Were ] to leave, q would end nothing and the script would be left over.
+    script(run.platform, {']', '[', 'q'});
+    EXPECT_EQ(run.run(run_sequence), 0);
+    EXPECT_TRUE(run.platform.script_done());
+    EXPECT_EQ(run.r().book.current_chapter, 2);
+}
+
 TEST(ChapterMenu, HelpColoursAndListSettings)
 {
     {
