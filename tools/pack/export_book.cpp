@@ -111,4 +111,24 @@ std::string escaped(std::string_view utf8)
     return out;
 }
 
+std::string html_definitions(const BoundBook& book, std::string_view element, std::string_view attributes)
+{
+    const uint8_t fg = book.definitions_header ? book.definitions_header->window_fg : 15;
+    const uint8_t bg = book.definitions_header ? book.definitions_header->window_bg : 1;
+    std::string out;
+    for (size_t k = 0; k < book.definition_entries.size(); ++k) {
+        out += "<" + std::string(element) + " class=\"definition\"" + std::string(attributes) + " id=\"definition-" +
+               std::to_string(k + 1) + "\">\n<h3>" + escaped(utf8_text(book.definition_entries[k].word)) +
+               "</h3>\n<pre class=\"screen " + fg_bg(fg, bg) + "\">";
+        for (const std::string& line : book.definition_lines[k]) {
+            if (is_program_line(line))
+                out += "<span class=\"program\">" + escaped(utf8_text(line)) + "</span>\n";
+            else
+                out += escaped(utf8_text(line)) + "\n";
+        }
+        out += "</pre>\n</" + std::string(element) + ">\n";
+    }
+    return out;
+}
+
 } // namespace octavo::pack

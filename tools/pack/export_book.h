@@ -59,5 +59,8 @@ std::string fg_bg(uint8_t fg, uint8_t bg);
 // `target` and its entry number when defined (marked as a note reference in an EPUB).
 std::string html_line(const std::string& line, const ChapterRecord& record, const DefinitionLinks& links,
                       const std::string& target, bool note_ref);
+// Each definition as an `element` with the id "definition-K" and `attributes`, its word as
+// a heading and its lines in the definitions window's colours, program lines inert.
+std::string html_definitions(const BoundBook& book, std::string_view element, std::string_view attributes);
 
 } // namespace octavo::pack

@@ -51,23 +51,9 @@ std::string chapter_document(const BoundBook& book, size_t i, const DefinitionLi
 
 std::string definitions_document(const BoundBook& book)
 {
-    const uint8_t fg = book.definitions_header ? book.definitions_header->window_fg : 15;
-    const uint8_t bg = book.definitions_header ? book.definitions_header->window_bg : 1;
     std::ostringstream out;
-    out << document_start("Definitions") << "<section epub:type=\"endnotes\">\n<h2>Definitions</h2>\n";
-    for (size_t k = 0; k < book.definition_entries.size(); ++k) {
-        out << "<aside class=\"definition\" epub:type=\"endnote\" id=\"definition-" << k + 1 << "\">\n<h3>"
-            << escaped(utf8_text(book.definition_entries[k].word)) << "</h3>\n<pre class=\"screen " << fg_bg(fg, bg)
-            << "\">";
-        for (const std::string& line : book.definition_lines[k]) {
-            if (is_program_line(line))
-                out << "<span class=\"program\">" << escaped(utf8_text(line)) << "</span>\n";
-            else
-                out << escaped(utf8_text(line)) << "\n";
-        }
-        out << "</pre>\n</aside>\n";
-    }
-    out << "</section>\n" << document_end;
+    out << document_start("Definitions") << "<section epub:type=\"endnotes\">\n<h2>Definitions</h2>\n"
+        << html_definitions(book, "aside", " epub:type=\"endnote\"") << "</section>\n" << document_end;
     return out.str();
 }
 

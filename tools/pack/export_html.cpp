@@ -32,22 +32,8 @@ void definitions(std::ostream& out, const BoundBook& book)
 {
     if (book.definition_entries.empty())
         return;
-    const uint8_t fg = book.definitions_header ? book.definitions_header->window_fg : 15;
-    const uint8_t bg = book.definitions_header ? book.definitions_header->window_bg : 1;
-    out << "<section id=\"definitions\">\n<h2>Definitions</h2>\n";
-    for (size_t k = 0; k < book.definition_entries.size(); ++k) {
-        out << "<section class=\"definition\" id=\"definition-" << k + 1 << "\">\n<h3>"
-            << escaped(utf8_text(book.definition_entries[k].word)) << "</h3>\n<pre class=\"screen " << fg_bg(fg, bg)
-            << "\">";
-        for (const std::string& line : book.definition_lines[k]) {
-            if (is_program_line(line))
-                out << "<span class=\"program\">" << escaped(utf8_text(line)) << "</span>\n";
-            else
-                out << escaped(utf8_text(line)) << "\n";
-        }
-        out << "</pre>\n</section>\n";
-    }
-    out << "</section>\n";
+    out << "<section id=\"definitions\">\n<h2>Definitions</h2>\n" << html_definitions(book, "section", "")
+        << "</section>\n";
 }
 
 } // namespace

@@ -129,18 +129,10 @@ int run_new(const std::string& dir, std::ostream& err)
         err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
         return 1;
     }
-    const std::pair<const char*, std::string> files[] = {
+    const std::pair<std::string, std::string> files[] = {
         {manifest_name, manifest()}, {"01-welcome.txt", welcome(dir)}, {"02-markup.txt", markup},
         {"definitions.txt", definitions}};
-    for (const auto& [name, text] : files) {
-        std::string error;
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
-            err << "octavo-pack: " << error << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    return write_source_files(dir, files, err) ? 0 : 1;
 }
 
 } // namespace octavo::pack

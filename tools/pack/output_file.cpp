@@ -61,4 +61,18 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
     return true;
 }
 
+bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
+                        std::ostream& err)
+{
+    for (const auto& [name, text] : files) {
+        std::string error;
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
+            err << "octavo-pack: " << error << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace octavo::pack

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace octavo::pack {
 
@@ -15,5 +18,10 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
 // The same for a file made of `parts` one after the other.
 bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
                            bool executable, std::string& error);
+
+// Each (name, text) as a file of `dir`, whole or not at all; the first failure is told on
+// `err` and ends the writing. False then.
+bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
+                        std::ostream& err);
 
 } // namespace octavo::pack

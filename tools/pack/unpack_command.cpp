@@ -140,14 +140,7 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
     if (source.font)
         files.emplace_back(font_file, std::string(source.font->begin(), source.font->end()));
     files.emplace_back(manifest_name, manifest_text(source, chapter_files, definitions_file, font_file));
-    for (const auto& [name, text] : files) {
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
-            err << "octavo-pack: " << error << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    return write_source_files(dir, files, err) ? 0 : 1;
 }
 
 } // namespace octavo::pack
