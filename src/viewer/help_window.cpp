@@ -9,7 +9,7 @@ void show_help(Screen& screen, const BookHeader& header)
     static constexpr std::string_view rows[] = {
         "Quit              -   Q      ] [  next, previous chapter",
         "Scroll            -   \x18\x19 PgUp PgDn Home End  j k Space b",
-        "HyperText         -   H      [if visible]",
+        "HyperText         -   H      [if visible]  or click it",
         "Goto Line#        -   G",
         "Find              -   F      / ?  from the screen, wraps",
         "Find Next         -   N      Enter at / ?  repeats it",

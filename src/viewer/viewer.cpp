@@ -67,6 +67,7 @@ void clamp_top_line(int line_count, ViewerState& state)
 void redraw_text(const ViewerContext& v, ViewerState& state)
 {
     state.screen_word_count = 0;
+    state.screen_word_place_count = 0;
     if (v.lines.line_count < text_rows)
         v.screen.clear_screen();
     for (int n = state.top_line; n <= state.bottom_line; ++n)
@@ -78,6 +79,33 @@ void show_hypertext_words(const ViewerContext& v, ViewerState& state)
     Screen& screen = v.screen;
     screen.save_screen(hypertext_slot);
     show_hypertext(v, state);
+    screen.restore_screen(hypertext_slot);
+    screen.dispose_screen(hypertext_slot);
+}
+
+// The hypertext word under the last left press, if any.
+const ScreenWordPlace* clicked_word(const Screen& screen, const ViewerState& state)
+{
+    const auto at = screen.last_click();
+    if (!at)
+        return nullptr;
+    for (size_t i = 0; i < state.screen_word_place_count; ++i) {
+        const ScreenWordPlace& p = state.screen_word_places[i];
+        if (p.row == at->row && at->col >= p.first_col && at->col <= p.last_col)
+            return &p;
+    }
+    return nullptr;
+}
+
+void show_clicked_word(const ViewerContext& v, ViewerState& state)
+{
+    const ScreenWordPlace* place = clicked_word(v.screen, state);
+    if (v.book.prefix.definitions_offset == 0 || place == nullptr)
+        return;
+    const std::string word = place->word;
+    Screen& screen = v.screen;
+    screen.save_screen(hypertext_slot);
+    show_hypertext_word(v, state, word);
     screen.restore_screen(hypertext_slot);
     screen.dispose_screen(hypertext_slot);
 }
@@ -137,6 +165,9 @@ void act_on(const ViewerContext& v, ViewerState& state, int k)
     case '[':
         if (v.steps.previous)
             leave_for(state, ViewerExit::previous_chapter);
+        break;
+    case key::mouse_left:
+        show_clicked_word(v, state);
         break;
     case 'G': case 'g':
         go_to_line(v.screen, settings, state);

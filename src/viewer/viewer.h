@@ -58,6 +58,14 @@ struct ViewerStart {
     std::string find_text;           // what N looks for next
 };
 
+// Where a hypertext word of the screen is drawn: its link colours from first to last column.
+struct ScreenWordPlace {
+    int row = 0;
+    int first_col = 0;
+    int last_col = 0;
+    std::string word;                // as in screen_words, for the lookup
+};
+
 struct ViewerState {
     int16_t top_line = 1;            // chapter line on row 1
     int16_t bottom_line = 0;         // last line shown
@@ -75,6 +83,9 @@ struct ViewerState {
     ViewerExit exit = ViewerExit::quit;
     std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
+    // The same words where they stand, kept apart because H reorders screen_words.
+    std::array<ScreenWordPlace, 50> screen_word_places;
+    uint8_t screen_word_place_count = 0;
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
     RenderState render;              // the renderer's colour between characters
 };

@@ -1,5 +1,7 @@
 """The keys readers of other pagers know, in a terminal: Space and b, j and k, / and ? with
-their notes, Enter repeating a search, and ] and [ between the chapters of the menu."""
+their notes, Enter repeating a search, and ] and [ between the chapters of the menu; and the
+left button where the pointer is: on a menu entry, a hypertext word, an entry of the word
+list, and elsewhere."""
 
 import os
 import shutil
@@ -37,19 +39,26 @@ KEY_ROWS = [
 ]
 
 
-@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
-class ReaderKeysTest(PaneTest):
+class BookTest(PaneTest):
+    """Three chapters, the first with two defined words, the second of 100 lines."""
+
     def setUp(self):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="octavo-keys-")
-        files = {"first.txt": "the first chapter\n", "long.txt": long_text(), "third.txt": "the third chapter\n"}
+        files = {"first.txt": "the first chapter\nsee |alpha| here\nand |beta| too\n", "long.txt": long_text(),
+                 "third.txt": "the third chapter\n",
+                 "defs.txt": "== alpha\nThe first letter.\n\n== beta\nThe second letter.\n"}
         chapters = [("First", "first.txt"), ("Long", "long.txt"), ("Third", "third.txt")]
-        self.book = build_book(self.dir, manifest(chapters), files)
+        self.book = build_book(self.dir, manifest(chapters, definitions="defs.txt"), files)
 
     def tearDown(self):
         super().tearDown()
         shutil.rmtree(self.dir, ignore_errors=True)
 
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class ReaderKeysTest(BookTest):
     def send(self, pane, keys):
         for k in keys:
             if len(k) > 1 and k[0].isupper():
@@ -107,6 +116,62 @@ class ReaderKeysTest(PaneTest):
         self.assertTrue(pane.lines()[0].startswith("line 1"))
         pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), 0)
+
+
+def click(pane, col, row):
+    """A left press and release at the 1-based cell, as xterm reports it in SGR mode."""
+    pane.send_literal(f"\x1b[<0;{col};{row}M\x1b[<0;{col};{row}m")
+
+
+def click_on(pane, text, offset=0, rows_below=0):
+    """A click on the first character of `text` where the pane first shows it, `offset`
+    columns to the right and `rows_below` rows down."""
+    row, col = pane.find(text)
+    click(pane, col + 1 + offset, row + 1 + rows_below)
+
+
+# One row per place: (name, keys from the menu, where to click: a text shown and a column
+# offset from it, or a 1-based cell, and the text that must show afterwards).
+MOUSE_ROWS = [
+    ("an entry of the menu opens it", [], ("Third", 0), "the third chapter"),
+    ("the menu's frame opens the entry under the bar", ["Down"], ("Third", -4), "Top= 1/100"),
+    ("beside the menu, the entry under the bar", ["Down"], (1, 1), "Top= 1/100"),
+    ("a hypertext word opens its definition", ["Enter"], ("alpha", 0), "The first letter."),
+    ("a word's blank after it too", ["Enter"], ("beta", 4), "The second letter."),
+    ("an entry of the word list opens its definition", ["Enter", "h"], ("►  alpha", 3, 1), "The second letter."),
+]
+
+
+@unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
+class MouseTest(BookTest):
+    def test_mouse_table(self):
+        for name, keys, where, shown in MOUSE_ROWS:
+            with self.subTest(name):
+                pane = self.start([self.book], cwd=self.dir)
+                pane.wait_for(MENU_HINT)
+                for k in keys:
+                    pane.send_keys(k)
+                    pane.wait_keys_taken()
+                if "h" in keys:
+                    pane.wait_for("►  alpha")
+                if isinstance(where[0], str):
+                    click_on(pane, *where)
+                else:
+                    click(pane, *where)
+                pane.wait_for(shown)
+
+    def test_click_beside_a_word_does_nothing_in_a_chapter(self):
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Enter")
+        pane.wait_for("see  alpha  here")
+        before = pane.text()
+        for offset in (-2, 6):
+            click_on(pane, "alpha", offset)
+            pane.wait_keys_taken()
+            self.assertEqual(pane.text(), before)
+        pane.send_keys("q")
+        pane.wait_for(MENU_HINT)
 
 
 if __name__ == "__main__":

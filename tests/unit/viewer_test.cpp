@@ -207,7 +207,7 @@ TEST(Viewer, HelpWindowShowsTenRowsAndGivesTheScreenBack)
     const char* rows[] = {
         "Quit              -   Q      ] [  next, previous chapter",
         "Scroll            -   \x18\x19 PgUp PgDn Home End  j k Space b",
-        "HyperText         -   H      [if visible]",
+        "HyperText         -   H      [if visible]  or click it",
         "Goto Line#        -   G",
         "Find              -   F      / ?  from the screen, wraps",
         "Find Next         -   N      Enter at / ?  repeats it",

@@ -34,7 +34,7 @@ void TerminalPlatform::queue_key(int status, wint_t code)
     if (key.function_key && key.code == KEY_MOUSE) {
         MEVENT m{};
         if (getmouse(&m) == OK)
-            if (auto e = decode_mouse(m.bstate))
+            if (auto e = decode_mouse(m.bstate, m.x, m.y))
                 queue_.push_back(*e);
         return;
     }
