@@ -147,10 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (key.function_key && key.code == KEY_MOUSE) {
             MEVENT m{};
             if (getmouse(&m) == OK)
-                if (auto e = decode_mouse(m.bstate)) {
+                if (auto e = decode_mouse(m.bstate, m.x, m.y)) {
                     using K = InputEvent::Kind;
                     FUZZ_REQUIRE(e->kind == K::mouse_left || e->kind == K::mouse_right ||
                                  e->kind == K::wheel_up || e->kind == K::wheel_down);
+                    // A position is a cell of the screen, or none at all.
+                    FUZZ_REQUIRE((e->col == 0) == (e->row == 0));
+                    FUZZ_REQUIRE(e->col <= screen_cols && e->row <= screen_rows);
                     ++events;
                 }
             continue;

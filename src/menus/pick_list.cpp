@@ -90,8 +90,11 @@ public:
 
         for (;;) {
             const int k = screen_.get_key();
-            if (contains(s_.exit_keys, k))
+            if (contains(s_.exit_keys, k)) {
+                if (k == key::mouse_left)
+                    move_bar_to_click();
                 return {choice_, top_, k};
+            }
             if (k == 0)
                 continue;
             if (s_.tagging && contains(s_.tag_keys, k)) {
@@ -156,6 +159,18 @@ private:
             return;
         draw_mark(y1_ + 1, top_ > 1, up_mark);
         draw_mark(y2_ - 1, top_ + rows_ - 1 < count_, down_mark);
+    }
+
+    // A press on an entry's row inside the frame chooses that entry; anywhere else the
+    // entry under the bar stays the choice.
+    void move_bar_to_click()
+    {
+        const auto at = screen_.last_click();
+        if (!at || at->col <= x1_ || at->col >= x2_ || at->row <= y1_ || at->row >= y2_)
+            return;
+        const int i = top_ + at->row - y1_ - 1;
+        if (i <= count_ && i != choice_)
+            move_bar(i);
     }
 
     void move_bar(int i)

@@ -59,6 +59,10 @@ struct InputEvent {
     Kind kind = Kind::none;
     uint8_t code = 0;
     bool pasted = false; // it came inside a bracketed paste: text, not a key pressed
+    // Where a mouse press landed: the cell of the 80x25 screen, 1-based; 0 when the terminal
+    // did not say or the press fell outside the screen (in the margin of a larger terminal).
+    uint8_t col = 0;
+    uint8_t row = 0;
 };
 
 // State of the mouse buttons right now (for pause's "held button" rule).

@@ -13,11 +13,29 @@ namespace {
 
 constexpr int menu_slot = 1;
 
-void read_one_chapter(Reader& r, int n, bool overwrite_help_colours)
+ViewerExit read_one_chapter(Reader& r, int n, bool overwrite_help_colours, ChapterSteps steps = {})
 {
     open_chapter(r.book, r.heap, n, overwrite_help_colours);
-    show_chapter(r);
+    const ViewerExit exit = show_chapter(r, steps);
     release_current_record(r.book);
+    return exit;
+}
+
+// Chapters opened from the menu, and from one another by `]` and `[`, until one is left
+// for the menu.
+int read_from_menu(Reader& r, int n)
+{
+    const int count = r.book.chapter_count();
+    for (;;) {
+        // A chapter opened from the menu keeps the book's own help colours.
+        const ViewerExit exit = read_one_chapter(r, n, false, {n < count, n > 1});
+        if (exit == ViewerExit::next_chapter)
+            ++n;
+        else if (exit == ViewerExit::previous_chapter)
+            --n;
+        else
+            return n;
+    }
 }
 
 } // namespace
@@ -58,8 +76,8 @@ void chapter_menu(Reader& r)
         }
         // The slot keeps the list with its bar on the chosen chapter for the way back.
         screen.save_screen(menu_slot);
-        // A chapter opened from the menu keeps the book's own help colours.
-        read_one_chapter(r, choice, false);
+        // The bar follows the chapters stepped through.
+        choice = read_from_menu(r, choice);
     }
     entries.reset();
     screen.dispose_screen(menu_slot);

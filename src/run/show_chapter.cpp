@@ -7,7 +7,7 @@
 
 namespace octavo {
 
-void show_chapter(Reader& r)
+ViewerExit show_chapter(Reader& r, ChapterSteps steps)
 {
     LineTable& table = r.line_table;
     decode_chapter(r.book, r.heap, table);
@@ -22,16 +22,18 @@ void show_chapter(Reader& r)
         run_program(r.screen, r.heap, r.swap_hooks, command);
         if (r.font.font_loaded)
             apply_font(r.font, r.heap, r.platform);
-        return;
+        return ViewerExit::quit;
     }
     ViewerContext v = r.viewer_context();
     v.find_in_book = [&r] {
         find_in_book(r, r.book.current_chapter);
         return false;
     };
-    view_chapter(v);
+    v.steps = steps;
+    const ViewerExit exit = view_chapter(v);
     table.block.reset();
     table.line_count = 0;
+    return exit;
 }
 
 } // namespace octavo

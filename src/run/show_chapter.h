@@ -2,9 +2,12 @@
 #pragma once
 
 #include "run/reader.h"
+#include "viewer/viewer.h"
 
 namespace octavo {
 
-void show_chapter(Reader& r);
+// `steps`: the neighbours `]` and `[` may open (the menu's chapters); a program chapter
+// gives quit.
+ViewerExit show_chapter(Reader& r, ChapterSteps steps = {});
 
 } // namespace octavo

@@ -43,8 +43,12 @@ int Screen::get_key()
     present();
     for (;;) {
         const InputEvent e = platform_.read_event(-1);
-        if (auto code = key_code_of(e))
-            return *code;
+        const auto code = key_code_of(e);
+        if (!code)
+            continue;
+        if (*code == key::mouse_left)
+            last_click_ = e.col != 0 && e.row != 0 ? std::optional<ScreenPoint>({e.col, e.row}) : std::nullopt;
+        return *code;
     }
 }
 

@@ -38,6 +38,13 @@ constexpr int down = 208;
 constexpr int pg_down = 209;
 } // namespace key
 
+// A cell of the screen, 1-based.
+struct ScreenPoint {
+    int col = 0;
+    int row = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
 // The KeyCode of an extended key with scan code s; nothing for the scan codes that are dropped.
 std::optional<int> extended_key_code(int scan_code);
 
@@ -94,6 +101,9 @@ public:
     // lower case. A key typed ahead or pasted is no answer.
     char get_answer(std::string_view answers);
     bool key_waiting();
+    // Where the last left press that get_key returned landed; nothing when the platform did
+    // not say or it fell outside the screen. The KeyCode of a press stays 133 either way.
+    std::optional<ScreenPoint> last_click() const { return last_click_; }
     std::string read_line(int max);
     bool is_colour_display() const { return colour_; }
     void restore_video();
@@ -130,6 +140,7 @@ private:
     uint8_t console_attr_ = 0x07;
     uint8_t start_attr_ = 0x07;
     std::vector<SavedWindow> windows_;
+    std::optional<ScreenPoint> last_click_;
     std::array<std::optional<SavedScreen>, slot_count + 1> slots_;
 };
 

@@ -87,8 +87,12 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
     if (p1 > 0) {
         // The word keeps its back-quotes for the lookup; on screen they take no column, so
         // the link covers exactly the columns of the word and its two blanks.
-        std::erase(word, emphasis_mark);
-        screen.write_at(p1, row, s.link_fg, s.link_bg, " " + word + " ");
+        std::string shown = word;
+        std::erase(shown, emphasis_mark);
+        screen.write_at(p1, row, s.link_fg, s.link_bg, " " + shown + " ");
+        if (state.screen_word_place_count < state.screen_word_places.size())
+            state.screen_word_places[state.screen_word_place_count++] =
+                {row, p1, std::min(p1 + static_cast<int>(shown.size()) + 1, screen_cols), word};
     }
 }
 

@@ -2,6 +2,7 @@
 #include "viewer/find.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "screen/message_bar.h"
@@ -28,6 +29,26 @@ std::string prompt(Screen& screen, const ChapterSettings& s, int last_column, st
     return typed;
 }
 
+constexpr std::string_view not_found = "Not found";
+constexpr std::string_view search_wrapped = "Search wrapped";
+
+// The match of `wanted` (in capitals) in line i: its position from 0.
+std::optional<size_t> match_in(const LineTable& lines, int i, const std::string& wanted)
+{
+    const auto k = upper_case(lines.line(i)).find(wanted);
+    return k == std::string::npos ? std::nullopt : std::optional<size_t>(k);
+}
+
+void show_hit(const LineTable& lines, ViewerState& state, int i, size_t k, size_t length)
+{
+    const std::string_view line = lines.line(i);
+    state.hit_text = std::string(line.substr(k, length));
+    state.top_line = static_cast<int16_t>(i);
+    state.search_line = static_cast<int16_t>(i);
+    const int position = static_cast<int>(k) + 1;
+    state.hit_column = static_cast<int16_t>(position - emphasis_marks_before(line, position));
+}
+
 } // namespace
 
 void find(Screen& screen, const ChapterSettings& settings, const LineTable& lines, ViewerState& state)
@@ -43,17 +64,37 @@ void find_next(const LineTable& lines, ViewerState& state)
         return;
     const std::string wanted = upper_case(state.find_text);
     for (int i = std::max<int>(state.search_line, 1); i <= line_count; ++i) {
-        const std::string_view line = lines.line(i);
-        const auto k = upper_case(line).find(wanted);
-        if (k == std::string::npos)
-            continue;
-        state.hit_text = std::string(line.substr(k, state.find_text.size()));
-        state.top_line = static_cast<int16_t>(i);
-        state.search_line = static_cast<int16_t>(i);
-        const int position = static_cast<int>(k) + 1;
-        state.hit_column = static_cast<int16_t>(position - emphasis_marks_before(line, position));
-        return;
+        if (const auto k = match_in(lines, i, wanted)) {
+            show_hit(lines, state, i, *k, state.find_text.size());
+            return;
+        }
     }
+}
+
+void search_from_screen(Screen& screen, const ChapterSettings& settings, const LineTable& lines, ViewerState& state,
+                        SearchWay way)
+{
+    const std::string typed = prompt(screen, settings, 40, way == SearchWay::forward ? "Find / " : "Find ? ");
+    if (!typed.empty())
+        state.search_text = typed;
+    if (state.search_text.empty())
+        return;
+    const int count = lines.line_count;
+    const int from = std::clamp<int>(state.search_line, 1, std::max(count, 1));
+    const int step = way == SearchWay::forward ? 1 : -1;
+    const std::string wanted = upper_case(state.search_text);
+    // Every line once, the one the search starts from last.
+    for (int n = 1; n <= count; ++n) {
+        const int i = (from - 1 + step * n % count + count) % count + 1;
+        if (const auto k = match_in(lines, i, wanted)) {
+            show_hit(lines, state, i, *k, state.search_text.size());
+            const bool wrapped = way == SearchWay::forward ? i <= from : i >= from;
+            if (wrapped)
+                state.search_note = search_wrapped;
+            return;
+        }
+    }
+    state.search_note = not_found;
 }
 
 void go_to_line(Screen& screen, const ChapterSettings& settings, ViewerState& state)

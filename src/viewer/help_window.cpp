@@ -7,12 +7,12 @@ namespace octavo {
 void show_help(Screen& screen, const BookHeader& header)
 {
     static constexpr std::string_view rows[] = {
-        "Quit              -   Q",
-        "Scroll            -   \x18\x19 PgUp PgDn Home End",
-        "HyperText         -   H      [if visible]",
+        "Quit              -   Q      ] [  next, previous chapter",
+        "Scroll            -   \x18\x19 PgUp PgDn Home End  j k Space b",
+        "HyperText         -   H      [if visible]  or click it",
         "Goto Line#        -   G",
-        "Find              -   F",
-        "Find Next         -   N",
+        "Find              -   F      / ?  from the screen, wraps",
+        "Find Next         -   N      Enter at / ?  repeats it",
         "Print Screen      -   P      [if enabled]",
         "Print All         -   Alt-P  [if enabled]",
         "Print to Disk     -   Alt-D  [if enabled]",
@@ -20,10 +20,11 @@ void show_help(Screen& screen, const BookHeader& header)
     };
     const int fg = header.help_fg;
     const int bg = header.help_bg;
-    screen.open_window(17, 7, 63, 18, fg, bg, 2);
+    // Ten rows, wide enough for the keys beside each command, centred as before.
+    screen.open_window(10, 7, 70, 18, fg, bg, 2);
     int row = 8;
     for (const std::string_view text : rows)
-        screen.write_at(19, row++, fg, bg, text);
+        screen.write_at(12, row++, fg, bg, text);
     wait_key(screen);
     screen.close_window();
 }

@@ -69,6 +69,14 @@ bool define(const ViewerContext& v, const DefinitionIndex& index, ViewerState& s
 
 } // namespace
 
+void show_hypertext_word(const ViewerContext& v, ViewerState& state, const std::string& word)
+{
+    if (v.book.prefix.definitions_offset == 0)
+        return;
+    const DefinitionIndex index = read_definition_index(definitions_of(v.book), v.heap);
+    define(v, index, state, word);
+}
+
 void show_hypertext(const ViewerContext& v, ViewerState& state)
 {
     if (v.book.prefix.definitions_offset == 0 || state.screen_word_count == 0)

@@ -1,6 +1,8 @@
 // The viewer's status line.
 #include "viewer/status_line.h"
 
+#include <string>
+
 #include "base/text.h"
 #include "viewer/viewer.h"
 
@@ -19,6 +21,8 @@ static_assert(first_printing.size() == 80 && first_plain.size() == 80 && second.
 
 constexpr int field_column = 7;
 constexpr size_t field_width = 12;
+// After the arrows, where no position field reaches (32767/32767 ends in column 17).
+constexpr int note_column = 18;
 
 } // namespace
 
@@ -38,6 +42,11 @@ void write_status_line(Screen& screen, const ChapterSettings& s, int line_count,
 {
     screen.write_at(1, screen_rows, s.status_fg, s.status_bg, status_text(s.print_enabled, state.status_choice));
     screen.write_at(field_column, screen_rows, s.status_fg, s.status_bg, position_field(state.top_line, line_count));
+    if (!state.search_note.empty()) {
+        std::string note(state.search_note);
+        note.resize(screen_cols - note_column + 1, ' ');
+        screen.write_at(note_column, screen_rows, s.status_fg, s.status_bg, note);
+    }
 }
 
 } // namespace octavo

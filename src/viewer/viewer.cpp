@@ -67,6 +67,7 @@ void clamp_top_line(int line_count, ViewerState& state)
 void redraw_text(const ViewerContext& v, ViewerState& state)
 {
     state.screen_word_count = 0;
+    state.screen_word_place_count = 0;
     if (v.lines.line_count < text_rows)
         v.screen.clear_screen();
     for (int n = state.top_line; n <= state.bottom_line; ++n)
@@ -82,21 +83,54 @@ void show_hypertext_words(const ViewerContext& v, ViewerState& state)
     screen.dispose_screen(hypertext_slot);
 }
 
+// The hypertext word under the last left press, if any.
+const ScreenWordPlace* clicked_word(const Screen& screen, const ViewerState& state)
+{
+    const auto at = screen.last_click();
+    if (!at)
+        return nullptr;
+    for (size_t i = 0; i < state.screen_word_place_count; ++i) {
+        const ScreenWordPlace& p = state.screen_word_places[i];
+        if (p.row == at->row && at->col >= p.first_col && at->col <= p.last_col)
+            return &p;
+    }
+    return nullptr;
+}
+
+void show_clicked_word(const ViewerContext& v, ViewerState& state)
+{
+    const ScreenWordPlace* place = clicked_word(v.screen, state);
+    if (v.book.prefix.definitions_offset == 0 || place == nullptr)
+        return;
+    const std::string word = place->word;
+    Screen& screen = v.screen;
+    screen.save_screen(hypertext_slot);
+    show_hypertext_word(v, state, word);
+    screen.restore_screen(hypertext_slot);
+    screen.dispose_screen(hypertext_slot);
+}
+
+void leave_for(ViewerState& state, ViewerExit exit)
+{
+    state.quit_requested = true;
+    state.exit = exit;
+}
+
 void act_on(const ViewerContext& v, ViewerState& state, int k)
 {
     const ChapterSettings& settings = v.book.settings;
     const bool printing = settings.print_enabled;
     switch (k) {
-    case key::up: case key::mouse_up:
+    case key::up: case key::mouse_up: case 'k':
         state.top_line = to_line(state.top_line - 1);
         break;
-    case key::down: case key::mouse_down:
+    case key::down: case key::mouse_down: case 'j':
         state.top_line = to_line(state.top_line + 1);
         break;
-    case key::pg_up:
+    case key::pg_up: case 'b':
         state.top_line = to_line(std::max(1, state.top_line - state.window_height));
         break;
-    case key::pg_down:
+    case key::pg_down: case key::space:
         state.top_line = to_line(state.top_line + state.window_height);
         break;
     case key::home:
@@ -119,6 +153,21 @@ void act_on(const ViewerContext& v, ViewerState& state, int k)
             state.search_line = 1;
             find(v.screen, settings, v.lines, state);
         }
+        break;
+    case '/': case '?':
+        search_from_screen(v.screen, settings, v.lines, state, k == '/' ? SearchWay::forward : SearchWay::backward);
+        state.redraw_requested = true;
+        break;
+    case ']':
+        if (v.steps.next)
+            leave_for(state, ViewerExit::next_chapter);
+        break;
+    case '[':
+        if (v.steps.previous)
+            leave_for(state, ViewerExit::previous_chapter);
+        break;
+    case key::mouse_left:
+        show_clicked_word(v, state);
         break;
     case 'G': case 'g':
         go_to_line(v.screen, settings, state);
@@ -170,13 +219,14 @@ void pass(const ViewerContext& v, ViewerState& state)
     if (state.top_line != state.last_drawn_top || state.redraw_requested)
         redraw_text(v, state);
     write_status_line(v.screen, s, v.lines.line_count, state);
+    state.search_note = {};
     state.hit_column = 0;
     state.redraw_requested = false;
     state.last_drawn_top = state.top_line;
     act_on(v, state, v.screen.get_key());
 }
 
-void view(const ViewerContext& v, const ViewerStart* start)
+ViewerExit view(const ViewerContext& v, const ViewerStart* start)
 {
     ViewerState state;
     enter(v, state, start);
@@ -186,12 +236,13 @@ void view(const ViewerContext& v, const ViewerStart* start)
         v.positions.set(v.book.current_chapter, state.top_line);
         save_positions(v.positions);
     }
+    return state.exit;
 }
 
 } // namespace
 
-void view_chapter(const ViewerContext& v) { view(v, nullptr); }
+ViewerExit view_chapter(const ViewerContext& v) { return view(v, nullptr); }
 
-void view_chapter(const ViewerContext& v, const ViewerStart& start) { view(v, &start); }
+ViewerExit view_chapter(const ViewerContext& v, const ViewerStart& start) { return view(v, &start); }
 
 } // namespace octavo

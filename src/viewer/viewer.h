@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/heap.h"
 #include "book/book.h"
@@ -18,6 +19,19 @@
 #include "viewer/draw_line.h"
 
 namespace octavo {
+
+// The chapters next to this one that `]` and `[` may open instead of going back to a list.
+struct ChapterSteps {
+    bool next = false;
+    bool previous = false;
+};
+
+// How the viewer was left.
+enum class ViewerExit : uint8_t {
+    quit,              // Esc, Q, the right button, or a find in book that left the chapter
+    next_chapter,      // `]` where steps.next
+    previous_chapter,  // `[` where steps.previous
+};
 
 // What the viewer works on while one chapter is shown, lent by the run that owns it.
 struct ViewerContext {
@@ -33,6 +47,7 @@ struct ViewerContext {
     // Alt-F, the search of the whole book, when the run offers it; true when the chapter
     // is to be left afterwards.
     std::function<bool()> find_in_book = {};
+    ChapterSteps steps = {};          // none unless the chapter was opened from the menu
 };
 
 // Where a chapter opens instead of at its start or its stored position: a find hit.
@@ -43,6 +58,14 @@ struct ViewerStart {
     std::string find_text;           // what N looks for next
 };
 
+// Where a hypertext word of the screen is drawn: its link colours from first to last column.
+struct ScreenWordPlace {
+    int row = 0;
+    int first_col = 0;
+    int last_col = 0;
+    std::string word;                // as in screen_words, for the lookup
+};
+
 struct ViewerState {
     int16_t top_line = 1;            // chapter line on row 1
     int16_t bottom_line = 0;         // last line shown
@@ -51,20 +74,26 @@ struct ViewerState {
     int16_t search_line = 0;         // where find next starts; after a hit, the hit's line
     int16_t hit_column = 0;          // screen column of the find highlight; 0: none
     std::string find_text;           // up to 255 characters; empty: no search made
+    std::string search_text;         // the last text of / and ?, which Enter alone repeats
+    std::string_view search_note;    // "Not found" or "Search wrapped" until the next key
     std::string hit_text;            // the matched characters as they stand in the line
     uint8_t status_choice = 1;       // 1 or 2
     bool redraw_requested = false;
     bool quit_requested = false;
+    ViewerExit exit = ViewerExit::quit;
     std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
+    // The same words where they stand, kept apart because H reorders screen_words.
+    std::array<ScreenWordPlace, 50> screen_word_places;
+    uint8_t screen_word_place_count = 0;
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
     RenderState render;              // the renderer's colour between characters
 };
 
 // Shows the current chapter until it is left; its top line is kept where positions are on.
-void view_chapter(const ViewerContext& v);
+ViewerExit view_chapter(const ViewerContext& v);
 // The same from `start`, without the resume question.
-void view_chapter(const ViewerContext& v, const ViewerStart& start);
+ViewerExit view_chapter(const ViewerContext& v, const ViewerStart& start);
 // The help window in the book's help colours.
 void show_help(Screen& screen, const BookHeader& header);
 

@@ -133,13 +133,15 @@ class ProbeTest(PaneTest):
         pane.send_keys("Up")
         pane.wait_for("Key #1: 200\n")
 
-    def test_larger_terminal_keeps_the_screen_at_the_top_left(self):
+    def test_larger_terminal_shows_the_screen_centred(self):
         pane = self.start_probe(cols=100, rows=30)
         lines = pane.lines()
-        self.assertTrue(lines[0].startswith("╔"))
-        self.assertEqual(lines[0].rstrip()[-1], "╗")
-        self.assertEqual(len(lines[0].rstrip()), 80)
-        self.assertEqual(lines[26].strip(), "")
+        # 10 columns and 2 rows of margin before the screen, the rest after it.
+        self.assertTrue(lines[2].startswith(" " * 10 + "╔"), lines[2])
+        self.assertEqual(lines[2].rstrip()[-1], "╗")
+        self.assertEqual(len(lines[2].rstrip()), 90)
+        for row in (0, 1, 27, 28, 29):
+            self.assertEqual(lines[row].strip(), "", row)
 
     def test_ctrl_z_suspends_and_fg_redraws(self):
         pane = self.start_probe(job_control=True)

@@ -65,6 +65,14 @@ ScriptedPlatform& ScriptedPlatform::event(InputEvent e)
     return *this;
 }
 
+ScriptedPlatform& ScriptedPlatform::click(int col, int row)
+{
+    InputEvent e{InputEvent::Kind::mouse_left, 0};
+    e.col = static_cast<uint8_t>(col);
+    e.row = static_cast<uint8_t>(row);
+    return event(e);
+}
+
 ScriptedPlatform& ScriptedPlatform::later()
 {
     events_.push_back({{}, true});

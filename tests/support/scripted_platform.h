@@ -28,6 +28,8 @@ public:
     // Each byte a character key (CP437).
     ScriptedPlatform& type(std::string_view text);
     ScriptedPlatform& event(InputEvent e);
+    // A left press on the screen's cell (col, row), 1-based.
+    ScriptedPlatform& click(int col, int row);
     // What is scripted before this was typed ahead: emptying the type-ahead discards it, up
     // to here. What follows arrives while the reader waits, after it has been emptied.
     ScriptedPlatform& later();

@@ -149,6 +149,84 @@ TEST(ChapterMenu, MouseButtonsChooseAndLeave)
     EXPECT_EQ(leave.r().book.current_chapter, 0);
 }
 
+// A left click on an entry opens it; on the frame or beside the list, the entry under the bar.
+TEST(ChapterMenu, ClickChoosesTheEntryUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        int chapters;
+        std::vector<int> keys;   // before the click
+        int col, row;            // 0: a press without a position
+        int opened;
+    };
+    // Five entries: the box on columns 31..47, rows 8..14, entries on rows 9..13.
+    const Case cases[] = {
+        {"an entry", 5, {}, 35, 11, 3},
+        {"the first column inside the frame", 5, {}, 32, 9, 1},
+        {"the last column inside the frame", 5, {}, 46, 13, 5},
+        {"the left frame", 5, {key::down}, 31, 11, 2},
+        {"the right frame", 5, {key::down}, 47, 11, 2},
+        {"the top frame", 5, {key::down}, 35, 8, 2},
+        {"the bottom frame", 5, {key::down}, 35, 14, 2},
+        {"beside the list", 5, {key::down}, 10, 20, 2},
+        {"no position", 5, {key::down}, 0, 0, 2},
+        {"a scrolled list", 22, {key::end}, 35, 9, 13},
+        {"the bar's own entry", 22, {key::end}, 35, 18, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(book_of(c.chapters));
+        script(run.platform, c.keys);
+        if (c.col == 0)
+            run.platform.key(key::mouse_left);
+        else
+            run.platform.click(c.col, c.row);
+        script(run.platform, {'q', key::esc});
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(run.platform.script_done());
+        EXPECT_EQ(run.r().book.current_chapter, c.opened);
+        // The menu comes back with the bar on the chapter opened.
+        EXPECT_EQ(entry_on_row(run.platform, bar_row(run.platform)),
+                  (c.opened < 10 ? "Chapter 0" : "Chapter ") + std::to_string(c.opened));
+    }
+}
+
+// ] and [ open the neighbours of a chapter chosen from the menu, and the bar follows them.
+TEST(ChapterMenu, BracketsStepThroughTheChapters)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;   // from the menu, ending in the menu
+        int last_chapter;        // the chapter opened last
+        int bar_on;              // the chapter under the bar when Esc left the menu
+    };
+    const Case cases[] = {
+        {"] twice, [ once", {key::enter, ']', ']', '[', 'q', key::esc}, 2, 2},
+        {"] past the last does nothing", {key::end, key::enter, ']', '[', 'q', key::esc}, 4, 4},
+        {"[ before the first does nothing", {key::enter, '[', ']', 'q', key::esc}, 2, 2},
+        {"the menu afterwards moves on from there", {key::enter, ']', ']', 'q', key::down, key::enter, 'q', key::esc}, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(book_of(5));
+        script(run.platform, c.keys);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(run.platform.script_done());
+        EXPECT_EQ(run.r().book.current_chapter, c.last_chapter);
+        EXPECT_EQ(bar_row(run.platform), 9 + c.bar_on - 1);
+    }
+}
+
+TEST(ChapterMenu, BracketsDoNothingInAChapterNamedOnTheCommandLine)
+{
+    HeadlessRun run(book_of(5), "2");
+    // Were ] to leave, q would end nothing and the script would be left over.
+    script(run.platform, {']', '[', 'q'});
+    EXPECT_EQ(run.run(run_sequence), 0);
+    EXPECT_TRUE(run.platform.script_done());
+    EXPECT_EQ(run.r().book.current_chapter, 2);
+}
+
 TEST(ChapterMenu, HelpColoursAndListSettings)
 {
     {

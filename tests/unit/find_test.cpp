@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/viewer_fixture.h"
+#include "viewer/status_line.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -131,6 +132,59 @@ TEST(Find, NextAfterScrollingStartsBelowTheTopLine)
     again.type("fkey\r").type("g12\r").keys({'n', 'q'});
     ASSERT_EQ(again.run(), 0);
     EXPECT_EQ(top_of(again), 30);
+}
+
+// / and ?: from the screen round the chapter; Enter alone repeats; a note until the next key.
+TEST(Find, SearchFromTheScreenWrapsAndSaysSo)
+{
+    const auto lines = lines_with(100, {{3, "key one"}, {50, "KEY two"}, {95, "a key three"}, {98, "key four"}});
+    struct Case {
+        const char* name;
+        std::string typed;       // then q
+        int top;                 // position field when q was read
+        int hit_row;             // row of the highlight; 0: none
+        std::string note;        // from column 18 of row 25; empty: the status text there
+    };
+    const Case cases[] = {
+        {"forward from the line after the top", "/key\r", 3, 1, ""},
+        {"the top line itself is passed over", "g50\r/key\r", 77, 19, ""},
+        {"Enter alone repeats it", "/key\r/\r", 50, 1, ""},
+        {"forward near the end, from the hit", "/key\r/\r/\r/\r", 77, 22, ""},
+        {"forward past the end wraps", "/key\r/\r/\r/\r/\r", 3, 1, "Search wrapped"},
+        {"backward from line 1 wraps to the last hit", "?key\r", 77, 22, "Search wrapped"},
+        {"backward from the screen", "g60\r?key\r", 50, 1, ""},
+        {"backward repeats with Enter", "g60\r?key\r?\r", 3, 1, ""},
+        {"? repeats what / looked for, backward", "g60\r/key\r?\r", 50, 1, ""},
+        {"a single hit on the top line is found round the chapter", "g50\r/two\r", 50, 1, "Search wrapped"},
+        {"case is folded", "/KEY THREE\r", 77, 19, ""},
+        {"not found stays", "g10\r/absent\r", 10, 0, "Not found"},
+        {"the next key clears the note", "g10\r/absent\r" "\x7f", 10, 0, ""},
+        {"Enter alone before any search does nothing", "/\r", 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRun run(one_chapter(lines));
+        run.type(c.typed).keys({'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(top_of(run), c.top);
+        for (int row = 1; row <= 24; ++row)
+            EXPECT_EQ(hit_columns(run, row) != "", row == c.hit_row) << row;
+        std::string expected = c.note.empty() ? std::string(status_text(false, 1)).substr(17) : c.note;
+        expected.resize(63, ' ');
+        EXPECT_EQ(run.row(25).substr(17), expected);
+    }
+}
+
+TEST(Find, SlashPromptsOnTheStatusRowAndLeavesNAlone)
+{
+    ViewerRun run(one_chapter(lines_with(40, {{3, "key one"}, {9, "key two"}})));
+    // After / found line 3, N has no text of its own yet and asks for one, as F would.
+    run.type("/key\r").keys({'n'}).type("\r").keys({'?'}).type("\r").keys({'q'});
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_EQ(run.row(25, 1).substr(0, 40), "Find /" + std::string(34, ' '));
+    EXPECT_EQ(run.row(25, 6).substr(0, 40), "Find :" + std::string(34, ' '));
+    EXPECT_EQ(run.row(25, 8).substr(0, 40), "Find ?" + std::string(34, ' '));
+    EXPECT_EQ(run.row(25, 8).substr(40), std::string(status_text(false, 1)).substr(40));
 }
 
 TEST(Find, PromptOnTheStatusRow)

@@ -5,6 +5,7 @@
 
 #include "pack/text_coding.h"
 #include "support/reader_fixture.h"
+#include "support/viewer_fixture.h"
 #include "book/font.h"
 #include "run/run_sequence.h"
 #include "viewer/definition_window.h"
@@ -452,6 +453,69 @@ TEST(Hypertext, FromTheViewer)
     EXPECT_EQ(run.platform.presented_row(1).substr(0, 16), "The  modem  line");
     EXPECT_EQ(run.platform.presented_row(2).substr(0, 16), "see  notes  here");
     EXPECT_FALSE(run.screen().slot_in_use(9));
+}
+
+// A left click on a word's link colours opens its definition; anywhere else it does nothing.
+TEST(Hypertext, ClickOnAWordOpensItsDefinition)
+{
+    pack::BookSource b = standard_book();
+    // Row 1: " modem " on columns 5..11; row 2: " Index " on 7..13, after a back-quoted word.
+    b.chapters[0].lines = {"The |modem| line", "an `em` |Index| x", "", "plain"};
+    struct Case {
+        int col, row;            // 0: a press without a position
+        const char* shown;       // the definition's first line; nullptr: nothing opens
+    };
+    const Case cases[] = {
+        {5, 1, "A modem joins"}, {8, 1, "A modem joins"}, {11, 1, "A modem joins"},
+        {4, 1, nullptr}, {12, 1, nullptr},
+        {7, 2, "The list of words."}, {13, 2, "The list of words."}, {6, 2, nullptr}, {14, 2, nullptr},
+        {4, 3, nullptr}, {1, 4, nullptr}, {7, 25, nullptr}, {0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        ViewerRun run(b);
+        if (c.col == 0)
+            run.platform.key(key::mouse_left);
+        else
+            run.platform.click(c.col, c.row);
+        // x closes a definition window; the viewer takes no x.
+        run.keys({'x', 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_TRUE(run.platform.script_done());
+        std::string screen;
+        for (int row = 1; row <= 25; ++row)
+            screen += run.row(row, 1);
+        if (c.shown)
+            EXPECT_NE(screen.find(c.shown), std::string::npos);
+        else
+            EXPECT_EQ(run.frame(1), run.frame(0));
+        // The chapter's screen is back afterwards, and the heap with it.
+        EXPECT_EQ(run.frame(2), run.frame(0));
+        EXPECT_FALSE(run.r().screen.slot_in_use(9));
+    }
+}
+
+TEST(Hypertext, ClickInTheWordListOpensTheEntryUnderThePointer)
+{
+    pack::BookSource b = standard_book();
+    b.chapters[0].lines = {"The |modem| line", "the |Index| line"};
+    struct Case {
+        int col, row;
+        const char* shown;
+    };
+    // The list of two words: the box on rows 7..10, the entries on rows 8 and 9.
+    const Case cases[] = {{40, 9, "The list of words."}, {40, 8, "A modem joins"}, {40, 12, "A modem joins"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ViewerRun run(b);
+        run.platform.key('h').click(c.col, c.row);
+        run.keys({'x', key::esc, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        std::string screen;
+        for (int row = 1; row <= 25; ++row)
+            screen += run.row(row, 2);
+        EXPECT_NE(screen.find(c.shown), std::string::npos);
+    }
 }
 
 TEST(Hypertext, ViewerKeyDoesNothingWithoutADefinitionsBlock)

@@ -26,7 +26,10 @@ std::string describe(const Look& look)
     return colour(look.fg) + " on " + colour(look.bg) + (look.blink ? ", blinking" : "");
 }
 
-Emulator::Emulator() { grid_.assign(screen_rows, std::vector<Glyph>(screen_cols)); }
+Emulator::Emulator(int cols, int rows) : cols_(cols), rows_(rows), bottom_(rows - 1)
+{
+    grid_.assign(static_cast<size_t>(rows), std::vector<Glyph>(static_cast<size_t>(cols)));
+}
 
 void Emulator::play(const std::string& bytes)
 {
@@ -96,18 +99,18 @@ size_t Emulator::escape(const std::string& s, size_t i)
     } else if (f == 'G') {
         col_ = arg(0, 1) - 1;
     } else if (f == 'C') {
-        col_ = std::min(screen_cols - 1, col_ + arg(0, 1));
+        col_ = std::min(cols_ - 1, col_ + arg(0, 1));
     } else if (f == 'r') {
-        top_ = arg(0, 1) - 1, bottom_ = arg(1, screen_rows) - 1;
+        top_ = arg(0, 1) - 1, bottom_ = arg(1, rows_) - 1;
         row_ = col_ = 0;
     } else if (f == 'J') {
         // 2: all of it; 0: from the cursor on (from the home position, all of it too).
         EXPECT_TRUE(p[0] == 2 || p[0] == 0) << "erase " << p[0];
-        const int from = p[0] == 2 ? 0 : row_ * screen_cols + col_;
-        for (int k = from; k < screen_rows * screen_cols; ++k)
-            grid_[k / screen_cols][k % screen_cols] = blank();
+        const int from = p[0] == 2 ? 0 : row_ * cols_ + col_;
+        for (int k = from; k < rows_ * cols_; ++k)
+            grid_[k / cols_][k % cols_] = blank();
     } else if (f == 'K') {
-        for (int c = col_; c < screen_cols; ++c)
+        for (int c = col_; c < cols_; ++c)
             grid_[row_][c] = blank();
     } else if (f == 'm') {
         sgr(p);
@@ -160,7 +163,7 @@ void Emulator::line_feed()
     pending_ = false;
     if (row_ == bottom_)
         scroll_up();
-    else if (row_ < screen_rows - 1)
+    else if (row_ < rows_ - 1)
         ++row_;
 }
 
@@ -168,14 +171,14 @@ void Emulator::scroll_up()
 {
     for (int r = top_; r < bottom_; ++r)
         grid_[r] = grid_[r + 1];
-    grid_[bottom_].assign(screen_cols, blank());
+    grid_[bottom_].assign(cols_, blank());
 }
 
 void Emulator::scroll_down()
 {
     for (int r = bottom_; r > top_; --r)
         grid_[r] = grid_[r - 1];
-    grid_[top_].assign(screen_cols, blank());
+    grid_[top_].assign(cols_, blank());
 }
 
 void Emulator::print(char32_t c)
@@ -185,7 +188,7 @@ void Emulator::print(char32_t c)
         line_feed();
     }
     grid_[row_][col_] = Glyph{c, pen_};
-    if (col_ < screen_cols - 1)
+    if (col_ < cols_ - 1)
         ++col_;
     else if (!wraps_at_once)
         pending_ = true;
@@ -242,14 +245,14 @@ Look wanted_look(ColourDepth depth, uint8_t attr)
 }
 
 void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, const std::string& when,
-                  bool skip_last_cell)
+                  bool skip_last_cell, int col_offset, int row_offset)
 {
     for (int row = 1; row <= screen_rows; ++row)
         for (int col = 1; col <= screen_cols; ++col) {
             if (skip_last_cell && row == screen_rows && col == screen_cols)
                 continue;
             const Cell cell = v.at(col, row);
-            const Emulator::Glyph& g = t.at(col, row);
+            const Emulator::Glyph& g = t.at(col + col_offset, row + row_offset);
             char32_t want = cp437_to_unicode(cell.ch);
             if (want < 0x20 || want == 0x7F)
                 want = U' ';
@@ -262,7 +265,7 @@ void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, co
             }
             const Look wanted = wanted_look(depth, cell.attr);
             for (const Order order : both_orders) {
-                const Look shown = t.look(col, row, order);
+                const Look shown = t.look(col + col_offset, row + row_offset, order);
                 SCOPED_TRACE(std::string(name_of(order)) + " shows " + describe(shown) + ", wanted " +
                              describe(wanted));
                 ASSERT_EQ(shown.bg, wanted.bg);
@@ -275,6 +278,21 @@ void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, co
                     ASSERT_EQ(shown.blink, wanted.blink);
                 }
             }
+        }
+}
+
+void expect_plain_margins(const Emulator& t, int col_offset, int row_offset, const std::string& when)
+{
+    for (int row = 1; row <= t.rows(); ++row)
+        for (int col = 1; col <= t.cols(); ++col) {
+            const bool on_screen = col > col_offset && col <= col_offset + screen_cols && row > row_offset &&
+                                   row <= row_offset + screen_rows;
+            if (on_screen)
+                continue;
+            SCOPED_TRACE(when + ": margin cell " + std::to_string(col) + "," + std::to_string(row));
+            ASSERT_EQ(t.at(col, row).ch, U' ');
+            for (const Order order : both_orders)
+                ASSERT_EQ(t.look(col, row, order).bg, default_bg);
         }
 }
 

@@ -58,12 +58,15 @@ public:
         Pen pen;
     };
 
-    Emulator();
+    // A terminal of cols x rows cells; the reader's screen size unless said.
+    explicit Emulator(int cols = screen_cols, int rows = screen_rows);
     void play(const std::string& bytes);
 
     const Glyph& at(int col, int row) const { return grid_[row - 1][col - 1]; }
     Look look(int col, int row, Order order) const { return look_of(at(col, row).pen, order); }
     static Look look_of(const Pen& pen, Order order);
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
     int row() const { return row_ + 1; }
     int col() const { return col_ + 1; }
     bool cursor_visible() const { return cursor_visible_; }
@@ -79,7 +82,8 @@ private:
 
     std::vector<std::vector<Glyph>> grid_;
     Pen pen_;
-    int row_ = 0, col_ = 0, top_ = 0, bottom_ = screen_rows - 1;
+    int cols_, rows_;
+    int row_ = 0, col_ = 0, top_ = 0, bottom_;
     bool pending_ = false;
     bool cursor_visible_ = true;
 };
@@ -91,7 +95,11 @@ Look wanted_look(ColourDepth depth, uint8_t attr);
 // and no cell's pen depends on the order: at a colour depth no reverse video together with
 // bold, blink or a bright colour number. Where the last cell scrolls the screen, the
 // encoder leaves it alone: `skip_last_cell`.
+// In a larger terminal the screen stands with its top left cell after `col_offset` columns
+// and `row_offset` rows.
 void expect_shows(const Emulator& t, const VideoMemory& v, ColourDepth depth, const std::string& when,
-                  bool skip_last_cell = false);
+                  bool skip_last_cell = false, int col_offset = 0, int row_offset = 0);
+// Every cell outside the screen so placed is blank in the terminal's own background.
+void expect_plain_margins(const Emulator& t, int col_offset, int row_offset, const std::string& when);
 
 } // namespace octavo::terminal::emulated

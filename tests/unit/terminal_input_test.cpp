@@ -183,6 +183,30 @@ TEST(TerminalMouse, PressesAndWheelOnly)
     }
 }
 
+TEST(TerminalInput, MousePressesCarryTheirCellOnTheScreen)
+{
+    struct Case {
+        int x, y;          // the report's cell, 0-based from the screen's corner
+        int col, row;      // the event's; 0: none
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1}, {79, 24, 80, 25}, {39, 11, 40, 12},
+        {80, 0, 0, 0}, {0, 25, 0, 0}, {-1, 3, 0, 0}, {3, -1, 0, 0}, {200, 100, 0, 0},
+    };
+    for (const uint64_t state : {BUTTON1_PRESSED, BUTTON3_PRESSED, BUTTON4_PRESSED}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+            const auto e = decode_mouse(state, c.x, c.y);
+            ASSERT_TRUE(e.has_value());
+            EXPECT_EQ(e->col, c.col);
+            EXPECT_EQ(e->row, c.row);
+        }
+    }
+    // Without a cell, as before: no position.
+    EXPECT_EQ(decode_mouse(BUTTON1_PRESSED)->col, 0);
+    EXPECT_FALSE(decode_mouse(BUTTON1_RELEASED, 3, 3).has_value());
+}
+
 TEST(TerminalColours, DosOrderBecomesAnsiOrder)
 {
     const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -10,6 +10,8 @@
 
 #include "platform/terminal/presenter.h"
 #include "format/cp437.h"
+#include "terminal_emulator.h"
+#include "terminal_frames.h"
 
 namespace octavo::terminal {
 namespace {
@@ -188,6 +190,82 @@ TEST(TerminalPresenter, ColourDepthOfEachFamily)
         ASSERT_TRUE(s.ok());
         EXPECT_EQ(s.presenter.depth(), f.depth);
     }
+}
+
+// In a larger terminal the screen stands centred over margins in the terminal's own colours,
+// through full redraws, scrolls and small changes, and again after a resize.
+TEST(TerminalPresenter, LargerTerminalShowsTheScreenCentred)
+{
+    using namespace emulated;
+    struct Size {
+        int cols, rows;
+    };
+    for (const Size size : {Size{100, 30}, Size{80, 40}, Size{81, 25}, Size{132, 25}, Size{83, 26}}) {
+        const std::string name = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        SCOPED_TRACE(name);
+        CaptureScreen s(size.cols, size.rows);
+        ASSERT_TRUE(s.ok());
+        const int ox = (size.cols - 80) / 2, oy = (size.rows - 25) / 2;
+        Emulator t(size.cols, size.rows);
+        // What the terminal showed before: coloured text everywhere.
+        t.play("\x1b[0;37;41m" + std::string(static_cast<size_t>(size.cols * size.rows - 1), 'x') + "\x1b[H");
+        s.written();
+        Lcg rng;
+        // The viewer's screens one line apart (scrolls where allowed), a changed cell, a
+        // screen of anything, and a redraw.
+        std::vector<VideoMemory> frames = {viewer_screen(1, 0x17, 0x30), viewer_screen(2, 0x17, 0x30),
+                                           viewer_screen(5, 0x17, 0x30, 14), viewer_screen(4, 0x17, 0x30)};
+        frames.push_back(frames.back());
+        frames.back().at(80, 25) = {'#', 0x4E};
+        frames.push_back(random_screen(rng));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            s.presenter.present(frames[i], CursorState{10, 3, true, 6, 7});
+            t.play(s.written());
+            expect_shows(t, frames[i], s.presenter.depth(), name + " frame " + std::to_string(i), false, ox, oy);
+            expect_plain_margins(t, ox, oy, name + " frame " + std::to_string(i));
+            EXPECT_EQ(t.col(), ox + 10);
+            EXPECT_EQ(t.row(), oy + 3);
+        }
+        s.presenter.redraw();
+        t.play(s.written());
+        expect_shows(t, frames.back(), s.presenter.depth(), name + " redrawn", false, ox, oy);
+        expect_plain_margins(t, ox, oy, name + " redrawn");
+        // Presses: the margin is nowhere, the screen's corners are its own.
+        EXPECT_EQ(s.presenter.screen_cell(ox, oy), (std::pair{0, 0}));
+        EXPECT_EQ(s.presenter.screen_cell(ox + 79, oy + 24), (std::pair{79, 24}));
+        if (ox > 0) {
+            EXPECT_FALSE(s.presenter.screen_cell(ox - 1, oy + 3).has_value());
+        }
+        if (oy > 0) {
+            EXPECT_FALSE(s.presenter.screen_cell(ox + 3, oy - 1).has_value());
+        }
+        EXPECT_FALSE(s.presenter.screen_cell(ox + 80, oy).has_value());
+        EXPECT_FALSE(s.presenter.screen_cell(ox, oy + 25).has_value());
+    }
+}
+
+TEST(TerminalPresenter, ResizedTerminalCentresTheScreenAgain)
+{
+    using namespace emulated;
+    CaptureScreen s(80, 25);
+    ASSERT_TRUE(s.ok());
+    const VideoMemory v = viewer_screen(3, 0x17, 0x30);
+    s.presenter.present(v, hidden);
+    s.written();
+    s.presenter.resized(120, 35);
+    s.presenter.redraw();
+    Emulator t(120, 35);
+    t.play("\x1b[0;37;41m" + std::string(120 * 35 - 1, 'x'));
+    t.play(s.written());
+    expect_shows(t, v, s.presenter.depth(), "120x35", false, 20, 5);
+    expect_plain_margins(t, 20, 5, "120x35");
+    // Back to 80x25: the top left again, every cell as before.
+    s.presenter.resized(80, 25);
+    s.presenter.redraw();
+    Emulator back;
+    back.play(s.written());
+    expect_shows(back, v, s.presenter.depth(), "80x25", true);
+    EXPECT_EQ(s.presenter.screen_cell(0, 0), (std::pair{0, 0}));
 }
 
 TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)

@@ -119,6 +119,14 @@ TEST(Viewer, ScrollingKeysAndTheirLimits)
         {"Home", "60", {key::home}, 1},
         {"Down, Down, Up", "", {key::down, key::down, key::up}, 2},
         {"mouse down, mouse down, mouse up", "", {key::mouse_down, key::mouse_down, key::mouse_up}, 2},
+        {"Space pages down like PgDn", "10", {key::space}, 34},
+        {"Space stops at the last screen", "70", {key::space}, 77},
+        {"b pages up like PgUp", "50", {'b'}, 26},
+        {"b not below 1", "10", {'b'}, 1},
+        {"j, j, k move a line like Down, Down, Up", "", {'j', 'j', 'k'}, 2},
+        {"k on line 1", "", {'k'}, 1},
+        {"j at the end", "", {key::end, 'j'}, 77},
+        {"capitals B, J, K and Space's neighbours do nothing", "50", {'B', 'J', 'K'}, 50},
         {"left button and sideways moves do nothing", "5",
          {key::mouse_left, key::mouse_left_move, key::mouse_right_move, 'x'}, 5},
     };
@@ -197,12 +205,12 @@ TEST(Viewer, HelpWindowShowsTenRowsAndGivesTheScreenBack)
     run.keys({key::f1, key::mouse_down, 'z', 'q'});
     ASSERT_EQ(run.run(), 0);
     const char* rows[] = {
-        "Quit              -   Q",
-        "Scroll            -   \x18\x19 PgUp PgDn Home End",
-        "HyperText         -   H      [if visible]",
+        "Quit              -   Q      ] [  next, previous chapter",
+        "Scroll            -   \x18\x19 PgUp PgDn Home End  j k Space b",
+        "HyperText         -   H      [if visible]  or click it",
         "Goto Line#        -   G",
-        "Find              -   F",
-        "Find Next         -   N",
+        "Find              -   F      / ?  from the screen, wraps",
+        "Find Next         -   N      Enter at / ?  repeats it",
         "Print Screen      -   P      [if enabled]",
         "Print All         -   Alt-P  [if enabled]",
         "Print to Disk     -   Alt-D  [if enabled]",
@@ -210,15 +218,16 @@ TEST(Viewer, HelpWindowShowsTenRowsAndGivesTheScreenBack)
     };
     // Frame 1: the help window waiting; the mouse movement (frame 2) does not close it.
     for (int i : {1, 2}) {
-        EXPECT_EQ(run.row(7, i).substr(16, 47), "\xC9" + std::string(45, '\xCD') + "\xBB");
-        EXPECT_EQ(run.row(18, i).substr(16, 47), "\xC8" + std::string(45, '\xCD') + "\xBC");
+        EXPECT_EQ(run.row(7, i).substr(9, 61), "\xC9" + std::string(59, '\xCD') + "\xBB");
+        EXPECT_EQ(run.row(18, i).substr(9, 61), "\xC8" + std::string(59, '\xCD') + "\xBC");
         for (int k = 0; k < 10; ++k) {
             std::string inside = std::string(rows[k]);
-            inside.resize(44, ' ');
-            EXPECT_EQ(run.row(8 + k, i).substr(16, 47), "\xBA " + inside + "\xBA") << k;
+            ASSERT_LE(inside.size(), 58u) << k;
+            inside.resize(58, ' ');
+            EXPECT_EQ(run.row(8 + k, i).substr(9, 61), "\xBA " + inside + "\xBA") << k;
         }
         // Help colours of a single-chapter book are the status colours.
-        EXPECT_EQ(run.frame(i).at(19, 8).attr, status_attr);
+        EXPECT_EQ(run.frame(i).at(12, 8).attr, status_attr);
     }
     // 'z' closed it; the text under it is back without a redraw.
     EXPECT_EQ(run.frame(-1), run.frame(0));

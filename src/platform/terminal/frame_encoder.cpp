@@ -296,6 +296,29 @@ std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const V
     return best;
 }
 
+TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider)
+{
+    TerminalCaps c = caps;
+    const auto at = caps.cursor_address;
+    c.cursor_address = [=](int row, int col) { return at(row + row_offset, col + col_offset); };
+    if (const auto row_address = caps.row_address)
+        c.row_address = [=](int row) { return row_address(row + row_offset); };
+    if (const auto column_address = caps.column_address)
+        c.column_address = [=](int col) { return column_address(col + col_offset); };
+    if (col_offset > 0)
+        c.carriage_return = caps.column_address ? caps.column_address(col_offset)
+                                                : caps.carriage_return + caps.column_forward(col_offset);
+    if (const auto region = caps.scroll_region; region && !wider)
+        c.scroll_region = [=](int top, int bottom) { return region(top + row_offset, bottom + row_offset); };
+    if (wider) {
+        c.scroll_region = {};
+        c.clear_to_line_end.clear();
+        c.last_cell_safe = true;
+    }
+    c.clear_screen.clear();
+    return c;
+}
+
 std::string encode_release(const TerminalCaps& caps, TerminalModel& model, int terminal_rows)
 {
     std::string out = caps.reset_attributes;

@@ -60,6 +60,14 @@ struct TerminalModel {
 std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next,
                          const CursorState& cursor);
 
+// The capabilities for the screen standing with its top left cell at the 0-based terminal
+// cell (`col_offset`, `row_offset`) of a larger terminal: addresses, regions and the return
+// to column 1 moved there. In a terminal `wider` than the screen, no erase to the line's end
+// and no scrolling, which would reach into the margins, and the last cell is safe. The
+// terminal needs a column address or a column move for a `col_offset`; the frame that comes
+// first must find its cells unknown, never clear the terminal itself.
+TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider);
+
 // The bytes that give the terminal back in a plain state: attributes reset, all its
 // `terminal_rows` as scrolling region, the cursor shown. `model` forgets the screen.
 std::string encode_release(const TerminalCaps& caps, TerminalModel& model, int terminal_rows);

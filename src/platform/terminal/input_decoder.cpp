@@ -127,19 +127,24 @@ DecodedKey decode_key(const TerminalKey& key)
     return {};
 }
 
-std::optional<InputEvent> decode_mouse(uint64_t button_state)
+std::optional<InputEvent> decode_mouse(uint64_t button_state, int x, int y)
 {
     using K = InputEvent::Kind;
     const auto has = [&](uint64_t bits) { return (button_state & bits) != 0; };
+    std::optional<InputEvent> e;
     if (has(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED))
-        return InputEvent{K::mouse_left, 0};
-    if (has(BUTTON3_PRESSED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED))
-        return InputEvent{K::mouse_right, 0};
-    if (has(BUTTON4_PRESSED))
-        return InputEvent{K::wheel_up, 0};
-    if (has(BUTTON5_PRESSED))
-        return InputEvent{K::wheel_down, 0};
-    return std::nullopt;
+        e = InputEvent{K::mouse_left, 0};
+    else if (has(BUTTON3_PRESSED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED))
+        e = InputEvent{K::mouse_right, 0};
+    else if (has(BUTTON4_PRESSED))
+        e = InputEvent{K::wheel_up, 0};
+    else if (has(BUTTON5_PRESSED))
+        e = InputEvent{K::wheel_down, 0};
+    if (e && x >= 0 && x < screen_cols && y >= 0 && y < screen_rows) {
+        e->col = static_cast<uint8_t>(x + 1);
+        e->row = static_cast<uint8_t>(y + 1);
+    }
+    return e;
 }
 
 } // namespace octavo::terminal

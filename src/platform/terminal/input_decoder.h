@@ -52,7 +52,8 @@ const std::vector<KeySequence>& paste_sequences();
 std::optional<uint8_t> alt_scan_code(int character);
 
 // The event of one ncurses mouse report (its button state bits); only presses count,
-// since a terminal reports no button state.
-std::optional<InputEvent> decode_mouse(uint64_t button_state);
+// since a terminal reports no button state. `x`, `y`: the report's cell, 0-based, counted
+// from the screen's top left corner; a cell off the screen gives no position.
+std::optional<InputEvent> decode_mouse(uint64_t button_state, int x = -1, int y = -1);
 
 } // namespace octavo::terminal

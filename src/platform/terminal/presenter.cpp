@@ -52,7 +52,29 @@ void Presenter::resized(int cols, int rows)
     }
     cols_ = cols;
     rows_ = rows;
+    place_screen();
     invalidate();
+}
+
+void Presenter::place_screen()
+{
+    origin_col_ = cols_ > screen_cols ? (cols_ - screen_cols) / 2 : 0;
+    origin_row_ = rows_ > screen_rows ? (rows_ - screen_rows) / 2 : 0;
+    // Without a way to reach a column from the line's start, the screen stays at the left.
+    if (!caps_.column_address && !caps_.column_forward)
+        origin_col_ = 0;
+    frame_caps_ = larger() ? caps_at_origin(caps_, origin_col_, origin_row_, cols_ > screen_cols) : caps_;
+}
+
+std::optional<std::pair<int, int>> Presenter::screen_cell(int x, int y) const
+{
+    if (cols_ < screen_cols || rows_ < screen_rows)
+        return std::nullopt;
+    x -= origin_col_;
+    y -= origin_row_;
+    if (x < 0 || x >= screen_cols || y < 0 || y >= screen_rows)
+        return std::nullopt;
+    return std::pair{x, y};
 }
 
 void Presenter::start(std::FILE* out, bool colours_wanted)
@@ -76,6 +98,7 @@ void Presenter::start(std::FILE* out, bool colours_wanted)
             use_default_colors(); // the notice in the terminal's own colours
     }
     caps_ = terminfo_caps(depth_);
+    place_screen();
     // Starting up, curses made the whole terminal the scrolling region.
     if (rows_ == screen_rows) {
         model_.region_top = 1;
@@ -121,9 +144,14 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
         show_notice(cols_, rows_);
         return;
     }
-    // An invalid model clears the whole terminal: on a larger one, nothing but the screen
-    // at its top left.
-    write_out(out_fd_, encode_frame(caps_, model_, video, cursor));
+    // An invalid model clears the whole terminal. A larger one is cleared here in its own
+    // colours, so that the margins keep them, and every cell of the screen drawn over it.
+    if (larger() && !model_.valid) {
+        write_out(out_fd_, caps_.reset_attributes + caps_.clear_screen);
+        model_ = TerminalModel{};
+        model_.valid = true;
+    }
+    write_out(out_fd_, encode_frame(frame_caps_, model_, video, cursor));
 }
 
 void Presenter::redraw()

@@ -1,10 +1,12 @@
 // Video memory onto the terminal: the frame encoder's bytes written straight out (curses
-// keeps the modes, the input and the notice), the screen at the top left, a notice while
-// the terminal is too small.
+// keeps the modes, the input and the notice), the screen centred in a larger terminal, a
+// notice while the terminal is too small.
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
@@ -26,6 +28,9 @@ public:
     void resized(int cols, int rows);
 
     void present(const VideoMemory& video, const CursorState& cursor);
+    // The 0-based cell of the screen for the 0-based terminal cell (x, y); nothing while the
+    // screen is not shown or the cell lies in the margin.
+    std::optional<std::pair<int, int>> screen_cell(int x, int y) const;
     // Shows the last presented screen again, every cell of it (after a resize, a stop or a
     // child program, when the terminal's contents are unknown).
     void redraw();
@@ -37,12 +42,17 @@ public:
 
 private:
     void show_notice(int cols, int rows);
+    // Centres the screen in the terminal's size now.
+    void place_screen();
+    bool larger() const { return cols_ > screen_cols || rows_ > screen_rows; }
 
     ColourDepth depth_ = ColourDepth::none;
     int cols_ = 0;
     int rows_ = 0;
     int out_fd_ = 1;
     TerminalCaps caps_;
+    TerminalCaps frame_caps_; // caps_ moved to where the screen stands in a larger terminal
+    int origin_col_ = 0, origin_row_ = 0;
     TerminalModel model_;    // what the terminal shows now
     VideoMemory last_;       // the last video memory presented, for redraw()
     CursorState last_cursor_;

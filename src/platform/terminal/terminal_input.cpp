@@ -33,9 +33,12 @@ void TerminalPlatform::queue_key(int status, wint_t code)
     TerminalKey key{status == KEY_CODE_YES, static_cast<int>(code), false};
     if (key.function_key && key.code == KEY_MOUSE) {
         MEVENT m{};
-        if (getmouse(&m) == OK)
-            if (auto e = decode_mouse(m.bstate))
-                queue_.push_back(*e);
+        if (getmouse(&m) != OK)
+            return;
+        // A press in the margin of a larger terminal is a press nowhere on the screen.
+        const auto cell = presenter_.screen_cell(m.x, m.y);
+        if (auto e = decode_mouse(m.bstate, cell ? cell->first : -1, cell ? cell->second : -1))
+            queue_.push_back(*e);
         return;
     }
     if (key.function_key && key.code == KEY_RESIZE) {
