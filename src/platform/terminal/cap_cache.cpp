@@ -1,6 +1,8 @@
 // The capability strings of frames, made once each into fixed chunks.
 #include "platform/terminal/cap_cache.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace octavo::terminal {
@@ -117,6 +119,25 @@ std::string_view CapCache::background(int colour)
     if (!caps_.background || colour < 0 || colour > 255)
         return {};
     return lookup(bg_[static_cast<size_t>(colour)], [&] { return caps_.background(colour); });
+}
+
+size_t CapCache::shortest_move_along_row()
+{
+    if (shortest_along_ == 0) {
+        // Numbers grow longer, never shorter: the first row and column stand for the others.
+        size_t best = SIZE_MAX;
+        for (int row = 0; row < screen_rows; ++row)
+            best = std::min(best, cursor_address(row, 0).size());
+        for (int n = 0; n < screen_cols; ++n) {
+            best = std::min(best, cursor_address(0, n).size());
+            if (caps_.column_address)
+                best = std::min(best, column_address(n).size());
+            if (caps_.column_forward && n > 0)
+                best = std::min(best, column_forward(n).size());
+        }
+        shortest_along_ = std::max<size_t>(best, 1);
+    }
+    return shortest_along_;
 }
 
 const CapCache::Pen* CapCache::find_pen(uint32_t key) const

@@ -28,6 +28,8 @@ public:
     std::string_view column_forward(int count);
     std::string_view scroll_region(int top, int bottom);
     std::string_view foreground(int colour);
+    // The fewest bytes of any move to the right within a row.
+    size_t shortest_move_along_row();
     std::string_view background(int colour);
 
     // Pen switches, keyed by everything they depend on; nullptr when not kept yet.
@@ -76,6 +78,7 @@ private:
     std::array<PenSlot, pen_slots> pens_{};
     mutable Pen found_;
     size_t pens_used_ = 0;
+    size_t shortest_along_ = 0; // 0: not worked out yet
 };
 
 } // namespace octavo::terminal

@@ -13,39 +13,34 @@ namespace octavo::terminal {
 
 namespace {
 
-// A cell as it looks: blanks differ only by their background (not on a monochrome terminal,
+// A row as it looks: blanks differ only by their background (not on a monochrome terminal,
 // where the attribute decides reverse video).
-uint16_t look_key(ColourDepth depth, const Cell& cell)
+using RowLook = std::array<uint16_t, screen_cols>;
+
+void look_of_row(ColourDepth depth, const VideoMemory& v, int row, RowLook& look)
 {
-    if (depth != ColourDepth::none && is_blank(cell.ch))
-        return static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8);
-    return static_cast<uint16_t>(cell.ch | cell.attr << 8);
+    const Cell* cells = &v.cells[static_cast<size_t>(index_of(1, row))];
+    const bool colours = depth != ColourDepth::none;
+    for (int c = 0; c < screen_cols; ++c) {
+        const Cell cell = cells[c];
+        const bool blank = colours && (cell.ch == ' ' || cell.ch == 0);
+        look[static_cast<size_t>(c)] = blank ? static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8)
+                                             : static_cast<uint16_t>(cell.ch | cell.attr << 8);
+    }
 }
 
-const Cell* row_cells(const VideoMemory& v, int row) { return &v.cells[static_cast<size_t>(index_of(1, row))]; }
-
-bool rows_look_alike(ColourDepth depth, const VideoMemory& a, int row_a, const VideoMemory& b, int row_b)
+uint64_t row_hash(const RowLook& look)
 {
-    const Cell* x = row_cells(a, row_a);
-    const Cell* y = row_cells(b, row_b);
-    if (std::memcmp(x, y, screen_cols * sizeof(Cell)) == 0)
-        return true;
-    for (int c = 0; c < screen_cols; ++c)
-        if (look_key(depth, x[c]) != look_key(depth, y[c]))
-            return false;
-    return true;
+    uint64_t h = 1469598103934665603ull;
+    for (size_t w = 0; w < look.size(); w += 4) {
+        uint64_t word = 0;
+        std::memcpy(&word, &look[w], sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
 }
 
-// Four lanes, so that the multiplications do not wait on one another.
-uint64_t row_hash(ColourDepth depth, const VideoMemory& v, int row)
-{
-    const Cell* cells = row_cells(v, row);
-    std::array<uint64_t, 4> h{1469598103934665603ull, 7, 11, 13};
-    for (int c = 0; c < screen_cols; c += 4)
-        for (int k = 0; k < 4; ++k)
-            h[k] = (h[k] ^ look_key(depth, cells[c + k])) * 1099511628211ull;
-    return h[0] ^ (h[1] * 3) ^ (h[2] * 5) ^ (h[3] * 9);
-}
+bool alike(const RowLook& a, const RowLook& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
 
 } // namespace
 
@@ -58,13 +53,16 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
     // Without a region a scroll would move the whole terminal, whatever its size.
     if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
+    std::array<RowLook, screen_rows + 1> shown_look, next_look;
     std::array<uint64_t, screen_rows + 1> shown_hash{}, next_hash{};
     std::array<bool, screen_rows + 1> shown_known{}, row_changed{};
     for (int row = 1; row <= screen_rows; ++row) {
         shown_known[row] = model.known[row - 1].all();
-        shown_hash[row] = row_hash(caps.depth, model.cells, row);
-        next_hash[row] = row_hash(caps.depth, next, row);
-        row_changed[row] = !shown_known[row] || !rows_look_alike(caps.depth, next, row, model.cells, row);
+        look_of_row(caps.depth, model.cells, row, shown_look[row]);
+        look_of_row(caps.depth, next, row, next_look[row]);
+        shown_hash[row] = row_hash(shown_look[row]);
+        next_hash[row] = row_hash(next_look[row]);
+        row_changed[row] = !shown_known[row] || !alike(next_look[row], shown_look[row]);
     }
     struct Scored {
         ScrollPlan plan;
@@ -80,8 +78,7 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
         for (int row = 1; row <= screen_rows + 1; ++row) {
             const int from = row + shift;
             const bool match = row <= screen_rows && from >= 1 && from <= screen_rows && shown_known[from] &&
-                               next_hash[row] == shown_hash[from] &&
-                               rows_look_alike(caps.depth, next, row, model.cells, from);
+                               next_hash[row] == shown_hash[from] && alike(next_look[row], shown_look[from]);
             if (match) {
                 if (run_start == 0)
                     run_start = row, gain = 0;
