@@ -51,10 +51,6 @@ void use_utf8_characters()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
-// Esc feels immediate.
-constexpr int escape_delay_ms = 50;
-
 // The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
 // the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing elsewhere.
 std::string bracketed_paste_text(bool on)
@@ -93,7 +89,6 @@ TerminalPlatform::TerminalPlatform()
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
     use_utf8_characters();
-    set_escdelay(escape_delay_ms);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         const char* term = std::getenv("TERM");
@@ -106,12 +101,16 @@ TerminalPlatform::TerminalPlatform()
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    for (const KeySequence& k : common_key_sequences())
-        if (key_defined(k.sequence) == 0)
-            define_key(k.sequence, k.key);
-    for (const KeySequence& k : paste_sequences())
-        define_key(k.sequence, k.key);
+    keypad(stdscr, TRUE); // the terminal sends the keys its entry names
+    splitter_.emplace(terminal_key_sequences());
+    // Reads take what is there and never wait: the waiting is poll's.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_cc[VMIN] = 0;
+        modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        def_prog_mode();
+    }
     nodelay(stdscr, TRUE);
     // The presenter writes the frames and does its own scrolling; curses draws only the
     // small-terminal notice, which never scrolls.
