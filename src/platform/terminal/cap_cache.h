@@ -69,7 +69,7 @@ private:
     std::array<Entry, screen_rows * screen_rows> csr_{};
     std::array<Entry, 256> fg_{}, bg_{};
 
-    static constexpr size_t pen_slots = 1024;
+    static constexpr size_t pen_slots = 256;
     struct PenSlot {
         uint32_t key = 0; // key + 1; 0: free
         Entry bytes = 0;

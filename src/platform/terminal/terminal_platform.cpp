@@ -5,13 +5,11 @@
 #include "platform/terminal/input_decoder.h"
 #include "platform/wait_end.h"
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,15 +38,6 @@ uint64_t monotonic_ns()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
-// The glyphs go out as UTF-8. A locale without it (LANG unset, say) would turn every
-// glyph beyond ASCII into nothing, so the C library's own UTF-8 locale stands in.
-void use_utf8_characters()
-{
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 // The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
@@ -88,7 +77,8 @@ TerminalPlatform::TerminalPlatform()
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
-    use_utf8_characters();
+    // No locale is loaded: the frames carry their own UTF-8, the input splitter reads it, and
+    // curses draws only a notice in ASCII.
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         const char* term = std::getenv("TERM");
