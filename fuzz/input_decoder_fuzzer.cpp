@@ -1,28 +1,30 @@
-// Fuzzes the terminal input decoder with any bytes a terminal might send: curses reads them
-// with the reader's own key sequences defined, as the terminal platform does, and every key
-// it gives is decoded as a key, as an Alt key and as a mouse report. Each key is at most one
-// PC key or mouse event, so the reader's input queue grows by at most one event a byte, and
-// every event is one the PC keyboard or mouse driver could give.
+// Fuzzes the terminal input as the reader takes it: any bytes a terminal might send, in reads
+// cut at any places, go through the input splitter with this terminal's key sequences and
+// then the key and mouse decoders. Each input is at most one PC key or mouse event and
+// comes from one byte at least, so the reader's queue grows by at most one event a byte;
+// every event is one the PC keyboard or mouse driver could give; and what waits for the
+// rest of a sequence stays short.
 #include <curses.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
-#include <clocale>
 #include <cstdio>
-#include <string_view>
+#include <cstdlib>
 
 #include "fuzz_require.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/input_splitter.h"
+#include "platform/terminal/terminal_platform_impl.h"
 
 using namespace octavo;
 using namespace octavo::terminal;
 
 namespace {
 
-// The pipe curses reads from holds a whole input at once.
 constexpr size_t max_input = 32 * 1024;
+// The longest wait for the rest of a sequence: a key sequence, a mouse report or a control
+// sequence is given up well before this.
+constexpr size_t max_waiting = 64;
 
 // The extended scan codes of the PC keyboard: Shift-Tab, the Alt letters and digits, the
 // function keys in all their shifts, the cursor block.
@@ -57,117 +59,80 @@ int decoded_events(const TerminalKey& key)
     FUZZ_REQUIRE(d.action == again.action && d.event.kind == again.event.kind && d.event.code == again.event.code);
     switch (d.action) {
     case DecodedKey::Action::deliver: require_pc_event(d.event); return 1;
-    case DecodedKey::Action::suspend: return 0;
+    case DecodedKey::Action::suspend:
+    case DecodedKey::Action::paste_begins:
+    case DecodedKey::Action::paste_ends:
     case DecodedKey::Action::drop: return 0;
     }
-    FUZZ_REQUIRE(false && "an action outside the three");
+    FUZZ_REQUIRE(false && "an action outside the five");
     return 0;
 }
 
-struct Terminal {
-    int write_fd = -1;
-    int read_fd = -1;
-
-    Terminal()
-    {
-        int fds[2];
-        // Not blocking: curses reads the rest of a mouse report whatever its delay says, and
-        // an input may end inside one.
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0 || fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(max_input) * 2) < 0)
-            std::abort();
-        read_fd = fds[0], write_fd = fds[1];
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        setenv("TERM", "xterm-256color", 1);
-        FILE* in = fdopen(read_fd, "r");
-        FILE* out = std::fopen("/dev/null", "w");
-        if (in == nullptr || out == nullptr || newterm(nullptr, out, in) == nullptr)
-            std::abort();
-        set_escdelay(0); // the whole input is in the pipe: nothing comes later
-        raw();
-        noecho();
-        keypad(stdscr, TRUE);
-        for (const KeySequence& k : common_key_sequences())
-            if (key_defined(k.sequence) == 0)
-                define_key(k.sequence, k.key);
-        mousemask(ALL_MOUSE_EVENTS, nullptr);
-        mouseinterval(0); // no waiting to see whether a press becomes a click
-        nodelay(stdscr, TRUE);
-    }
-
-    int pending() const
-    {
-        int n = 0;
-        return ioctl(read_fd, FIONREAD, &n) == 0 ? n : -1;
-    }
-};
-
-// Curses (6.4) keeps an SGR mouse report's parameters in a fixed array and writes past it
-// when a report has more than 32: the stack is smashed before any of the reader's code
-// sees a key, and the reader has no guard against it yet. Such inputs are left out here so
-// that the decoder's own faults still show.
-bool overflows_curses_mouse_parameters(std::string_view in)
+// The splitter of an xterm-256color terminal, its sequences from the terminfo entry.
+InputSplitter& splitter()
 {
-    for (size_t at = in.find("\x1b[<"); at != std::string_view::npos; at = in.find("\x1b[<", at + 1)) {
-        int separators = 0;
-        for (size_t i = at + 3; i < in.size() && in[i] != 'M' && in[i] != 'm'; ++i)
-            if (in[i] == ';' && ++separators >= 32)
-                return true;
+    static InputSplitter s = [] {
+        std::FILE* out = std::fopen("/dev/null", "w");
+        std::FILE* in = std::fopen("/dev/null", "r");
+        if (out == nullptr || in == nullptr || newterm("xterm-256color", out, in) == nullptr)
+            std::abort();
+        return InputSplitter(terminal_key_sequences());
+    }();
+    return s;
+}
+
+// One input through the decoders; the events it gives (0 or 1).
+size_t decoded(const TerminalInput& in)
+{
+    if (in.kind == TerminalInput::Kind::mouse) {
+        const auto e = decode_mouse(in.button_state, in.col, in.row);
+        if (!e)
+            return 0;
+        using K = InputEvent::Kind;
+        FUZZ_REQUIRE(e->kind == K::mouse_left || e->kind == K::mouse_right || e->kind == K::wheel_up ||
+                     e->kind == K::wheel_down);
+        // A position is a cell of the screen, or none at all.
+        FUZZ_REQUIRE((e->col == 0) == (e->row == 0));
+        FUZZ_REQUIRE(e->col <= screen_cols && e->row <= screen_rows);
+        return 1;
     }
-    return false;
+    const size_t events = static_cast<size_t>(decoded_events(in.key));
+    if (!in.key.function_key && alt_scan_code(in.key.code)) {
+        // Esc before it makes the Alt key: a scan code, never the character as well.
+        const DecodedKey alt = decode_key({in.key.function_key, in.key.code, true});
+        FUZZ_REQUIRE(alt.action == DecodedKey::Action::deliver && alt.event.kind == InputEvent::Kind::extended);
+        require_pc_event(alt.event);
+    }
+    return events;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Terminal terminal;
-    if (size == 0 || size > max_input ||
-        overflows_curses_mouse_parameters({reinterpret_cast<const char*>(data), size}))
+    if (size < 2 || size > max_input)
         return 0;
-    if (write(terminal.write_fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-
-    size_t events = 0;
-    size_t keys = 0;
-    size_t errors = 0;
-    for (;;) {
-        wint_t code = 0;
-        const int status = wget_wch(stdscr, &code);
-        if (status == ERR) {
-            // Curses says ERR for a byte that is no character too; the reader reads on while
-            // the terminal has bytes for it, and so does this.
-            if (terminal.pending() == 0)
-                break;
-            FUZZ_REQUIRE(++errors <= size); // each ERR takes a byte at least
-            continue;
+    InputSplitter& s = splitter();
+    s.clear();
+    // The first byte says where the reads end: a sequence may be cut anywhere.
+    const size_t read_size = data[0] % 16 + 1;
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const size_t count = size - 1;
+    size_t inputs = 0, events = 0;
+    for (size_t at = 0; at < count; at += read_size) {
+        s.feed(bytes + at, std::min(read_size, count - at));
+        while (const auto in = s.next(false)) {
+            FUZZ_REQUIRE(++inputs <= count);
+            events += decoded(*in);
         }
-        ++keys;
-        FUZZ_REQUIRE(keys <= size); // every key comes from at least one byte
-        const TerminalKey key{status == KEY_CODE_YES, static_cast<int>(code), false};
-        if (key.function_key && key.code == KEY_MOUSE) {
-            MEVENT m{};
-            if (getmouse(&m) == OK)
-                if (auto e = decode_mouse(m.bstate, m.x, m.y)) {
-                    using K = InputEvent::Kind;
-                    FUZZ_REQUIRE(e->kind == K::mouse_left || e->kind == K::mouse_right ||
-                                 e->kind == K::wheel_up || e->kind == K::wheel_down);
-                    // A position is a cell of the screen, or none at all.
-                    FUZZ_REQUIRE((e->col == 0) == (e->row == 0));
-                    FUZZ_REQUIRE(e->col <= screen_cols && e->row <= screen_rows);
-                    ++events;
-                }
-            continue;
-        }
-        events += static_cast<size_t>(decoded_events(key));
-        if (!key.function_key && alt_scan_code(key.code)) {
-            // Esc before it makes the Alt key: a scan code, never the character as well.
-            const DecodedKey alt = decode_key({false, key.code, true});
-            FUZZ_REQUIRE(alt.action == DecodedKey::Action::deliver && alt.event.kind == InputEvent::Kind::extended);
-            require_pc_event(alt.event);
-        }
+        FUZZ_REQUIRE(s.waiting_bytes() <= max_waiting);
     }
-    FUZZ_REQUIRE(events <= size);
-    FUZZ_REQUIRE(terminal.pending() == 0); // curses took every byte; none waits for the next input
-    flushinp();
+    // The escape delay passes: whatever waits stands as typed.
+    while (const auto in = s.next(true)) {
+        FUZZ_REQUIRE(++inputs <= count);
+        events += decoded(*in);
+    }
+    FUZZ_REQUIRE(!s.incomplete());
+    FUZZ_REQUIRE(events <= count);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -262,7 +263,10 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     }
 
     std::unique_ptr<Platform> platform = make_platform(cl.program_name);
-    Reader r(*platform, std::move(args));
+    // On the heap, so that the deep stack of curses' start-up and the record never stand
+    // on top of each other: only the pages the record uses become resident.
+    const auto reader = std::make_unique<Reader>(*platform, std::move(args));
+    Reader& r = *reader;
     r.book_offset = pf.book_offset;
     try {
         initialise_services(r);

@@ -149,7 +149,7 @@ void Screen::save_screen(int slot)
 {
     if (slot < 1 || slot > slot_count)
         return;
-    slots_[slot] = SavedScreen{video_, cursor_};
+    slots_[slot] = std::make_unique<SavedScreen>(SavedScreen{video_, cursor_});
 }
 
 void Screen::restore_screen(int slot)
@@ -169,7 +169,7 @@ void Screen::dispose_screen(int slot)
 
 bool Screen::slot_in_use(int slot) const
 {
-    return slot >= 1 && slot <= slot_count && slots_[slot].has_value();
+    return slot >= 1 && slot <= slot_count && slots_[slot] != nullptr;
 }
 
 void Screen::hide_cursor() { cursor_.visible = false; }

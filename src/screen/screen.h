@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,7 +142,8 @@ private:
     uint8_t start_attr_ = 0x07;
     std::vector<SavedWindow> windows_;
     std::optional<ScreenPoint> last_click_;
-    std::array<std::optional<SavedScreen>, slot_count + 1> slots_;
+    // Made when saved: thirteen screens held in place would keep their pages resident.
+    std::array<std::unique_ptr<SavedScreen>, slot_count + 1> slots_;
 };
 
 } // namespace octavo

@@ -8,6 +8,7 @@
 
 #include "platform/terminal/colours.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/input_splitter.h"
 #include "platform/terminal/presenter.h"
 
 namespace octavo::terminal {
@@ -259,6 +260,99 @@ TEST(TerminalColours, PairsAreDistinctAndFitTheTerminal)
     EXPECT_NE(pair_number(ColourDepth::eight, 0x00), 0);
     for (int attr = 0; attr < 128; ++attr)
         EXPECT_NE(pair_number(ColourDepth::xterm256, static_cast<uint8_t>(attr)), 0) << attr;
+}
+
+// What one read of a terminal brings, split as the keys and reports the user sent. A
+// sequence cut short at the end of a read waits for the rest; only once the escape delay
+// is over does it stand as typed (an Esc, then characters).
+TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads; // each but the last followed by a wait within the delay
+        bool then_timed_out;
+        std::vector<TerminalInput> expected;
+    };
+    const auto key = [](int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; };
+    const auto ch = [](int code, bool alt = false) {
+        return TerminalInput{TerminalInput::Kind::key, {false, code, alt}, 0};
+    };
+    const auto mouse = [](uint64_t state, int col, int row) {
+        return TerminalInput{TerminalInput::Kind::mouse, {}, state, col, row};
+    };
+    const Case cases[] = {
+        {"held PgDn, one read", {"\x1b[6~\x1b[6~\x1b[6~"}, false, {key(KEY_NPAGE), key(KEY_NPAGE), key(KEY_NPAGE)}},
+        {"the terminal's own Down", {"\x1b[Bq"}, false, {key(KEY_DOWN), ch('q')}},
+        {"cursor-mode Down among letters", {"a\x1bOBb"}, false, {ch('a'), key(KEY_DOWN), ch('b')}},
+        {"a sequence split between reads", {"\x1b[", "6~"}, false, {key(KEY_NPAGE)}},
+        {"the longer of two sequences", {"\x1b[11~\x1b[1~"}, false, {key(KEY_F(1)), key(KEY_HOME)}},
+        {"lone Esc waits", {"\x1b"}, false, {}},
+        {"lone Esc after its delay", {"\x1b"}, true, {ch(27)}},
+        {"Esc then Esc", {"\x1b\x1b"}, true, {ch(27), ch(27)}},
+        {"Alt and a letter", {"\x1bp\x1b" "D"}, false, {ch('p', true), ch('D', true)}},
+        {"Esc and a character without Alt", {"\x1b-"}, false, {ch(27), ch('-')}},
+        {"a cut sequence after its delay", {"\x1b["}, true, {ch(27), ch('[')}},
+        {"an unknown key is no key", {"\x1b[1;5Ax"}, false, {ch('x')}},
+        {"UTF-8 whole and split", {"\xc3\xa9\xe2\x96", "\x88"}, false, {ch(0xE9), ch(0x2588)}},
+        {"DEL as the terminal's Backspace", {"\x7f"}, false, {key(KEY_BACKSPACE)}},
+        {"Ctrl-C and Ctrl-Z", {"\x03\x1a"}, false, {ch(3), ch(26)}},
+        {"SGR mouse: left press, its release, wheel", {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;1;1M\x1b[<65;1;1M"}, false,
+         {mouse(BUTTON1_PRESSED, 9, 4), mouse(BUTTON4_PRESSED, 0, 0), mouse(BUTTON5_PRESSED, 0, 0)}},
+        {"SGR mouse: right press with Ctrl, split", {"\x1b[<18;3", ";4M"}, false, {mouse(BUTTON3_PRESSED, 2, 3)}},
+        {"SGR mouse far out", {"\x1b[<0;200;60M"}, false, {mouse(BUTTON1_PRESSED, 199, 59)}},
+        {"older mouse report and release", {"\x1b[M !!\x1b[M#!!"}, false, {mouse(BUTTON1_PRESSED, 0, 0)}},
+        {"older mouse report at 80x25", {"\x1b[M o8"}, false, {mouse(BUTTON1_PRESSED, 78, 23)}},
+        {"paste marks around text", {"\x1b[200~ab\x1b[201~"}, false, {key(paste_begin_key), ch('a'), ch('b'), key(paste_end_key)}},
+    };
+    std::vector<KeySequence> sequences = {{"\x1b[B", KEY_DOWN}, {"\x7f", KEY_BACKSPACE}};
+    for (const KeySequence& k : common_key_sequences())
+        sequences.push_back(k);
+    for (const KeySequence& k : paste_sequences())
+        sequences.push_back(k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputSplitter splitter(sequences);
+        std::vector<TerminalInput> got;
+        for (const std::string& read : c.reads) {
+            splitter.feed(read.data(), read.size());
+            while (auto in = splitter.next(false))
+                got.push_back(*in);
+        }
+        if (c.then_timed_out)
+            while (auto in = splitter.next(true))
+                got.push_back(*in);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
+            EXPECT_EQ(got[i].key.function_key, c.expected[i].key.function_key) << i;
+            EXPECT_EQ(got[i].key.code, c.expected[i].key.code) << i;
+            EXPECT_EQ(got[i].key.alt, c.expected[i].key.alt) << i;
+            EXPECT_EQ(got[i].button_state, c.expected[i].button_state) << i;
+            EXPECT_EQ(got[i].col, c.expected[i].col) << i;
+            EXPECT_EQ(got[i].row, c.expected[i].row) << i;
+        }
+        EXPECT_EQ(splitter.incomplete(), c.name == std::string("lone Esc waits"));
+    }
+}
+
+// A report of more parameters than any terminal sends (a paste can bring one) is no mouse
+// report and leaves nothing waiting; what follows it is read as typed.
+TEST(InputSplitter, ReportsOfTooManyParametersAreNoReports)
+{
+    std::string bytes = "\x1b[<";
+    for (int i = 0; i < 40; ++i)
+        bytes += "1;";
+    bytes += "1Mx";
+    InputSplitter splitter({});
+    splitter.feed(bytes.data(), bytes.size());
+    std::vector<TerminalInput> got;
+    while (auto in = splitter.next(true))
+        got.push_back(*in);
+    ASSERT_FALSE(got.empty());
+    for (const TerminalInput& in : got)
+        EXPECT_EQ(in.kind, TerminalInput::Kind::key);
+    EXPECT_EQ(got.back().key.code, 'x');
+    EXPECT_FALSE(splitter.incomplete());
 }
 
 TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow)

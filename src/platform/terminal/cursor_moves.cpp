@@ -1,7 +1,7 @@
 // Cursor moves: the cheapest of the terminal's ways to reach a cell from where the cursor is.
 #include "platform/terminal/cursor_moves.h"
 
-#include <utility>
+#include <string_view>
 
 namespace octavo::terminal {
 
@@ -14,31 +14,50 @@ bool line_feed_safe(const TerminalCaps& caps, const TerminalModel& m)
            !caps.scroll_forward.empty() && caps.scroll_forward == "\n";
 }
 
-} // namespace
+// A move of one or two strings; the first found of the shortest wins.
+struct Move {
+    std::string_view first, second;
+    size_t size() const { return first.size() + second.size(); }
+};
 
-std::string cursor_move(const TerminalCaps& caps, const TerminalModel& model, int row, int col)
+Move best_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, int row, int col)
 {
-    std::string best = caps.cursor_address(row - 1, col - 1);
-    const auto consider = [&](std::string candidate) {
-        if (candidate.size() < best.size())
-            best = std::move(candidate);
+    Move best{strings.cursor_address(row - 1, col - 1), {}};
+    const auto consider = [&](std::string_view a, std::string_view b = {}) {
+        if (a.size() + b.size() < best.size() && !(a.empty() && b.empty()))
+            best = Move{a, b};
     };
     const bool col_known = model.col > 0;
     if (model.row == row && col_known) {
         if (col == 1)
             consider(caps.carriage_return);
         if (col > model.col && caps.column_forward)
-            consider(caps.column_forward(col - model.col));
+            consider(strings.column_forward(col - model.col));
         if (caps.column_address)
-            consider(caps.column_address(col - 1));
+            consider(strings.column_address(col - 1));
     }
     if (model.row > 0 && col_known && model.col == col && caps.row_address)
-        consider(caps.row_address(row - 1));
+        consider(strings.row_address(row - 1));
     if (col == 1 && caps.row_address)
-        consider(caps.carriage_return + caps.row_address(row - 1));
+        consider(caps.carriage_return, strings.row_address(row - 1));
     if (col == 1 && row == model.row + 1 && line_feed_safe(caps, model))
-        consider(caps.carriage_return + caps.scroll_forward);
+        consider(caps.carriage_return, caps.scroll_forward);
     return best;
+}
+
+} // namespace
+
+void append_cursor_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, int row, int col,
+                        std::string& out)
+{
+    const Move m = best_move(caps, strings, model, row, col);
+    out.append(m.first);
+    out.append(m.second);
+}
+
+size_t cursor_move_size(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, int row, int col)
+{
+    return best_move(caps, strings, model, row, col).size();
 }
 
 } // namespace octavo::terminal

@@ -6,12 +6,30 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
 
 namespace octavo::terminal {
+
+class CapCache;
+struct TerminalCaps;
+
+// The strings made from a terminal's capabilities as its frames need them, kept for the
+// frames after; a copy of the capabilities starts with none, as they may then change.
+class CapCacheSlot {
+public:
+    CapCacheSlot();
+    ~CapCacheSlot();
+    CapCacheSlot(const CapCacheSlot&);
+    CapCacheSlot& operator=(const CapCacheSlot&);
+    CapCache& of(const TerminalCaps& caps) const;
+
+private:
+    mutable std::unique_ptr<CapCache> cache_;
+};
 
 // What the encoder may send, as the terminal's own capability strings with the parameters
 // filled in. Rows and columns are 0-based here, as terminfo counts them. An empty function
@@ -37,6 +55,7 @@ struct TerminalCaps {
     bool reverse_with_colour = true;   // reverse video mixes with colours (terminfo's ncv allows it)
     bool erases_in_background = false; // erased and scrolled-in cells take the current background
     bool last_cell_safe = false;       // writing the bottom-right cell does not scroll the screen
+    CapCacheSlot strings;
 };
 
 // The capabilities of an ANSI (xterm-like) terminal: for tests and benchmarks.
@@ -44,9 +63,8 @@ TerminalCaps ansi_caps(ColourDepth depth);
 
 // What the terminal shows, as far as the encoder knows it.
 struct TerminalModel {
-    static constexpr int cell_count = screen_cols * screen_rows;
     VideoMemory cells;
-    std::bitset<cell_count> known;   // cells whose content the terminal surely shows
+    std::array<std::bitset<screen_cols>, screen_rows> known; // by row, cells whose content the terminal surely shows
     bool valid = false;              // false: nothing is known, clear the screen first
     int row = -1, col = -1;          // the terminal's cursor (1-based); -1: unknown
     int attr = -1;                   // the attribute whose look is in force; -1: unknown

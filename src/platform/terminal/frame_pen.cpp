@@ -97,7 +97,7 @@ std::string join_sgr(const std::vector<std::string>& pieces)
 
 // The bytes from one pen to another: only what differs, or a reset and everything when an
 // attribute has to go that the terminal cannot end alone.
-std::string pen_change(const TerminalCaps& caps, const Pen* from, const Pen& to)
+std::string pen_change(const TerminalCaps& caps, CapCache& strings, const Pen* from, const Pen& to)
 {
     std::vector<std::string> pieces;
     Pen now;
@@ -121,9 +121,9 @@ std::string pen_change(const TerminalCaps& caps, const Pen* from, const Pen& to)
     if (to.reverse && !now.reverse)
         pieces.push_back(caps.reverse);
     if (to.fg >= 0 && to.fg != now.fg && caps.foreground)
-        pieces.push_back(caps.foreground(to.fg));
+        pieces.emplace_back(strings.foreground(to.fg));
     if (to.bg >= 0 && to.bg != now.bg && caps.background)
-        pieces.push_back(caps.background(to.bg));
+        pieces.emplace_back(strings.background(to.bg));
     return join_sgr(pieces);
 }
 
@@ -141,29 +141,35 @@ bool reverses_alike(const Pen& look)
 
 } // namespace
 
-PenSwitch pen_switch(const TerminalCaps& caps, const TerminalModel& model, uint8_t attr, bool plain_pen)
+PenSwitch pen_switch(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, uint8_t attr,
+                     bool plain_pen)
 {
-    PenSwitch result;
-    if (model.attr == attr && (!plain_pen || !model.pen_reversed)) {
-        result.reversed = model.pen_reversed;
-        return result;
-    }
+    if (model.attr == attr && (!plain_pen || !model.pen_reversed))
+        return PenSwitch{{}, model.pen_reversed};
+    // Worked out once for each pen in force, attribute and kind of use.
+    const uint32_t from_key = model.attr >= 0 ? static_cast<uint32_t>(model.attr) : 256u;
+    const uint32_t key = from_key | (model.pen_reversed ? 1u << 9 : 0u) | static_cast<uint32_t>(attr) << 10 |
+                         (plain_pen ? 1u << 18 : 0u);
+    if (const CapCache::Pen* kept = strings.find_pen(key))
+        return PenSwitch{kept->bytes, kept->reversed};
     const Pen to = look_of(caps.depth, attr);
     std::optional<Pen> from;
     if (model.attr >= 0)
         from = raw_pen(look_of(caps.depth, static_cast<uint8_t>(model.attr)), model.pen_reversed);
-    result.bytes = pen_change(caps, from ? &*from : nullptr, to);
+    std::string bytes = pen_change(caps, strings, from ? &*from : nullptr, to);
+    bool reversed = false;
     // The same colours swapped under reverse video: a status bar over text costs a few
     // bytes instead of two colour numbers. Only where that looks alike on every terminal.
     if (!plain_pen && caps.depth != ColourDepth::none && !caps.reverse.empty() && caps.reverse_with_colour &&
         !to.reverse && reverses_alike(to)) {
-        std::string swapped = pen_change(caps, from ? &*from : nullptr, raw_pen(to, true));
-        if (swapped.size() < result.bytes.size()) {
-            result.bytes = std::move(swapped);
-            result.reversed = true;
+        std::string swapped = pen_change(caps, strings, from ? &*from : nullptr, raw_pen(to, true));
+        if (swapped.size() < bytes.size()) {
+            bytes = std::move(swapped);
+            reversed = true;
         }
     }
-    return result;
+    const CapCache::Pen kept = strings.keep_pen(key, std::move(bytes), reversed);
+    return PenSwitch{kept.bytes, kept.reversed};
 }
 
 bool erases_plainly(ColourDepth depth, uint8_t attr)

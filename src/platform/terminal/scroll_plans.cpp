@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/terminal/frame_cells.h"
 
@@ -12,30 +13,34 @@ namespace octavo::terminal {
 
 namespace {
 
-// A cell as it looks: blanks differ only by their background (not on a monochrome terminal,
+// A row as it looks: blanks differ only by their background (not on a monochrome terminal,
 // where the attribute decides reverse video).
-uint16_t look_key(ColourDepth depth, const Cell& cell)
+using RowLook = std::array<uint16_t, screen_cols>;
+
+void look_of_row(ColourDepth depth, const VideoMemory& v, int row, RowLook& look)
 {
-    if (depth != ColourDepth::none && is_blank(cell.ch))
-        return static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8);
-    return static_cast<uint16_t>(cell.ch | cell.attr << 8);
+    const Cell* cells = &v.cells[static_cast<size_t>(index_of(1, row))];
+    const bool colours = depth != ColourDepth::none;
+    for (int c = 0; c < screen_cols; ++c) {
+        const Cell cell = cells[c];
+        const bool blank = colours && (cell.ch == ' ' || cell.ch == 0);
+        look[static_cast<size_t>(c)] = blank ? static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8)
+                                             : static_cast<uint16_t>(cell.ch | cell.attr << 8);
+    }
 }
 
-bool rows_look_alike(ColourDepth depth, const VideoMemory& a, int row_a, const VideoMemory& b, int row_b)
-{
-    for (int c = 1; c <= screen_cols; ++c)
-        if (look_key(depth, a.at(c, row_a)) != look_key(depth, b.at(c, row_b)))
-            return false;
-    return true;
-}
-
-uint64_t row_hash(ColourDepth depth, const VideoMemory& v, int row)
+uint64_t row_hash(const RowLook& look)
 {
     uint64_t h = 1469598103934665603ull;
-    for (int c = 1; c <= screen_cols; ++c)
-        h = (h ^ look_key(depth, v.at(c, row))) * 1099511628211ull;
+    for (size_t w = 0; w < look.size(); w += 4) {
+        uint64_t word = 0;
+        std::memcpy(&word, &look[w], sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
     return h;
 }
+
+bool alike(const RowLook& a, const RowLook& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
 
 } // namespace
 
@@ -48,21 +53,23 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
     // Without a region a scroll would move the whole terminal, whatever its size.
     if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
+    std::array<RowLook, screen_rows + 1> shown_look, next_look;
     std::array<uint64_t, screen_rows + 1> shown_hash{}, next_hash{};
     std::array<bool, screen_rows + 1> shown_known{}, row_changed{};
     for (int row = 1; row <= screen_rows; ++row) {
-        shown_known[row] = true;
-        for (int c = 1; c <= screen_cols; ++c)
-            shown_known[row] = shown_known[row] && model.known[index_of(c, row)];
-        shown_hash[row] = row_hash(caps.depth, model.cells, row);
-        next_hash[row] = row_hash(caps.depth, next, row);
-        row_changed[row] = !shown_known[row] || !rows_look_alike(caps.depth, next, row, model.cells, row);
+        shown_known[row] = model.known[row - 1].all();
+        look_of_row(caps.depth, model.cells, row, shown_look[row]);
+        look_of_row(caps.depth, next, row, next_look[row]);
+        shown_hash[row] = row_hash(shown_look[row]);
+        next_hash[row] = row_hash(next_look[row]);
+        row_changed[row] = !shown_known[row] || !alike(next_look[row], shown_look[row]);
     }
     struct Scored {
         ScrollPlan plan;
         int gain;
     };
-    std::vector<Scored> scored;
+    std::array<Scored, 2 * screen_rows> scored{};
+    size_t scored_count = 0;
     for (int shift = -(screen_rows - 1); shift <= screen_rows - 1; ++shift) {
         if (shift == 0)
             continue;
@@ -71,8 +78,7 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
         for (int row = 1; row <= screen_rows + 1; ++row) {
             const int from = row + shift;
             const bool match = row <= screen_rows && from >= 1 && from <= screen_rows && shown_known[from] &&
-                               next_hash[row] == shown_hash[from] &&
-                               rows_look_alike(caps.depth, next, row, model.cells, from);
+                               next_hash[row] == shown_hash[from] && alike(next_look[row], shown_look[from]);
             if (match) {
                 if (run_start == 0)
                     run_start = row, gain = 0;
@@ -85,15 +91,17 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
                 p.shift = shift;
                 p.top = shift > 0 ? run_start : run_start + shift;
                 p.bottom = shift > 0 ? run_end + shift : run_end;
+                p.gain = gain;
                 best = {p, gain};
             }
             run_start = 0;
         }
         if (best.gain > 0)
-            scored.push_back(best);
+            scored[scored_count++] = best;
     }
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.gain > b.gain; });
-    for (size_t i = 0; i < scored.size() && i < 3; ++i)
+    std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(scored_count),
+                     [](const Scored& a, const Scored& b) { return a.gain > b.gain; });
+    for (size_t i = 0; i < scored_count && i < 3; ++i)
         plans.push_back(scored[i].plan);
     return plans;
 }
@@ -103,28 +111,27 @@ void follow_scroll(TerminalModel& model, const ScrollPlan& plan, bool erases_in_
     const int n = std::abs(plan.shift);
     const auto row_span = [&](int row) { return model.cells.cells.begin() + index_of(1, row); };
     const Cell blank{' ', static_cast<uint8_t>(model.attr)};
+    const auto clear_row = [&](int row) {
+        std::fill_n(row_span(row), screen_cols, blank);
+        if (erases_in_background)
+            model.known[row - 1].set();
+        else
+            model.known[row - 1].reset();
+    };
     if (plan.shift > 0) {
         for (int row = plan.top; row <= plan.bottom - n; ++row) {
             std::copy_n(row_span(row + n), screen_cols, row_span(row));
-            for (int c = 1; c <= screen_cols; ++c)
-                model.known[index_of(c, row)] = model.known[index_of(c, row + n)];
+            model.known[row - 1] = model.known[row + n - 1];
         }
         for (int row = plan.bottom - n + 1; row <= plan.bottom; ++row)
-            for (int c = 1; c <= screen_cols; ++c) {
-                model.cells.at(c, row) = blank;
-                model.known[index_of(c, row)] = erases_in_background;
-            }
+            clear_row(row);
     } else {
         for (int row = plan.bottom; row >= plan.top + n; --row) {
             std::copy_n(row_span(row - n), screen_cols, row_span(row));
-            for (int c = 1; c <= screen_cols; ++c)
-                model.known[index_of(c, row)] = model.known[index_of(c, row - n)];
+            model.known[row - 1] = model.known[row - n - 1];
         }
         for (int row = plan.top; row < plan.top + n; ++row)
-            for (int c = 1; c <= screen_cols; ++c) {
-                model.cells.at(c, row) = blank;
-                model.known[index_of(c, row)] = erases_in_background;
-            }
+            clear_row(row);
     }
 }
 

@@ -10,6 +10,7 @@ namespace octavo::terminal {
 struct ScrollPlan {
     int top = 0, bottom = 0; // the region, 1-based rows
     int shift = 0;           // > 0: rows move up by shift; < 0: down
+    int gain = 0;            // changed rows it brings into place
 };
 
 // The few scrolls most worth trying from what `model` shows towards `next`, best first;

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/run_time_error.h"
 #include "platform/terminal/input_decoder.h"
@@ -13,8 +16,6 @@
 namespace octavo::terminal {
 
 namespace {
-
-constexpr wint_t esc = 27;
 
 // Waits in slices this long at most, so that nothing depends on the wake-up pipe alone.
 constexpr int wait_slice_ms = 200;
@@ -28,38 +29,49 @@ int64_t now_ms()
 
 } // namespace
 
-void TerminalPlatform::queue_key(int status, wint_t code)
+std::vector<KeySequence> terminal_key_sequences()
 {
-    TerminalKey key{status == KEY_CODE_YES, static_cast<int>(code), false};
-    if (key.function_key && key.code == KEY_MOUSE) {
-        MEVENT m{};
-        if (getmouse(&m) != OK)
-            return;
+    // The keys the reader knows, as this terminal's entry spells them.
+    static constexpr std::pair<const char*, int> named[] = {
+        {"kcuu1", KEY_UP}, {"kcud1", KEY_DOWN}, {"kcub1", KEY_LEFT}, {"kcuf1", KEY_RIGHT},
+        {"kpp", KEY_PPAGE}, {"knp", KEY_NPAGE}, {"khome", KEY_HOME}, {"kend", KEY_END},
+        {"kich1", KEY_IC}, {"kdch1", KEY_DC}, {"kcbt", KEY_BTAB}, {"kbs", KEY_BACKSPACE},
+        {"kent", KEY_ENTER}, {"ka1", KEY_A1}, {"ka3", KEY_A3}, {"kc1", KEY_C1}, {"kc3", KEY_C3},
+        {"kfnd", KEY_FIND}, {"kslt", KEY_SELECT},
+    };
+    std::vector<KeySequence> keys;
+    const auto add = [&](const char* cap, int key) {
+        const char* s = tigetstr(cap);
+        if (s != nullptr && s != reinterpret_cast<const char*>(-1))
+            keys.push_back(KeySequence{s, key});
+    };
+    for (const auto& [cap, key] : named)
+        add(cap, key);
+    static const std::vector<std::string> function_caps = [] {
+        std::vector<std::string> caps;
+        for (int n = 1; n <= 60; ++n)
+            caps.push_back("kf" + std::to_string(n));
+        return caps;
+    }();
+    for (int n = 1; n <= 60; ++n)
+        add(function_caps[static_cast<size_t>(n - 1)].c_str(), KEY_F(n));
+    for (const KeySequence& k : common_key_sequences())
+        keys.push_back(k);
+    for (const KeySequence& k : paste_sequences())
+        keys.push_back(k);
+    return keys;
+}
+
+void TerminalPlatform::queue_input(const TerminalInput& in)
+{
+    if (in.kind == TerminalInput::Kind::mouse) {
         // A press in the margin of a larger terminal is a press nowhere on the screen.
-        const auto cell = presenter_.screen_cell(m.x, m.y);
-        if (auto e = decode_mouse(m.bstate, cell ? cell->first : -1, cell ? cell->second : -1))
+        const auto cell = in.col >= 0 ? presenter_.screen_cell(in.col, in.row) : std::nullopt;
+        if (auto e = decode_mouse(in.button_state, cell ? cell->first : -1, cell ? cell->second : -1))
             queue_.push_back(*e);
         return;
     }
-    if (key.function_key && key.code == KEY_RESIZE) {
-        take_terminal_size();
-        presenter_.redraw();
-        return;
-    }
-    if (!key.function_key && code == esc) {
-        // Esc and a letter sent together is how a terminal says Alt and that letter.
-        wint_t next = 0;
-        const int next_status = wget_wch(stdscr, &next);
-        if (next_status == OK && alt_scan_code(static_cast<int>(next))) {
-            key.code = static_cast<int>(next);
-            key.alt = true;
-        } else if (next_status == OK) {
-            unget_wch(static_cast<wchar_t>(next));
-        } else if (next_status == KEY_CODE_YES) {
-            ungetch(static_cast<int>(next));
-        }
-    }
-    DecodedKey decoded = decode_key(key);
+    DecodedKey decoded = decode_key(in.key);
     switch (decoded.action) {
     case DecodedKey::Action::deliver:
         decoded.event.pasted = in_paste_;
@@ -72,17 +84,34 @@ void TerminalPlatform::queue_key(int status, wint_t code)
     }
 }
 
+bool TerminalPlatform::read_chunk()
+{
+    // The terminal is read with no minimum count: a read returns at once with what is there.
+    char bytes[4096];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0)
+        return false;
+    splitter_->feed(bytes, static_cast<size_t>(n));
+    return true;
+}
+
+void TerminalPlatform::take_input(bool all)
+{
+    const bool timed_out = all || (incomplete_since_ms_ >= 0 && now_ms() - incomplete_since_ms_ >= escape_delay_ms);
+    while (auto in = splitter_->next(timed_out))
+        queue_input(*in);
+    if (!splitter_->incomplete())
+        incomplete_since_ms_ = -1;
+    else if (incomplete_since_ms_ < 0 || timed_out)
+        incomplete_since_ms_ = now_ms();
+}
+
 void TerminalPlatform::read_terminal_input()
 {
     if (!active_)
         return;
-    for (;;) {
-        wint_t code = 0;
-        const int status = wget_wch(stdscr, &code);
-        if (status == ERR)
-            return;
-        queue_key(status, code);
-    }
+    read_chunk();
+    take_input();
 }
 
 std::optional<InputEvent> TerminalPlatform::act_on_signals()
@@ -112,7 +141,8 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
     for (;;) {
         if (auto e = act_on_signals())
             return *e;
-        read_terminal_input();
+        if (active_)
+            take_input(); // what the last read brought: no system call
         if (suspend_requested_) {
             suspend_requested_ = false;
             suspend();
@@ -130,10 +160,16 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
                 return {};
             wait = static_cast<int>(std::min<int64_t>(left, wait_slice_ms));
         }
+        if (incomplete_since_ms_ >= 0) // an Esc waits no longer than its delay
+            wait = static_cast<int>(std::clamp<int64_t>(incomplete_since_ms_ + escape_delay_ms - now_ms(), 0, wait));
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
         const nfds_t count = signals_.wake_fd() >= 0 ? 2 : 1;
-        if (poll(fds, count, wait) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            hung_up_ = true; // the terminal is gone: end as a hang-up would
+        if (poll(fds, count, wait) > 0) {
+            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                hung_up_ = true; // the terminal is gone: end as a hang-up would
+            else if ((fds[0].revents & POLLIN) != 0 && active_)
+                read_chunk();
+        }
     }
 }
 
@@ -170,15 +206,11 @@ void TerminalPlatform::flush_input()
 {
     // Read through the decoder rather than thrown away, so that the end of a paste under way
     // is seen; a terminal that never stops sending is cut off after a while.
-    constexpr int drain_limit = 4096;
+    constexpr int drain_limit = 64; // reads of a whole buffer each
     if (active_) {
-        for (int n = 0; n < drain_limit; ++n) {
-            wint_t code = 0;
-            const int status = wget_wch(stdscr, &code);
-            if (status == ERR)
-                break;
-            queue_key(status, code);
+        for (int n = 0; n < drain_limit && read_chunk(); ++n) {
         }
+        take_input(true);
     }
     queue_.clear();
 }

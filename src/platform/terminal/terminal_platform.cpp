@@ -5,13 +5,11 @@
 #include "platform/terminal/input_decoder.h"
 #include "platform/wait_end.h"
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,19 +39,6 @@ uint64_t monotonic_ns()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
 }
-
-// The glyphs go out as UTF-8. A locale without it (LANG unset, say) would turn every
-// glyph beyond ASCII into nothing, so the C library's own UTF-8 locale stands in.
-void use_utf8_characters()
-{
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
-// Esc feels immediate.
-constexpr int escape_delay_ms = 50;
 
 // The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
 // the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing elsewhere.
@@ -95,8 +80,8 @@ TerminalPlatform::TerminalPlatform()
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
-    use_utf8_characters();
-    set_escdelay(escape_delay_ms);
+    // No locale is loaded: the frames carry their own UTF-8, the input splitter reads it, and
+    // curses draws only a notice in ASCII.
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         const char* term = std::getenv("TERM");
@@ -109,12 +94,16 @@ TerminalPlatform::TerminalPlatform()
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    for (const KeySequence& k : common_key_sequences())
-        if (key_defined(k.sequence) == 0)
-            define_key(k.sequence, k.key);
-    for (const KeySequence& k : paste_sequences())
-        define_key(k.sequence, k.key);
+    keypad(stdscr, TRUE); // the terminal sends the keys its entry names
+    splitter_.emplace(terminal_key_sequences());
+    // Reads take what is there and never wait: the waiting is poll's.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_cc[VMIN] = 0;
+        modes.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        def_prog_mode();
+    }
     nodelay(stdscr, TRUE);
     // The presenter writes the frames and does its own scrolling; curses draws only the
     // small-terminal notice, which never scrolls.

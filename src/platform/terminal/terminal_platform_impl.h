@@ -12,10 +12,19 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/console_font.h"
+#include "platform/terminal/input_splitter.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/signals.h"
 
 namespace octavo::terminal {
+
+// Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
+// Esc feels immediate.
+constexpr int escape_delay_ms = 50;
+
+// The key sequences the input splitter knows: this terminal's, then those every terminal
+// may send, then the paste marks.
+std::vector<KeySequence> terminal_key_sequences();
 
 class TerminalPlatform final : public Platform {
 public:
@@ -47,7 +56,12 @@ public:
 private:
     // Reads everything the terminal has sent into the queue, without waiting.
     void read_terminal_input();
-    void queue_key(int status, wint_t code);
+    // One read of everything the terminal has sent; false when nothing was there.
+    bool read_chunk();
+    // The whole inputs the splitter holds into the queue; an Esc at the end only once its
+    // delay is over, or at once with `all`.
+    void take_input(bool all = false);
+    void queue_input(const TerminalInput& in);
     // Acts on the signals noted since the last look; a break or an end to report.
     std::optional<InputEvent> act_on_signals();
     void suspend();
@@ -70,6 +84,8 @@ private:
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal
     bool hung_up_ = false;
     bool in_paste_ = false; // between the marks of a bracketed paste
+    std::optional<InputSplitter> splitter_;
+    int64_t incomplete_since_ms_ = -1; // when the bytes the splitter holds began to wait
     Presenter presenter_;
     SignalHandlers signals_;
     ConsoleFont console_font_;

@@ -1,0 +1,226 @@
+// Splitting terminal input: key sequences by longest match, xterm mouse reports (SGR and the
+// older three-byte form), UTF-8 characters, Esc with a letter as Alt.
+#include "platform/terminal/input_splitter.h"
+
+#include <curses.h>
+
+#include <algorithm>
+
+namespace octavo::terminal {
+
+namespace {
+
+constexpr char esc = '\x1b';
+
+// The ncurses button state of an xterm mouse report's button code, for presses only.
+uint64_t press_state(int code)
+{
+    if ((code & 32) != 0)
+        return 0; // motion
+    const int button = code & 3;
+    if ((code & 64) != 0)
+        return button == 0 ? BUTTON4_PRESSED : button == 1 ? BUTTON5_PRESSED : 0;
+    switch (button) {
+    case 0: return BUTTON1_PRESSED;
+    case 1: return BUTTON2_PRESSED;
+    case 2: return BUTTON3_PRESSED;
+    default: return 0; // a release in the older form
+    }
+}
+
+} // namespace
+
+InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
+{
+    for (const KeySequence& s : sequences) {
+        if (s.sequence == nullptr || s.sequence[0] == '\0')
+            continue;
+        const std::string bytes = s.sequence;
+        if (std::none_of(known_.begin(), known_.end(), [&](const Known& k) { return k.bytes == bytes; }))
+            known_.push_back(Known{bytes, s.key});
+    }
+}
+
+void InputSplitter::feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
+
+InputSplitter::Match InputSplitter::match_sequence(size_t& length, int& key) const
+{
+    Match best = Match::none;
+    length = 0;
+    for (const Known& k : known_) {
+        const size_t n = std::min(k.bytes.size(), buffer_.size());
+        if (buffer_.compare(0, n, k.bytes, 0, n) != 0)
+            continue;
+        if (n < k.bytes.size()) {
+            best = best == Match::whole ? best : Match::partial;
+        } else if (k.bytes.size() > length) {
+            length = k.bytes.size();
+            key = k.key;
+            best = Match::whole;
+        }
+    }
+    return best;
+}
+
+InputSplitter::Match InputSplitter::match_mouse(size_t& length, uint64_t& state, int& col, int& row) const
+{
+    const std::string_view b(buffer_);
+    if (b.size() < 3)
+        return std::string_view("\x1b[<").substr(0, b.size()) == b || std::string_view("\x1b[M").substr(0, b.size()) == b
+                   ? Match::partial
+                   : Match::none;
+    if (b.substr(0, 3) == "\x1b[M") {
+        if (b.size() < 6)
+            return Match::partial;
+        length = 6;
+        state = press_state(static_cast<unsigned char>(b[3]) - 32);
+        // Column and row as 32 + their 1-based number.
+        col = static_cast<unsigned char>(b[4]) - 33;
+        row = static_cast<unsigned char>(b[5]) - 33;
+        return Match::whole;
+    }
+    if (b.substr(0, 3) != "\x1b[<")
+        return Match::none;
+    // ESC [ < code ; column ; row M (press) or m (release)
+    int fields = 0;
+    int value[3] = {0, 0, 0}; // code, 1-based column, 1-based row
+    for (size_t i = 3; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c >= '0' && c <= '9') {
+            if (value[fields] < 100000) // no screen is that large: more digits change nothing
+                value[fields] = value[fields] * 10 + (c - '0');
+        } else if (c == ';' && fields < 2) {
+            ++fields;
+        } else if ((c == 'M' || c == 'm') && fields == 2) {
+            length = i + 1;
+            state = c == 'M' ? press_state(value[0]) : 0;
+            col = value[1] - 1;
+            row = value[2] - 1;
+            return Match::whole;
+        } else {
+            return Match::none;
+        }
+        if (i > 32)
+            return Match::none;
+    }
+    return Match::partial;
+}
+
+// A whole control sequence: ESC [ parameters final, or ESC O and one character.
+InputSplitter::Match InputSplitter::match_control(size_t& length) const
+{
+    if (buffer_.size() < 2)
+        return Match::partial;
+    if (buffer_[1] == 'O') { // the keys sent in cursor mode end in a capital
+        if (buffer_.size() < 3)
+            return Match::partial;
+        if (buffer_[2] < 'A' || buffer_[2] > 'Z')
+            return Match::none;
+        length = 3;
+        return Match::whole;
+    }
+    if (buffer_[1] != '[')
+        return Match::none;
+    for (size_t i = 2; i < buffer_.size() && i < 32; ++i) {
+        const auto c = static_cast<unsigned char>(buffer_[i]);
+        if (c >= 0x40 && c <= 0x7E && !(i == 2 && c == '[')) {
+            length = i + 1;
+            return Match::whole;
+        }
+        if (c < 0x20 || c > 0x7E)
+            return Match::none;
+    }
+    return buffer_.size() < 32 ? Match::partial : Match::none;
+}
+
+InputSplitter::Match InputSplitter::match_utf8(size_t& length, int& code) const
+{
+    const auto lead = static_cast<unsigned char>(buffer_[0]);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0)
+        return Match::none;
+    int value = n == 1 ? lead : lead & (0x3F >> (n - 1));
+    for (size_t i = 1; i < n; ++i) {
+        if (i >= buffer_.size())
+            return Match::partial;
+        const auto cont = static_cast<unsigned char>(buffer_[i]);
+        if ((cont & 0xC0) != 0x80)
+            return Match::none;
+        value = value << 6 | (cont & 0x3F);
+    }
+    length = n;
+    code = value;
+    return Match::whole;
+}
+
+std::optional<TerminalInput> InputSplitter::next(bool timed_out)
+{
+    while (!buffer_.empty()) {
+        TerminalInput in;
+        if (buffer_[0] == esc) {
+            size_t mouse_length = 0, key_length = 0;
+            uint64_t state = 0;
+            int key = 0;
+            int col = -1, row = -1;
+            const Match mouse = match_mouse(mouse_length, state, col, row);
+            const Match seq = match_sequence(key_length, key);
+            if (mouse == Match::whole) {
+                buffer_.erase(0, mouse_length);
+                if (state == 0)
+                    continue; // releases and motion say nothing to the reader
+                in.kind = TerminalInput::Kind::mouse;
+                in.button_state = state;
+                in.col = col;
+                in.row = row;
+                return in;
+            }
+            size_t control_length = 0;
+            const Match control = match_control(control_length);
+            if ((mouse == Match::partial || seq == Match::partial || control == Match::partial) && !timed_out)
+                return std::nullopt; // the rest may be on its way
+            if (seq == Match::whole) {
+                buffer_.erase(0, key_length);
+                in.key = TerminalKey{true, key, false};
+                return in;
+            }
+            if (control == Match::whole) {
+                buffer_.erase(0, control_length);
+                continue; // a key this terminal's entry does not name: none the reader knows
+            }
+            // Esc and a letter sent together is how a terminal says Alt and that letter.
+            if (buffer_.size() >= 2 && alt_scan_code(static_cast<unsigned char>(buffer_[1]))) {
+                in.key = TerminalKey{false, static_cast<unsigned char>(buffer_[1]), true};
+                buffer_.erase(0, 2);
+                return in;
+            }
+            if (buffer_.size() == 1 && !timed_out)
+                return std::nullopt;
+            buffer_.erase(0, 1);
+            in.key = TerminalKey{false, 27, false};
+            return in;
+        }
+        size_t length = 0;
+        int key = 0;
+        // Keys that start otherwise: a DEL or Ctrl-H as the terminal's Backspace.
+        const auto first = static_cast<unsigned char>(buffer_[0]);
+        if ((first < 0x20 || first == 0x7F) && match_sequence(length, key) == Match::whole) {
+            buffer_.erase(0, length);
+            in.key = TerminalKey{true, key, false};
+            return in;
+        }
+        int code = 0;
+        const Match m = match_utf8(length, code);
+        if (m == Match::partial && !timed_out)
+            return std::nullopt;
+        if (m != Match::whole) {
+            buffer_.erase(0, 1); // not a character: nothing a key could have sent
+            continue;
+        }
+        buffer_.erase(0, length);
+        in.key = TerminalKey{false, code, false};
+        return in;
+    }
+    return std::nullopt;
+}
+
+} // namespace octavo::terminal

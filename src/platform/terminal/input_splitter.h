@@ -1,0 +1,55 @@
+// The bytes a terminal sends, split into keys, mouse reports and paste marks: whole reads go
+// in, escape sequences come out of the buffer, and an Esc at its end waits for its time-out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/input_decoder.h"
+
+namespace octavo::terminal {
+
+// One input as ncurses would have read it: a key, or a mouse report's button state (its
+// BUTTON*_PRESSED bits).
+struct TerminalInput {
+    enum class Kind : uint8_t { key, mouse };
+    Kind kind = Kind::key;
+    TerminalKey key;
+    uint64_t button_state = 0;
+    int col = -1, row = -1;     // a mouse report's cell on the terminal, 0-based; -1: none
+};
+
+class InputSplitter {
+public:
+    // `sequences`: the key sequences to know, the terminal's own first (the first of equal
+    // sequences counts).
+    explicit InputSplitter(std::vector<KeySequence> sequences);
+
+    void feed(const char* bytes, size_t count);
+    // The next whole input. `timed_out`: nothing more came within the escape delay, so an
+    // Esc or the start of a sequence at the end of the buffer stands as typed.
+    std::optional<TerminalInput> next(bool timed_out);
+    // Bytes wait that may be the start of a longer sequence.
+    bool incomplete() const { return !buffer_.empty(); }
+    size_t waiting_bytes() const { return buffer_.size(); }
+    void clear() { buffer_.clear(); }
+
+private:
+    enum class Match : uint8_t { none, partial, whole };
+    Match match_sequence(size_t& length, int& key) const;
+    Match match_mouse(size_t& length, uint64_t& state, int& col, int& row) const;
+    Match match_utf8(size_t& length, int& code) const;
+    Match match_control(size_t& length) const;
+
+    struct Known {
+        std::string bytes;
+        int key;
+    };
+    std::vector<Known> known_;
+    std::string buffer_;
+};
+
+} // namespace octavo::terminal
