@@ -23,7 +23,7 @@ class TerminalTakenBackTest(PaneTest):
         self.dir = self.enterContext(tempfile.TemporaryDirectory())
         toml = manifest([("One", "one.txt"), ("Two", "two.txt")],
                         header=f'title_lines = ["{TITLE}", "", ""]\n' + header)
-        # The manifest helper names its own title line first; ours replaces it.
+        # manifest() writes a title line of its own first; ours replaces it.
         toml = toml.replace('title_lines = ["Reliability", "", ""]\n', "", 1)
         return build_book(self.dir, toml, {"one.txt": TEXT_LINE + "\n", "two.txt": "two\n"})
 
