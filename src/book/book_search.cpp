@@ -24,8 +24,7 @@ ChapterRecord record_of(const Book& book, int n)
 
 bool is_program_chapter(LineArea lines, int line_count)
 {
-    const std::string_view first = line_count > 0 ? lines.line(1) : std::string_view{};
-    return !first.empty() && first[0] == '#';
+    return line_count > 0 && runs_program(lines.line(1));
 }
 
 } // namespace

@@ -44,9 +44,9 @@ std::string utf8_from_cp437(std::string_view cp437)
 
 std::optional<std::string> chapter_program(const std::vector<std::string>& lines)
 {
-    if (lines.empty() || lines.front().empty() || lines.front()[0] != '#')
+    if (lines.empty() || !runs_program(lines.front()))
         return std::nullopt;
-    return lines.front().size() >= 3 ? lines.front().substr(2) : std::string();
+    return chapter_command(lines.front());
 }
 
 std::vector<std::string> book_title_lines(const BookHeader& header, size_t chapter_count,

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "format/markup.h"
 #include "run/find_in_book.h"
 
 namespace octavo {
@@ -13,8 +14,8 @@ ViewerExit show_chapter(Reader& r, ChapterSteps steps)
     decode_chapter(r.book, r.heap, table);
 
     const std::string_view first = table.line_count > 0 ? table.line(1) : std::string_view{};
-    if (!first.empty() && first[0] == '#') {
-        std::string command = first.size() >= 3 ? std::string(first.substr(2)) : std::string();
+    if (runs_program(first)) {
+        std::string command = chapter_command(first);
         if (command.size() > 70)
             command.resize(70);
         table.block.reset();

@@ -73,8 +73,6 @@ void definition_window(Screen& screen, LineArea lines, int count, int width, int
     screen.close_window();
 }
 
-bool is_program_line(std::string_view line) { return line.size() >= 2 && line[1] == '#'; }
-
 std::string definition_command(std::string_view line)
 {
     std::string text(line.size() > 3 ? line.substr(3) : std::string_view{});

@@ -6,6 +6,7 @@
 
 #include "base/heap.h"
 #include "format/decoder.h"
+#include "format/markup.h"
 #include "launcher/launcher.h"
 #include "screen/screen.h"
 #include "viewer/definitions_index.h"
@@ -35,8 +36,6 @@ void present_definition(const DefinitionDisplay& d, LineArea lines, int count, i
 // that is not a single blank; it waits for a key and closes.
 void definition_window(Screen& screen, LineArea lines, int count, int width, int fg, int bg);
 
-// A line whose second character is "#".
-bool is_program_line(std::string_view line);
 // The command of a program line: from its fourth character, the first comma a blank.
 std::string definition_command(std::string_view line);
 void run_definition_program(const DefinitionDisplay& d, std::string_view line);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "format/markup.h"
 #include "pack/bound_book.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
@@ -18,7 +19,7 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
 {
     for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
         const auto& lines = book.chapter_lines[i];
-        if (!lines.empty() && lines[0].starts_with('#'))
+        if (!lines.empty() && runs_program(lines[0]))
             continue; // a program chapter
         const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
                                     utf8_text(book.records[i].title) + ")";

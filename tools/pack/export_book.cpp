@@ -49,8 +49,6 @@ std::string program_command(const std::vector<std::string>& lines)
     return command->empty() ? " " : *command;
 }
 
-bool is_program_line(std::string_view line) { return line.size() >= 2 && line[1] == '#'; }
-
 DefinitionLinks::DefinitionLinks(const BoundBook& book)
 {
     for (size_t k = 0; k < book.definition_entries.size(); ++k)

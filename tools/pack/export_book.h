@@ -25,9 +25,6 @@ std::string one_line_title(const BoundBook& book);
 // A chapter that runs a program: its command line; empty for a text chapter.
 std::string program_command(const std::vector<std::string>& lines);
 
-// A definition line that runs a program (its second character "#").
-bool is_program_line(std::string_view line);
-
 // The definitions by the word as looked up (a to z folded): the entry number from 1, the
 // first entry of a word winning as in the reader.
 class DefinitionLinks {

@@ -7,6 +7,7 @@
 
 #include "format/book_records.h"
 #include "format/cp437.h"
+#include "format/markup.h"
 #include "pack/markup_checks.h"
 #include "pack/transliteration.h"
 
@@ -179,7 +180,7 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             lines.emplace_back();
             continue;
         }
-        if (number == 1 && converted.text.starts_with('#'))
+        if (number == 1 && runs_program(converted.text))
             markup = false; // a program chapter: its first line is a command line, never shown
         if (markup)
             for (const auto& w : markup_warnings(converted.text))
