@@ -85,17 +85,7 @@ TEST(TerminalCaps, ReverseWithColoursOnlyWhereAllowed)
 // shows video memory exactly, as xterm and as the Linux console combine attributes.
 TEST(TerminalFamilies, EveryFrameLooksAlikeUnderBothOrders)
 {
-    struct Family {
-        const char* term;
-        ColourDepth depth;
-    };
-    for (const Family& f : {Family{"xterm", ColourDepth::eight}, Family{"xterm-16color", ColourDepth::sixteen},
-                            Family{"xterm-256color", ColourDepth::xterm256},
-                            Family{"screen-256color", ColourDepth::xterm256},
-                            Family{"tmux-256color", ColourDepth::xterm256},
-                            Family{"rxvt-unicode-256color", ColourDepth::xterm256},
-                            Family{"putty-256color", ColourDepth::xterm256}, Family{"linux", ColourDepth::eight},
-                            Family{"vt100", ColourDepth::none}}) {
+    for (const emulated::Family& f : emulated::terminal_families) {
         SCOPED_TRACE(f.term);
         emulated::Terminal t(caps_of(f.term, f.depth));
         if (!t.caps.cursor_address)

@@ -31,6 +31,19 @@ VideoMemory random_screen(Lcg& rng);
 
 inline const CursorState hidden{1, 1, false};
 
+// The families of terminals users meet, and the colour depth the presenter gives each.
+struct Family {
+    const char* term;
+    ColourDepth depth;
+};
+inline constexpr Family terminal_families[] = {
+    {"xterm", ColourDepth::eight},          {"xterm-16color", ColourDepth::sixteen},
+    {"xterm-256color", ColourDepth::xterm256}, {"screen-256color", ColourDepth::xterm256},
+    {"tmux-256color", ColourDepth::xterm256},  {"rxvt-unicode-256color", ColourDepth::xterm256},
+    {"putty-256color", ColourDepth::xterm256}, {"linux", ColourDepth::eight},
+    {"vt100", ColourDepth::none},
+};
+
 struct Terminal {
     explicit Terminal(ColourDepth depth) : caps(ansi_caps(depth)) {}
     // A terminal of these capabilities, erasing and wrapping as they say.

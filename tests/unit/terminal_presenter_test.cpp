@@ -174,17 +174,7 @@ TEST(TerminalPresenter, VgaColoursAndBlink)
 // The depth each family of terminals gets, as the frame encoder's family tests assume it.
 TEST(TerminalPresenter, ColourDepthOfEachFamily)
 {
-    struct Family {
-        const char* term;
-        ColourDepth depth;
-    };
-    for (const Family& f : {Family{"xterm", ColourDepth::eight}, Family{"xterm-16color", ColourDepth::sixteen},
-                            Family{"xterm-256color", ColourDepth::xterm256},
-                            Family{"screen-256color", ColourDepth::xterm256},
-                            Family{"tmux-256color", ColourDepth::xterm256},
-                            Family{"rxvt-unicode-256color", ColourDepth::xterm256},
-                            Family{"putty-256color", ColourDepth::xterm256}, Family{"linux", ColourDepth::eight},
-                            Family{"vt100", ColourDepth::none}}) {
+    for (const emulated::Family& f : emulated::terminal_families) {
         SCOPED_TRACE(f.term);
         CaptureScreen s(80, 25, f.term);
         ASSERT_TRUE(s.ok());

@@ -91,13 +91,6 @@ namespace {
 // and its memory is swapped out (a shell ignores SIGTERM, for one).
 constexpr int child_grace_ms = 50;
 
-int64_t now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
 } // namespace
 
 int TerminalPlatform::wait_for_child(pid_t pid)

@@ -2,7 +2,6 @@
 #include "platform/terminal/terminal_platform_impl.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,13 +18,6 @@ namespace {
 
 // Waits in slices this long at most, so that nothing depends on the wake-up pipe alone.
 constexpr int wait_slice_ms = 200;
-
-int64_t now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
 
 } // namespace
 

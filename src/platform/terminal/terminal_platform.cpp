@@ -31,14 +31,14 @@ std::unique_ptr<Platform> make_terminal_platform(const std::string& program_name
 
 namespace terminal {
 
-namespace {
-
 uint64_t monotonic_ns()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
 }
+
+namespace {
 
 // The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
 // the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing elsewhere.

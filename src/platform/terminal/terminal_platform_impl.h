@@ -26,6 +26,10 @@ constexpr int escape_delay_ms = 50;
 // may send, then the paste marks.
 std::vector<KeySequence> terminal_key_sequences();
 
+// The monotonic clock, for the platform's waits and its tick count.
+uint64_t monotonic_ns();
+inline int64_t now_ms() { return static_cast<int64_t>(monotonic_ns() / 1'000'000u); }
+
 class TerminalPlatform final : public Platform {
 public:
     TerminalPlatform();
