@@ -51,11 +51,8 @@ std::vector<PlainDefinition> read_definitions_text(Book& book, Heap& heap)
         if (e.coded_size > max_definition_coded_size)
             continue;
         HeapBlock area(heap, definition_area_size);
-        HeapBlock coded(heap, max_definition_coded_size);
-        const auto text = coded.bytes().first(e.coded_size);
-        read_definitions(block, e.coded_offset, text);
         const LineArea lines(area.bytes());
-        const int count = decode_lines(lines, text, index.header.code_table);
+        const int count = decode_definition(block, index, e, heap, lines);
         PlainDefinition d{e.word, {}};
         for (int i = 1; i <= count; ++i)
             d.lines.emplace_back(lines.line(i));

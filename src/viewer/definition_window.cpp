@@ -23,12 +23,8 @@ bool show_definition(const DefinitionDisplay& d, const DefinitionIndex& index, i
         return false;
     }
     HeapBlock line_area(d.heap, definition_area_size);
-    HeapBlock coded(d.heap, max_definition_coded_size);
-    const auto text = coded.bytes().first(e.coded_size);
-    read_definitions(d.block, e.coded_offset, text);
     const LineArea lines(line_area.bytes());
-    decode_lines(lines, text, index.header.code_table);
-    coded.reset();
+    decode_definition(d.block, index, e, d.heap, lines);
     // The area holds 19 lines and the screen 80 columns: larger values show what fits.
     present_definition(d, lines, std::min<int>(e.definition_lines, max_definition_lines),
                        std::min<int>(e.definition_width, max_definition_width), index.header.window_fg,

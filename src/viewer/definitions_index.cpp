@@ -51,6 +51,15 @@ DefinitionIndex read_definition_index(const DefinitionsBlock& block, Heap& heap)
     return index;
 }
 
+int decode_definition(const DefinitionsBlock& block, const DefinitionIndex& index, const DefinitionEntry& e,
+                      Heap& heap, LineArea lines)
+{
+    HeapBlock coded(heap, max_definition_coded_size);
+    const auto text = coded.bytes().first(e.coded_size);
+    read_definitions(block, e.coded_offset, text);
+    return decode_lines(lines, text, index.header.code_table);
+}
+
 int look_up_word(const DefinitionIndex& index, std::string_view word)
 {
     int found = 0;

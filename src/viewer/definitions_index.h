@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/heap.h"
+#include "format/decoder.h"
 #include "format/definition_records.h"
 #include "platform/files.h"
 
@@ -35,6 +36,11 @@ void read_definitions(const DefinitionsBlock& block, uint64_t offset, std::span<
 // The header and the index, read afresh. An index beyond 1500 entries is read only as far
 // as it fits: the later words are not defined for the reader.
 DefinitionIndex read_definition_index(const DefinitionsBlock& block, Heap& heap);
+
+// Entry `e`'s text decoded into `lines`; its coded bytes stay on the heap only meanwhile.
+// Returns the lines decoded. The entry's coded size must fit the 2000-byte buffer.
+int decode_definition(const DefinitionsBlock& block, const DefinitionIndex& index, const DefinitionEntry& e,
+                      Heap& heap, LineArea lines);
 
 // The entry whose word equals `word` with a..z taken as A..Z; the last such entry wins.
 // 0 when there is none.
