@@ -39,6 +39,8 @@ struct Book {
 
     uint8_t chapter_count() const { return prefix.chapter_count; }
     ChapterRecord chapter_record(int n) const; // record n (1-based) of the chapter table
+    // Chapter n's record in any book: from the table, or a one-chapter book's own record.
+    ChapterRecord record_of_chapter(int n) const { return chapter_count() >= 2 ? chapter_record(n) : current_record; }
 };
 
 // Opens the program file and reads the container that starts at `book_offset`: prefix,

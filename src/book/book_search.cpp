@@ -17,11 +17,6 @@ constexpr size_t hit_size = shown_at + 1 + shown_columns;
 
 // The record of chapter n: the chapter table's, or in a book of one chapter the one record
 // the container holds, read when the book was opened.
-ChapterRecord record_of(const Book& book, int n)
-{
-    return book.chapter_count() >= 2 ? book.chapter_record(n) : book.current_record;
-}
-
 bool is_program_chapter(LineArea lines, int line_count)
 {
     return line_count > 0 && runs_program(lines.line(1));
@@ -118,7 +113,7 @@ void find_in_book_text(Book& book, Heap& heap, std::string_view wanted, BookHits
     HeapBlock table(heap, line_table_size);
     const LineArea lines(table.bytes());
     for (int n = 1; n <= book.chapter_count(); ++n) {
-        const ChapterRecord record = record_of(book, n);
+        const ChapterRecord record = book.record_of_chapter(n);
         book.file.seek(record.text_offset);
         const size_t wanted_bytes = std::min<size_t>(record.text_length, max_text_length);
         const size_t got = book.file.read_some(coded.bytes().first(wanted_bytes));

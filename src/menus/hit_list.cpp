@@ -14,11 +14,6 @@ constexpr size_t title_gap = 2;
 constexpr size_t context_before = 12;  // characters kept before a match that had to move into view
 constexpr std::string_view cut_mark = "..";
 
-std::string title_of(const Book& book, int chapter)
-{
-    return book.chapter_count() >= 2 ? book.chapter_record(chapter).title : book.current_record.title;
-}
-
 // The line from its first non-blank, starting later where the match would not fit `room`.
 std::string excerpt(std::string_view line, size_t match, size_t length, size_t room)
 {
@@ -52,13 +47,13 @@ void fill_hit_entries(const Book& book, const BookHits& hits, std::span<uint8_t>
 {
     size_t title_width = 0;
     for (size_t i = 0; i < hits.count(); ++i)
-        title_width = std::max(title_width, title_of(book, hits.at(i).chapter).size());
+        title_width = std::max(title_width, book.record_of_chapter(hits.at(i).chapter).title.size());
     title_width = std::min(title_width, widest_title);
     const size_t room = hit_entry_capacity - title_width - title_gap;
 
     for (size_t i = 0; i < hits.count(); ++i) {
         const BookHit hit = hits.at(i);
-        std::string text = title_of(book, hit.chapter).substr(0, title_width);
+        std::string text = book.record_of_chapter(hit.chapter).title.substr(0, title_width);
         text.resize(title_width + title_gap, ' ');
         const size_t match = hit.column > 0 ? hit.column - 1u : 0u;
         text += excerpt(hits.shown_text(i), match, hit.length, room);

@@ -18,16 +18,11 @@ namespace octavo {
 
 namespace {
 
-std::string record_title(const Book& book, int n)
-{
-    return book.chapter_count() >= 2 ? book.chapter_record(n).title : book.current_record.title;
-}
-
 PlainChapter read_chapter(Book& book, Heap& heap, int n)
 {
     if (book.chapter_count() >= 2)
         open_chapter(book, heap, n, false);
-    PlainChapter chapter{record_title(book, n), {}};
+    PlainChapter chapter{book.record_of_chapter(n).title, {}};
     LineTable table;
     decode_chapter(book, heap, table);
     for (int i = 1; i <= table.line_count; ++i)
@@ -75,7 +70,7 @@ std::string listing(const Book& book)
     for (int n = 1; n <= book.chapter_count(); ++n) {
         char number[8];
         std::snprintf(number, sizeof number, "%3d  ", n);
-        out += number + utf8_from_cp437(record_title(book, n)) + "\n";
+        out += number + utf8_from_cp437(book.record_of_chapter(n).title) + "\n";
     }
     return out;
 }
