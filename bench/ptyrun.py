@@ -100,8 +100,9 @@ class PtyProgram:
 
     def __init__(self, argv, cwd, term, cols=80, rows=25, extra_env=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LESS", "LC_", "TMUX"))}
+        # Reading positions kept in the run's own directory: each run starts without them.
         env.update({"TERM": term, "COLUMNS": str(cols), "LINES": str(rows), "LESSHISTFILE": "-",
-                    "LANG": "C.UTF-8"})
+                    "LANG": "C.UTF-8", "XDG_STATE_HOME": str(cwd)})
         env.update(extra_env or {})
         self.start_time = time.perf_counter()
         pid, fd = pty.fork()
