@@ -16,8 +16,11 @@ namespace octavo::terminal {
 
 namespace {
 
-// Waits in slices this long at most, so that nothing depends on the wake-up pipe alone.
-constexpr int wait_slice_ms = 200;
+// Waits in slices this long at most, so that nothing depends on the wake-up pipe alone;
+// without the pipe a signal is noticed within the short slice. An idle reader wakes
+// rarely: each wake-up costs a task switch.
+constexpr int wait_slice_ms = 5000;
+constexpr int wait_slice_without_pipe_ms = 200;
 
 } // namespace
 
@@ -145,12 +148,13 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
             queue_.pop_front();
             return e;
         }
-        int wait = wait_slice_ms;
+        const int slice = signals_.wake_fd() >= 0 ? wait_slice_ms : wait_slice_without_pipe_ms;
+        int wait = slice;
         if (timeout_ms >= 0) {
             const int64_t left = deadline - now_ms();
             if (left <= 0)
                 return {};
-            wait = static_cast<int>(std::min<int64_t>(left, wait_slice_ms));
+            wait = static_cast<int>(std::min<int64_t>(left, slice));
         }
         if (incomplete_since_ms_ >= 0) // an Esc waits no longer than its delay
             wait = static_cast<int>(std::clamp<int64_t>(incomplete_since_ms_ + escape_delay_ms - now_ms(), 0, wait));
