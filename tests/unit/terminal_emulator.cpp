@@ -42,6 +42,9 @@ void Emulator::play(const std::string& bytes)
             col_ = 0, pending_ = false, ++i;
         } else if (b == '\n') {
             line_feed(), ++i;
+        } else if (b == '\b') {
+            EXPECT_GT(col_, 0) << "backspace in the first column";
+            col_ = std::max(0, col_ - 1), pending_ = false, ++i;
         } else if (b == 0x0f) {
             ++i; // shift in: the usual character set, part of some resets
         } else {
@@ -94,6 +97,9 @@ size_t Emulator::escape(const std::string& s, size_t i)
         // Modes such as screen's 34 (a steady cursor) change no cell.
     } else if (f == 'H') {
         row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1;
+    } else if (f == 'A') {
+        // Up, but not past the region's top from inside it.
+        row_ = std::max(row_ >= top_ ? top_ : 0, row_ - arg(0, 1));
     } else if (f == 'd') {
         row_ = arg(0, 1) - 1;
     } else if (f == 'G') {

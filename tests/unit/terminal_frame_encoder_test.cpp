@@ -115,6 +115,37 @@ TEST(FrameEncoder, AChangedDigitSendsOneCellAndAMove)
     EXPECT_LE(bytes, 8u); // ESC [ 25 ; 7 H and the digit: the attribute is still in force
 }
 
+// Near the cursor a step beats an address: back one column, home, up one row.
+TEST(FrameEncoder, ShortStepsWhereTheCursorIsNear)
+{
+    struct Case {
+        const char* what;
+        int col, row;
+        char ch;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"the same digit again", 7, 25, '3', "\b3"},
+        {"the top left cell", 1, 1, 'Q', "\x1b[H"},
+        {"the cell above", 8, 24, 'Q', "\x1b[A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
+        TerminalModel model;
+        Emulator e;
+        VideoMemory v = viewer_screen(1);
+        e.play(encode_frame(caps, model, v, hidden));
+        v.at(7, 25).ch = '2'; // leaves the cursor right of the digit, in the status line
+        e.play(encode_frame(caps, model, v, hidden));
+        v.at(c.col, c.row).ch = static_cast<uint8_t>(c.ch);
+        const std::string bytes = encode_frame(caps, model, v, hidden);
+        EXPECT_EQ(bytes.substr(0, c.starts.size()), c.starts);
+        e.play(bytes);
+        expect_shows(e, v, ColourDepth::xterm256, "after the step");
+    }
+}
+
 TEST(FrameEncoder, ReleaseGivesBackAPlainTerminalAndForgetsTheScreen)
 {
     Terminal t(ColourDepth::sixteen);

@@ -38,6 +38,9 @@ TerminalCaps ansi_caps(ColourDepth depth)
     c.reverse = "\x1b[7m";
     c.reverse_off = "\x1b[27m";
     c.clear_screen = "\x1b[H\x1b[2J";
+    c.cursor_home = "\x1b[H";
+    c.cursor_left = "\b";
+    c.cursor_up = "\x1b[A";
     c.clear_to_line_end = "\x1b[K";
     c.cursor_invisible = "\x1b[?25l";
     c.cursor_visible = "\x1b[?12l\x1b[?25h";

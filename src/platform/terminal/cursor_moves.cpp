@@ -14,6 +14,12 @@ bool line_feed_safe(const TerminalCaps& caps, const TerminalModel& m)
            !caps.scroll_forward.empty() && caps.scroll_forward == "\n";
 }
 
+// One row up stays in the region: never from its top row, where the terminal would not move.
+bool step_up_safe(const TerminalCaps& caps, const TerminalModel& m)
+{
+    return !caps.cursor_up.empty() && m.row > 1 && m.region_top > 0 && m.row != m.region_top;
+}
+
 // A move of one or two strings; the first found of the shortest wins.
 struct Move {
     std::string_view first, second;
@@ -35,6 +41,18 @@ Move best_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel&
             consider(strings.column_forward(col - model.col));
         if (caps.column_address)
             consider(strings.column_address(col - 1));
+        if (col == model.col - 1)
+            consider(caps.cursor_left);
+        else if (col == model.col - 2 && !caps.cursor_left.empty())
+            consider(caps.cursor_left, caps.cursor_left);
+    }
+    if (row == 1 && col == 1)
+        consider(caps.cursor_home);
+    if (row == model.row - 1 && step_up_safe(caps, model)) {
+        if (col_known && model.col == col)
+            consider(caps.cursor_up);
+        if (col == 1)
+            consider(caps.carriage_return, caps.cursor_up);
     }
     if (model.row > 0 && col_known && model.col == col && caps.row_address)
         consider(strings.row_address(row - 1));

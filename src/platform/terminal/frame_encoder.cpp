@@ -360,7 +360,11 @@ size_t Encoder::row_floor(int row, const VideoMemory& next, bool cursor_in_row)
                 enter = std::min(enter, caps_.carriage_return.size() + strings_.row_address(row - 1).size());
             if (caps_.scroll_forward == "\n")
                 enter = std::min(enter, caps_.carriage_return.size() + 1);
+            if (row == 1 && !caps_.cursor_home.empty())
+                enter = std::min(enter, caps_.cursor_home.size());
         }
+        if (!caps_.cursor_up.empty())
+            enter = std::min(enter, caps_.cursor_up.size());
         bytes += enter;
     }
     return bytes;
@@ -560,6 +564,8 @@ TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_of
         c.last_cell_safe = true;
     }
     c.clear_screen.clear();
+    if (col_offset > 0 || row_offset > 0)
+        c.cursor_home.clear(); // the terminal's corner, not the screen's
     return c;
 }
 

@@ -51,6 +51,9 @@ struct TerminalCaps {
     std::string clear_screen;     // also homes the cursor
     std::string clear_to_line_end;
     std::string carriage_return = "\r";
+    std::string cursor_home;      // to the top left cell
+    std::string cursor_left;      // one column left, never from the first column
+    std::string cursor_up;        // one row up; stops at the scrolling region's top row
     std::string cursor_invisible, cursor_visible;
     bool reverse_with_colour = true;   // reverse video mixes with colours (terminfo's ncv allows it)
     bool erases_in_background = false; // erased and scrolled-in cells take the current background

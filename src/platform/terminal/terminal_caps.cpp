@@ -90,6 +90,9 @@ TerminalCaps terminfo_caps(ColourDepth depth)
     c.clear_to_line_end = text_cap("el");
     const std::string cr = text_cap("cr");
     c.carriage_return = cr.empty() ? "\r" : cr;
+    c.cursor_home = text_cap("home");
+    c.cursor_left = text_cap("cub1");
+    c.cursor_up = text_cap("cuu1");
     c.cursor_invisible = text_cap("civis");
     c.cursor_visible = text_cap("cnorm");
     // no_color_video: attributes that do not mix with colours; some entries (putty-256color
