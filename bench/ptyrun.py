@@ -142,6 +142,16 @@ class PtyProgram:
     def send(self, data):
         os.write(self.fd, data)
 
+    def resident_kib(self):
+        """Resident memory now, by kind: (anonymous, file-backed) in KiB."""
+        values = {}
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                key, _, rest = line.partition(":")
+                if key in ("RssAnon", "RssFile"):
+                    values[key] = int(rest.split()[0])
+        return values.get("RssAnon"), values.get("RssFile")
+
     def peak_rss_kib(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
