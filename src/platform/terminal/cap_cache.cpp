@@ -140,6 +140,23 @@ size_t CapCache::shortest_move_along_row()
     return shortest_along_;
 }
 
+size_t CapCache::shortest_move_into_row(int row)
+{
+    size_t& kept = shortest_into_[static_cast<size_t>(row)];
+    if (kept == 0) {
+        // Every way the cursor moves take into a row: an address, or a line feed.
+        size_t best = SIZE_MAX;
+        for (int col = 0; col < screen_cols; ++col)
+            best = std::min(best, cursor_address(row, col).size());
+        if (caps_.row_address)
+            best = std::min(best, row_address(row).size());
+        if (caps_.scroll_forward == "\n")
+            best = std::min(best, caps_.carriage_return.size() + 1);
+        kept = best + 1;
+    }
+    return kept - 1;
+}
+
 const CapCache::Pen* CapCache::find_pen(uint32_t key) const
 {
     for (size_t i = (key * 2654435761u) % pen_slots;; i = (i + 1) % pen_slots) {
