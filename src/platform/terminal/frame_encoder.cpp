@@ -46,22 +46,21 @@ const std::array<Glyph, 256>& glyph_bytes()
     return table;
 }
 
-// The attribute most of the counted cells have, among those an erase can take; light grey
-// on black where none can (a monochrome screen all in reverse video).
-uint8_t most_common_erasable(ColourDepth depth, const std::array<int, 256>& count)
+// The attribute most of the cells have, among those an erase can take, the lowest of
+// equals; light grey on black where none can (a monochrome screen all in reverse video).
+uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
 {
-    if (depth != ColourDepth::none) { // every attribute erases plainly
-        int most = 0;
-        for (int attr = 1; attr < 256; ++attr)
-            if (count[attr] > count[most])
-                most = attr;
-        return static_cast<uint8_t>(count[most] > 0 ? most : 0x07);
-    }
+    std::array<uint16_t, 256> count{};
+    for (size_t i = 0; i < n; ++i)
+        ++count[cells[i].attr];
     int best = -1;
-    for (int attr = 0; attr < 256; ++attr)
-        if (erases_plainly(depth, static_cast<uint8_t>(attr)) && (best < 0 || count[attr] > count[best]))
+    for (size_t i = 0; i < n; ++i) {
+        const int attr = cells[i].attr;
+        if ((best < 0 || count[attr] > count[best] || (count[attr] == count[best] && attr < best)) &&
+            erases_plainly(depth, static_cast<uint8_t>(attr)))
             best = attr;
-    return static_cast<uint8_t>(best >= 0 && count[best] > 0 ? best : 0x07);
+    }
+    return static_cast<uint8_t>(best >= 0 ? best : 0x07);
 }
 
 // A row of an encoder's model drawn by this way; see WayBounds for the others.
@@ -137,14 +136,14 @@ private:
     // plain_pen: no reverse video, because an erase follows (it would erase in the
     // pen's background, which reverse video makes ambiguous).
     void set_attr(uint8_t attr, bool plain_pen = false);
-    void put(Cell* shown, int col, const Cell& cell)
+    // The model's row takes the cells once the row is done.
+    void put(int col, const Cell& cell)
     {
         const Glyph& g = glyphs_[cell.ch];
         if (g.size == 1)
             out_.push_back(g.bytes[0]);
         else
             out_.append(g.bytes, g.size);
-        shown[col - 1] = Cell{cell.ch, static_cast<uint8_t>(m_.attr)};
         // At the right margin the cursor waits to wrap; where it stands depends on the terminal.
         m_.col = col < screen_cols ? col + 1 : -1;
         if (m_.col < 0)
@@ -177,10 +176,7 @@ void Encoder::set_attr(uint8_t attr, bool plain_pen)
 void Encoder::clear_all(const VideoMemory& next)
 {
     reset_region();
-    std::array<int, 256> count{};
-    for (const Cell& c : next.cells)
-        ++count[c.attr];
-    const uint8_t base = most_common_erasable(caps_.depth, count);
+    const uint8_t base = most_common_erasable(caps_.depth, next.cells.data(), next.cells.size());
     set_attr(base, true);
     out_ += caps_.clear_screen;
     m_.row = 1;
@@ -209,10 +205,7 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
     const int n = std::abs(plan.shift);
     // The rows scrolled in take the attribute in force: the one they will mostly need.
     const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
-    std::array<int, 256> count{};
-    for (int c = 1; c <= screen_cols; ++c)
-        ++count[next.at(c, fresh_row).attr];
-    const uint8_t common = most_common_erasable(caps_.depth, count);
+    const uint8_t common = most_common_erasable(caps_.depth, &next.at(1, fresh_row), screen_cols);
     if (!fits_current_plain(Cell{' ', common}))
         set_attr(common, true);
     if (m_.region_top != plan.top || m_.region_bottom != plan.bottom) {
@@ -255,9 +248,6 @@ bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const
     if (!fits_current_plain(first))
         set_attr(first.attr, true);
     out_ += caps_.clear_to_line_end;
-    Cell* shown = &m_.cells.at(1, row);
-    for (int c = col; c <= screen_cols; ++c)
-        shown[c - 1] = Cell{' ', static_cast<uint8_t>(m_.attr)};
     return true;
 }
 
@@ -277,9 +267,14 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     // columns up to the one being changed.
     std::array<uint8_t, screen_cols> changes;
     int change_count = 0;
-    for (int c = 0; c < screen_cols; ++c)
-        if (!known[static_cast<size_t>(c)] || !same_look(shown[c], wanted[c]))
-            changes[static_cast<size_t>(change_count++)] = static_cast<uint8_t>(c + 1);
+    const bool all_known = known.all();
+    for (int w = 0; w < words_per_row; ++w) {
+        if (all_known && word_of(shown, w) == word_of(wanted, w))
+            continue;
+        for (int c = 4 * w; c < 4 * w + 4; ++c)
+            if (!known[static_cast<size_t>(c)] || !same_look(shown[c], wanted[c]))
+                changes[static_cast<size_t>(change_count++)] = static_cast<uint8_t>(c + 1);
+    }
     if (change_count == 0)
         return;
     const int last_change = changes[static_cast<size_t>(change_count - 1)];
@@ -299,6 +294,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe) {
             // Writing there would scroll the whole screen; the cells before it are in place.
             row_known |= ~std::bitset<screen_cols>() >> 1;
+            std::copy_n(wanted, screen_cols - 1, shown);
             return;
         }
         if (clear_tail(row, col, tail_from, last_change, next))
@@ -314,7 +310,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
             }
             if (fits && (gap <= 3 || gap <= cursor_move_size(caps_, strings_, m_, row, col)))
                 for (int c = m_.col; c < col; ++c)
-                    put(shown, c, wanted[c - 1]);
+                    put(c, wanted[c - 1]);
         }
         // Where writing the last column wraps at once, at a region's bottom it would scroll.
         if (col == screen_cols && !caps_.last_cell_safe && row == m_.region_bottom)
@@ -323,9 +319,11 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         const Cell& cell = wanted[col - 1];
         if (!fits_current(cell))
             set_attr(cell.attr);
-        put(shown, col, cell);
+        put(col, cell);
     }
+    // Every cell now looks as `next` says.
     row_known.set();
+    std::copy_n(wanted, screen_cols, shown);
     shown_[static_cast<size_t>(row - 1)] = true;
 }
 

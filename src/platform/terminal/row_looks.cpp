@@ -1,8 +1,6 @@
 // Rows as they look: hashes and comparisons a word of four cells at a time.
 #include "platform/terminal/row_looks.h"
 
-#include <bit>
-
 namespace octavo::terminal {
 
 uint64_t look_hash(const Cell* row, bool colours)
@@ -34,7 +32,7 @@ int changed_glyphs(const Cell* shown, const Cell* next, int cols)
         uint64_t lanes = nonzero_lanes(n ^ word_of(shown, w)) & ~blank_lanes(n) & lane_tops;
         if (4 * (w + 1) > cols)
             lanes &= (1ull << (16 * (cols - 4 * w))) - 1;
-        count += std::popcount(lanes);
+        count += count_lanes(lanes);
     }
     return count;
 }
@@ -43,7 +41,7 @@ int glyph_count(const Cell* row)
 {
     int count = 0;
     for (int w = 0; w < words_per_row; ++w)
-        count += std::popcount(~blank_lanes(word_of(row, w)) & lane_tops);
+        count += count_lanes(~blank_lanes(word_of(row, w)) & lane_tops);
     return count;
 }
 

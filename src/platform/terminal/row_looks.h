@@ -47,6 +47,9 @@ inline uint64_t look_word(uint64_t word, bool colours)
     return (word & ~whole) | (whole & ((word & 0x7000700070007000ull) | 0x0020002000200020ull));
 }
 
+// How many lanes have their top bit set, in a word that has no other bits.
+inline int count_lanes(uint64_t tops) { return static_cast<int>((((tops >> 15) * 0x0001000100010001ull) >> 48) & 0xFF); }
+
 inline bool colours_of(ColourDepth depth) { return depth != ColourDepth::none; }
 
 // The hash of a row's look; never 0, which stands for a hash not worked out.

@@ -69,7 +69,9 @@ ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& mod
             const int length = std::countr_one(rows >> start);
             const uint32_t run = (length >= 32 ? ~0u : (1u << length) - 1) << start;
             rows &= ~run;
-            const int gain = std::popcount(run & changed);
+            int gain = 0;
+            for (uint32_t in_run = run & changed; in_run != 0; in_run &= in_run - 1)
+                ++gain;
             if (gain > best.gain) {
                 const int run_start = start + 1, run_end = start + length;
                 ScrollPlan p;

@@ -38,11 +38,12 @@ size_t WayBounds::content(int row, int16_t source)
         bytes = changed_glyphs(blank_row.data(), wanted, cols);
     } else {
         const Cell* shown = &model_.cells.at(1, source + 1);
-        bytes = changed_glyphs(shown, wanted, cols);
+        const bool known = model_.known[static_cast<size_t>(source)].all();
+        const bool alike = known && model_.row_hash[static_cast<size_t>(source)] == next_hash_[static_cast<size_t>(row - 1)] &&
+                           rows_look_alike(shown, wanted, colours_of(caps_.depth));
+        bytes = alike ? 0 : changed_glyphs(shown, wanted, cols);
         // Only blanks to change: a byte, where the row surely differs.
-        if (bytes == 0 && !last_cell_left && model_.known[static_cast<size_t>(source)].all() &&
-            (model_.row_hash[static_cast<size_t>(source)] != next_hash_[static_cast<size_t>(row - 1)] ||
-             !rows_look_alike(shown, wanted, colours_of(caps_.depth))))
+        if (bytes == 0 && !last_cell_left && known && !alike)
             bytes = 1;
     }
     kept = static_cast<int16_t>(bytes);
