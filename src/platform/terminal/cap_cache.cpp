@@ -144,10 +144,9 @@ size_t CapCache::shortest_move_into_row(int row)
 {
     size_t& kept = shortest_into_[static_cast<size_t>(row)];
     if (kept == 0) {
-        // Every way the cursor moves take into a row: an address, or a line feed.
-        size_t best = SIZE_MAX;
-        for (int col = 0; col < screen_cols; ++col)
-            best = std::min(best, cursor_address(row, col).size());
+        // Every way the cursor moves take into a row: an address (numbers grow longer, never
+        // shorter: the first column stands for the others), or a line feed.
+        size_t best = cursor_address(row, 0).size();
         if (caps_.row_address)
             best = std::min(best, row_address(row).size());
         if (caps_.scroll_forward == "\n")

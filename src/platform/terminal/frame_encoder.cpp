@@ -70,6 +70,7 @@ constexpr int16_t drawn_source = -1;
 struct FrameScratch {
     std::string trial;
     DrawnRows drawn;
+    TerminalModel best_model;
 };
 
 class Encoder {
@@ -290,7 +291,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     m_.row_hash[static_cast<size_t>(row - 1)] = 0;
     std::bitset<screen_cols>& row_known = m_.known[static_cast<size_t>(row - 1)];
     for (int k = 0; k < change_count; ++k) {
-        const int col = changes[static_cast<size_t>(k)];
+        int col = changes[static_cast<size_t>(k)];
         if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe) {
             // Writing there would scroll the whole screen; the cells before it are in place.
             row_known |= ~std::bitset<screen_cols>() >> 1;
@@ -320,6 +321,22 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         if (!fits_current(cell))
             set_attr(cell.attr);
         put(col, cell);
+        // The changed cells right after it in the same pen: their glyphs one after the other,
+        // short of the margin and the blank tail, which the steps above take.
+        char run[4 * screen_cols];
+        size_t run_size = 0;
+        while (k + 1 < change_count && changes[static_cast<size_t>(k + 1)] == col + 1 && col + 1 < screen_cols &&
+               col + 1 < tail_from && fits_current(wanted[col])) {
+            const Glyph& g = glyphs_[wanted[col].ch];
+            std::memcpy(run + run_size, g.bytes, sizeof g.bytes);
+            run_size += g.size;
+            ++col;
+            ++k;
+        }
+        if (run_size > 0) {
+            out_.append(run, run_size);
+            m_.col = col + 1;
+        }
     }
     // Every cell now looks as `next` says.
     row_known.set();
@@ -419,10 +436,10 @@ struct Way {
 };
 
 // The model after a frame, with the hashes of the rows that show what they should.
-void keep_model(TerminalModel& model, TerminalModel&& after, const std::array<bool, screen_rows>& shown,
+void keep_model(TerminalModel& model, const TerminalModel& after, const std::array<bool, screen_rows>& shown,
                 const RowHashes* next_hash)
 {
-    model = std::move(after);
+    model = after;
     for (size_t r = 0; r < screen_rows; ++r)
         if (next_hash != nullptr && shown[r] && model.row_hash[r] == 0)
             model.row_hash[r] = (*next_hash)[r];
@@ -447,7 +464,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         e.clear_all(next);
         e.draw_changes(next);
         e.place_cursor(cursor);
-        keep_model(model, std::move(e.model()), e.shown(), nullptr);
+        keep_model(model, e.model(), e.shown(), nullptr);
         return;
     }
     const bool colours = caps.depth != ColourDepth::none;
@@ -473,7 +490,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
     std::string& trial = scratch.trial;
     scratch.drawn.clear();
     best.clear();
-    TerminalModel best_model;
+    TerminalModel& best_model = scratch.best_model;
     std::array<bool, screen_rows> best_shown{};
     int best_order = -1;
     WayBounds bounds(caps, strings, model, next, next_hash);
@@ -506,11 +523,11 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         if (e.over_limit())
             continue;
         std::swap(best, trial);
-        best_model = std::move(e.model());
+        best_model = e.model();
         best_shown = e.shown();
         best_order = way.order;
     }
-    keep_model(model, std::move(best_model), best_shown, &next_hash);
+    keep_model(model, best_model, best_shown, &next_hash);
 }
 
 TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider)
