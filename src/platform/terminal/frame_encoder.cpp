@@ -46,6 +46,23 @@ const std::array<Glyph, 256>& glyph_bytes()
     return table;
 }
 
+// The same glyphs, each as one word: its bytes from the lowest, their count in the top byte.
+const std::array<uint32_t, 256>& packed_glyphs()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (size_t b = 0; b < 256; ++b) {
+            const Glyph& g = glyph_bytes()[b];
+            uint32_t word = static_cast<uint32_t>(g.size) << 24;
+            for (size_t i = 0; i < g.size; ++i)
+                word |= static_cast<uint32_t>(static_cast<uint8_t>(g.bytes[i])) << (8 * i);
+            t[b] = word;
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The attribute most of the cells have, among those an erase can take, the lowest of
 // equals; light grey on black where none can (a monochrome screen all in reverse video).
 uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
@@ -267,14 +284,21 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     // The columns to change, worked out before any is written: writing only touches
     // columns up to the one being changed.
     std::array<uint8_t, screen_cols> changes;
+    std::array<bool, screen_cols + 2> differs{}; // by 1-based column
     int change_count = 0;
     const bool all_known = known.all();
     for (int w = 0; w < words_per_row; ++w) {
-        if (all_known && word_of(shown, w) == word_of(wanted, w))
+        const uint64_t s_word = word_of(shown, w), n_word = word_of(wanted, w);
+        if (all_known && s_word == n_word)
             continue;
-        for (int c = 4 * w; c < 4 * w + 4; ++c)
-            if (!known[static_cast<size_t>(c)] || !same_look(shown[c], wanted[c]))
+        const uint64_t look_differs = nonzero_lanes(look_word(s_word, colours_) ^ look_word(n_word, colours_));
+        for (int lane = 0; lane < 4; ++lane) {
+            const int c = 4 * w + lane;
+            if ((look_differs >> (16 * lane + 15) & 1) != 0 || !known[static_cast<size_t>(c)]) {
                 changes[static_cast<size_t>(change_count++)] = static_cast<uint8_t>(c + 1);
+                differs[static_cast<size_t>(c + 1)] = true;
+            }
+        }
     }
     if (change_count == 0)
         return;
@@ -323,16 +347,24 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         put(col, cell);
         // The changed cells right after it in the same pen: their glyphs one after the other,
         // short of the margin and the blank tail, which the steps above take.
-        char run[4 * screen_cols];
+        const int pen = m_.attr;
+        const int run_end = std::min(tail_from, screen_cols);
+        const uint32_t* glyphs = packed_glyphs().data();
+        const bool colours = colours_;
+        char run[4 * screen_cols + 4];
         size_t run_size = 0;
-        while (k + 1 < change_count && changes[static_cast<size_t>(k + 1)] == col + 1 && col + 1 < screen_cols &&
-               col + 1 < tail_from && fits_current(wanted[col])) {
-            const Glyph& g = glyphs_[wanted[col].ch];
-            std::memcpy(run + run_size, g.bytes, sizeof g.bytes);
-            run_size += g.size;
-            ++col;
-            ++k;
+        int last = col;
+        while (last + 1 < run_end && differs[static_cast<size_t>(last + 1)]) {
+            const Cell c = wanted[last];
+            if (c.attr != pen && !(colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0))
+                break;
+            const uint32_t g = glyphs[c.ch];
+            std::memcpy(run + run_size, &g, sizeof g);
+            run_size += g >> 24;
+            ++last;
         }
+        k += last - col;
+        col = last;
         if (run_size > 0) {
             out_.append(run, run_size);
             m_.col = col + 1;

@@ -3,6 +3,7 @@
 // its glyph in the low byte and its attribute in the high one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 namespace octavo::terminal {
 
 static_assert(sizeof(Cell) == 2 && screen_cols % 4 == 0, "a row is whole words of four cells");
+static_assert(std::endian::native == std::endian::little, "a cell's glyph is the low byte of its lane");
 constexpr int words_per_row = screen_cols / 4;
 
 constexpr uint64_t lane_glyphs = 0x00FF00FF00FF00FFull;
