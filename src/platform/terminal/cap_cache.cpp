@@ -140,6 +140,26 @@ size_t CapCache::shortest_move_along_row()
     return shortest_along_;
 }
 
+size_t CapCache::shortest_move_into_row(int row)
+{
+    size_t& kept = shortest_into_[static_cast<size_t>(row)];
+    if (kept == 0) {
+        // Every way the cursor moves take into a row: an address (numbers grow longer, never
+        // shorter: the first column stands for the others), a line feed, a step up, home.
+        size_t best = cursor_address(row, 0).size();
+        if (caps_.row_address)
+            best = std::min(best, row_address(row).size());
+        if (caps_.scroll_forward == "\n")
+            best = std::min(best, caps_.carriage_return.size() + 1);
+        if (!caps_.cursor_up.empty())
+            best = std::min(best, caps_.cursor_up.size());
+        if (row == 0 && !caps_.cursor_home.empty())
+            best = std::min(best, caps_.cursor_home.size());
+        kept = best + 1;
+    }
+    return kept - 1;
+}
+
 const CapCache::Pen* CapCache::find_pen(uint32_t key) const
 {
     for (size_t i = (key * 2654435761u) % pen_slots;; i = (i + 1) % pen_slots) {

@@ -30,6 +30,8 @@ public:
     std::string_view foreground(int colour);
     // The fewest bytes of any move to the right within a row.
     size_t shortest_move_along_row();
+    // The fewest bytes of any move into the 0-based `row` from another row or from nowhere.
+    size_t shortest_move_into_row(int row);
     std::string_view background(int colour);
 
     // Pen switches, keyed by everything they depend on; nullptr when not kept yet.
@@ -79,6 +81,7 @@ private:
     mutable Pen found_;
     size_t pens_used_ = 0;
     size_t shortest_along_ = 0; // 0: not worked out yet
+    std::array<size_t, screen_rows> shortest_into_{}; // + 1; 0: not worked out yet
 };
 
 } // namespace octavo::terminal

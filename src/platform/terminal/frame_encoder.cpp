@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "platform/terminal/cap_cache.h"
+#include "platform/terminal/drawn_rows.h"
+#include "platform/terminal/row_looks.h"
+#include "platform/terminal/way_bounds.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/terminal/frame_cells.h"
 #include "platform/terminal/frame_pen.h"
@@ -43,51 +46,59 @@ const std::array<Glyph, 256>& glyph_bytes()
     return table;
 }
 
-// The attribute most of the counted cells have, among those an erase can take; light grey
-// on black where none can (a monochrome screen all in reverse video).
-uint8_t most_common_erasable(ColourDepth depth, const std::array<int, 256>& count)
+// The same glyphs, each as one word: its bytes from the lowest, their count in the top byte.
+const std::array<uint32_t, 256>& packed_glyphs()
 {
-    if (depth != ColourDepth::none) { // every attribute erases plainly
-        int most = 0;
-        for (int attr = 1; attr < 256; ++attr)
-            if (count[attr] > count[most])
-                most = attr;
-        return static_cast<uint8_t>(count[most] > 0 ? most : 0x07);
-    }
-    int best = -1;
-    for (int attr = 0; attr < 256; ++attr)
-        if (erases_plainly(depth, static_cast<uint8_t>(attr)) && (best < 0 || count[attr] > count[best]))
-            best = attr;
-    return static_cast<uint8_t>(best >= 0 && count[best] > 0 ? best : 0x07);
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (size_t b = 0; b < 256; ++b) {
+            const Glyph& g = glyph_bytes()[b];
+            uint32_t word = static_cast<uint32_t>(g.size) << 24;
+            for (size_t i = 0; i < g.size; ++i)
+                word |= static_cast<uint32_t>(static_cast<uint8_t>(g.bytes[i])) << (8 * i);
+            t[b] = word;
+        }
+        return t;
+    }();
+    return table;
 }
 
-// What a row of an encoder's model holds, so that the ways of one frame share the floors of
-// their rows: the row of the frame's model it came from (0-based), a blank row scrolled in
-// (fresh_source + its attribute), or drawn by this way.
-constexpr int16_t drawn_source = -1;
-constexpr int16_t fresh_source = 1000;
-
-struct FloorMemo {
-    FloorMemo()
-    {
-        for (auto& row : old)
-            row.fill(-1);
-        fresh_attr.fill(drawn_source);
+// The attribute most of the cells have, among those an erase can take, the lowest of
+// equals; light grey on black where none can (a monochrome screen all in reverse video).
+uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
+{
+    std::array<uint16_t, 256> count{};
+    for (size_t i = 0; i < n; ++i)
+        ++count[cells[i].attr];
+    int best = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const int attr = cells[i].attr;
+        if ((best < 0 || count[attr] > count[best] || (count[attr] == count[best] && attr < best)) &&
+            erases_plainly(depth, static_cast<uint8_t>(attr)))
+            best = attr;
     }
-    std::array<std::array<int32_t, screen_rows>, screen_rows> old; // [row][source row]
-    std::array<int32_t, screen_rows> fresh{};
-    std::array<int16_t, screen_rows> fresh_attr{};
-};
+    return static_cast<uint8_t>(best >= 0 ? best : 0x07);
+}
 
-// Below this limit ways are not weighed by the floor of their rows.
-constexpr size_t floors_from_bytes = 4 * screen_cols;
+// A row of an encoder's model drawn by this way; see WayBounds for the others.
+constexpr int16_t drawn_source = -1;
+
+// The buffers of a frame, kept for the frames after.
+struct FrameScratch {
+    std::string trial;
+    DrawnRows drawn;
+    TerminalModel best_model;
+};
 
 class Encoder {
 public:
-    // `limit`: the encoding is given up once it needs more bytes than that.
+    // `limit`: the encoding is given up once it needs more bytes than that. `drawn`: rows
+    // drawn by other ways of the same frame.
     Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
-            FloorMemo& memo)
-        : caps_(caps), strings_(strings), glyphs_(glyph_bytes()), m_(model), out_(out), limit_(limit), memo_(memo)
+            DrawnRows* drawn)
+        : caps_(caps), strings_(strings), glyphs_(glyph_bytes()), m_(model), out_(out), limit_(limit), drawn_(drawn),
+          colours_(caps.depth != ColourDepth::none),
+          erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
     {
         out_.clear();
         for (int row = 0; row < screen_rows; ++row)
@@ -96,46 +107,68 @@ public:
 
     void clear_all(const VideoMemory& next);
     void scroll(const ScrollPlan& plan, const VideoMemory& next);
-    // `later`: the fewest bytes that what follows these rows will need.
-    size_t draw_changes(const VideoMemory& next) { return draw_rows(next, 1, screen_rows); }
-    size_t draw_rows(const VideoMemory& next, int first, int last, size_t later = 0);
-    // The fewest bytes the rows need from what the terminal shows now.
-    size_t rows_floor(const VideoMemory& next, int first, int last);
+    void draw_changes(const VideoMemory& next) { draw_rows(next, 1, screen_rows); }
+    void draw_rows(const VideoMemory& next, int first, int last);
     void place_cursor(const CursorState& cursor);
     void reset_region();
 
     // Whether the bytes went past the limit: the encoding is unfinished.
     bool over_limit() const { return out_.size() > limit_; }
     TerminalModel& model() { return m_; }
+    // By 0-based row, whether the last drawing found or left it as it should be.
+    const std::array<bool, screen_rows>& shown() const { return shown_; }
 
 private:
-    bool differs(int col, int row, const Cell& cell) const
-    {
-        return !m_.known[row - 1][col - 1] || !same_look(m_.cells.at(col, row), cell);
-    }
     bool same_look(const Cell& a, const Cell& b) const
     {
         if (a == b)
             return true;
         // A blank shows only its background.
-        return caps_.depth != ColourDepth::none && is_blank(a.ch) && is_blank(b.ch) && ((a.attr ^ b.attr) & 0x70) == 0;
+        return colours_ && is_blank(a.ch) && is_blank(b.ch) && ((a.attr ^ b.attr) & 0x70) == 0;
     }
     // Whether `cell` shows as it should when written with the attribute in force.
     bool fits_current(const Cell& cell) const
     {
-        return m_.attr >= 0 && same_look(Cell{cell.ch, static_cast<uint8_t>(m_.attr)}, cell);
+        if (cell.attr == m_.attr)
+            return true;
+        return m_.attr >= 0 && colours_ && is_blank(cell.ch) && ((cell.attr ^ m_.attr) & 0x70) == 0;
     }
     bool fits_current_plain(const Cell& cell) const { return fits_current(cell) && !m_.pen_reversed; }
     bool row_shown(int row, const VideoMemory& next) const;
-    size_t row_floor(int row, const VideoMemory& next, bool cursor_in_row);
-    int32_t row_content_floor(int row, const VideoMemory& next) const;
-    void move_to(int row, int col);
+    DrawState draw_state() const
+    {
+        return DrawState{m_.row, m_.col, m_.attr, m_.pen_reversed, m_.region_top, m_.region_bottom};
+    }
+    // What a row's bytes depend on besides its cells: the region only through a line feed
+    // into the row and, on a terminal that scrolls at its last cell, the right margin.
+    DrawState start_key() const;
+    void draw_row(int row, const VideoMemory& next);
+    void move_to(int row, int col)
+    {
+        if (m_.row == row && m_.col == col)
+            return;
+        append_cursor_move(caps_, strings_, m_, row, col, out_);
+        m_.row = row;
+        m_.col = col;
+    }
     // plain_pen: no reverse video, because an erase follows (it would erase in the
     // pen's background, which reverse video makes ambiguous).
     void set_attr(uint8_t attr, bool plain_pen = false);
-    void put(int col, int row, const Cell& cell);
+    // The model's row takes the cells once the row is done.
+    void put(int col, const Cell& cell)
+    {
+        const Glyph& g = glyphs_[cell.ch];
+        if (g.size == 1)
+            out_.push_back(g.bytes[0]);
+        else
+            out_.append(g.bytes, g.size);
+        // At the right margin the cursor waits to wrap; where it stands depends on the terminal.
+        m_.col = col < screen_cols ? col + 1 : -1;
+        if (m_.col < 0)
+            m_.row = -1;
+    }
     void row_changes(int row, const VideoMemory& next);
-    bool clear_tail(int row, int col, const VideoMemory& next);
+    bool clear_tail(int row, int col, int tail_from, int last_change, const VideoMemory& next);
 
     const TerminalCaps& caps_;
     CapCache& strings_;
@@ -143,18 +176,12 @@ private:
     TerminalModel m_;
     std::string& out_;
     size_t limit_;
-    FloorMemo& memo_;
+    DrawnRows* drawn_;
+    bool colours_;
+    bool erasable_; // a blank tail can go in one erase
     std::array<int16_t, screen_rows> source_{};
+    std::array<bool, screen_rows> shown_{};
 };
-
-void Encoder::move_to(int row, int col)
-{
-    if (m_.row == row && m_.col == col)
-        return;
-    append_cursor_move(caps_, strings_, m_, row, col, out_);
-    m_.row = row;
-    m_.col = col;
-}
 
 void Encoder::set_attr(uint8_t attr, bool plain_pen)
 {
@@ -164,37 +191,16 @@ void Encoder::set_attr(uint8_t attr, bool plain_pen)
     m_.pen_reversed = change.reversed;
 }
 
-void Encoder::put(int col, int row, const Cell& cell)
-{
-    const Glyph& g = glyphs_[cell.ch];
-    if (g.size == 1)
-        out_.push_back(g.bytes[0]);
-    else
-        out_.append(g.bytes, g.size);
-    m_.cells.at(col, row) = Cell{cell.ch, static_cast<uint8_t>(m_.attr)};
-    m_.known[row - 1][static_cast<size_t>(col - 1)] = true;
-    source_[static_cast<size_t>(row - 1)] = drawn_source;
-    if (col < screen_cols) {
-        m_.col = col + 1;
-    } else {
-        // At the right margin the cursor waits to wrap; where it stands depends on the terminal.
-        m_.row = -1;
-        m_.col = -1;
-    }
-}
-
 void Encoder::clear_all(const VideoMemory& next)
 {
     reset_region();
-    std::array<int, 256> count{};
-    for (const Cell& c : next.cells)
-        ++count[c.attr];
-    const uint8_t base = most_common_erasable(caps_.depth, count);
+    const uint8_t base = most_common_erasable(caps_.depth, next.cells.data(), next.cells.size());
     set_attr(base, true);
     out_ += caps_.clear_screen;
     m_.row = 1;
     m_.col = 1;
     m_.cells.cells.fill(Cell{' ', base});
+    m_.row_hash.fill(0);
     // Without background erase the blanks are in the terminal's own colours, not ours.
     const bool known = !caps_.clear_screen.empty() && (caps_.erases_in_background || caps_.depth == ColourDepth::none);
     for (auto& row : m_.known)
@@ -217,10 +223,7 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
     const int n = std::abs(plan.shift);
     // The rows scrolled in take the attribute in force: the one they will mostly need.
     const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
-    std::array<int, 256> count{};
-    for (int c = 1; c <= screen_cols; ++c)
-        ++count[next.at(c, fresh_row).attr];
-    const uint8_t common = most_common_erasable(caps_.depth, count);
+    const uint8_t common = most_common_erasable(caps_.depth, &next.at(1, fresh_row), screen_cols);
     if (!fits_current_plain(Cell{' ', common}))
         set_attr(common, true);
     if (m_.region_top != plan.top || m_.region_bottom != plan.bottom) {
@@ -237,29 +240,25 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
         out_ += step;
     follow_scroll(m_, plan, caps_.erases_in_background);
     std::array<int16_t, screen_rows> moved = source_;
+    std::array<bool, screen_rows> moved_shown = shown_;
     for (int row = plan.top; row <= plan.bottom; ++row) {
         const int from = row + plan.shift;
-        moved[static_cast<size_t>(row - 1)] = from >= plan.top && from <= plan.bottom
-                                                  ? source_[static_cast<size_t>(from - 1)]
-                                                  : static_cast<int16_t>(fresh_source + m_.attr);
+        const bool kept = from >= plan.top && from <= plan.bottom;
+        moved[static_cast<size_t>(row - 1)] =
+            kept ? source_[static_cast<size_t>(from - 1)] : static_cast<int16_t>(fresh_source + m_.attr);
+        moved_shown[static_cast<size_t>(row - 1)] = kept && shown_[static_cast<size_t>(from - 1)];
     }
     source_ = moved;
+    shown_ = moved_shown;
 }
 
-// The rest of a row from `col` is blank in one background: one erase instead of blanks.
-bool Encoder::clear_tail(int row, int col, const VideoMemory& next)
+// The rest of a row from `col` is blank in one background (`col` >= `tail_from`): one
+// erase instead of blanks, where it is shorter.
+bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const VideoMemory& next)
 {
-    if (!caps_.erases_in_background || caps_.clear_to_line_end.empty() || caps_.depth == ColourDepth::none)
+    if (!erasable_ || col < tail_from)
         return false;
     const Cell& first = next.at(col, row);
-    int last_change = 0;
-    for (int c = col; c <= screen_cols; ++c) {
-        const Cell& cell = next.at(c, row);
-        if (!is_blank(cell.ch) || ((cell.attr ^ first.attr) & 0x70) != 0)
-            return false;
-        if (differs(c, row, cell))
-            last_change = c;
-    }
     const size_t switch_cost = fits_current_plain(first) ? 0 : pen_switch(caps_, strings_, m_, first.attr, true).bytes.size();
     if (caps_.clear_to_line_end.size() + switch_cost >= static_cast<size_t>(last_change - col + 1))
         return false;
@@ -267,10 +266,6 @@ bool Encoder::clear_tail(int row, int col, const VideoMemory& next)
     if (!fits_current_plain(first))
         set_attr(first.attr, true);
     out_ += caps_.clear_to_line_end;
-    for (int c = col; c <= screen_cols; ++c)
-        m_.cells.at(c, row) = Cell{' ', static_cast<uint8_t>(m_.attr)};
-    m_.known[row - 1] |= ~std::bitset<screen_cols>() << static_cast<size_t>(col - 1);
-    source_[static_cast<size_t>(row - 1)] = drawn_source;
     return true;
 }
 
@@ -278,167 +273,176 @@ bool Encoder::clear_tail(int row, int col, const VideoMemory& next)
 // as a comparison of memory.
 bool Encoder::row_shown(int row, const VideoMemory& next) const
 {
-    if (!m_.known[row - 1].all())
-        return false;
-    const Cell* shown = &m_.cells.at(1, row);
-    const Cell* wanted = &next.at(1, row);
-    if (std::memcmp(shown, wanted, screen_cols * sizeof(Cell)) == 0)
-        return true;
-    for (int c = 0; c < screen_cols; ++c)
-        if (!same_look(shown[c], wanted[c]))
-            return false;
-    return true;
+    return m_.known[static_cast<size_t>(row - 1)].all() && rows_look_alike(&m_.cells.at(1, row), &next.at(1, row), colours_);
 }
 
 void Encoder::row_changes(int row, const VideoMemory& next)
 {
-    if (row_shown(row, next))
-        return;
-    for (int col = 1; col <= screen_cols; ++col) {
-        if (!differs(col, row, next.at(col, row)))
+    Cell* shown = &m_.cells.at(1, row);
+    const Cell* wanted = &next.at(1, row);
+    const std::bitset<screen_cols>& known = m_.known[static_cast<size_t>(row - 1)];
+    // The columns to change, worked out before any is written: writing only touches
+    // columns up to the one being changed.
+    std::array<uint8_t, screen_cols> changes;
+    std::array<bool, screen_cols + 2> differs{}; // by 1-based column
+    int change_count = 0;
+    const bool all_known = known.all();
+    for (int w = 0; w < words_per_row; ++w) {
+        const uint64_t s_word = word_of(shown, w), n_word = word_of(wanted, w);
+        if (all_known && s_word == n_word)
             continue;
-        if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe)
-            return; // writing there would scroll the whole screen
-        if (clear_tail(row, col, next))
+        const uint64_t look_differs = nonzero_lanes(look_word(s_word, colours_) ^ look_word(n_word, colours_));
+        for (int lane = 0; lane < 4; ++lane) {
+            const int c = 4 * w + lane;
+            if ((look_differs >> (16 * lane + 15) & 1) != 0 || !known[static_cast<size_t>(c)]) {
+                changes[static_cast<size_t>(change_count++)] = static_cast<uint8_t>(c + 1);
+                differs[static_cast<size_t>(c + 1)] = true;
+            }
+        }
+    }
+    if (change_count == 0)
+        return;
+    const int last_change = changes[static_cast<size_t>(change_count - 1)];
+    // Where the blank tail in one background starts.
+    int tail_from = screen_cols + 1;
+    if (erasable_ && is_blank(wanted[screen_cols - 1].ch)) {
+        const uint8_t background = wanted[screen_cols - 1].attr & 0x70;
+        tail_from = screen_cols;
+        while (tail_from > 1 && is_blank(wanted[tail_from - 2].ch) && (wanted[tail_from - 2].attr & 0x70) == background)
+            --tail_from;
+    }
+    source_[static_cast<size_t>(row - 1)] = drawn_source;
+    m_.row_hash[static_cast<size_t>(row - 1)] = 0;
+    std::bitset<screen_cols>& row_known = m_.known[static_cast<size_t>(row - 1)];
+    for (int k = 0; k < change_count; ++k) {
+        int col = changes[static_cast<size_t>(k)];
+        if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe) {
+            // Writing there would scroll the whole screen; the cells before it are in place.
+            row_known |= ~std::bitset<screen_cols>() >> 1;
+            std::copy_n(wanted, screen_cols - 1, shown);
             return;
+        }
+        if (clear_tail(row, col, tail_from, last_change, next))
+            break;
         // Rewriting a few unchanged cells can be shorter than moving over them: up to three
         // bytes always are (moves that short are rare), more than twelve cells never.
         if (m_.row == row && m_.col > 0 && m_.col < col && col - m_.col <= 12) {
             size_t gap = 0;
             bool fits = true;
             for (int c = m_.col; c < col && fits; ++c) {
-                fits = fits_current(next.at(c, row));
-                gap += glyphs_[next.at(c, row).ch].size;
+                fits = fits_current(wanted[c - 1]);
+                gap += glyphs_[wanted[c - 1].ch].size;
             }
             if (fits && (gap <= 3 || gap <= cursor_move_size(caps_, strings_, m_, row, col)))
                 for (int c = m_.col; c < col; ++c)
-                    put(c, row, next.at(c, row));
+                    put(c, wanted[c - 1]);
         }
         // Where writing the last column wraps at once, at a region's bottom it would scroll.
         if (col == screen_cols && !caps_.last_cell_safe && row == m_.region_bottom)
             reset_region();
         move_to(row, col);
-        const Cell& cell = next.at(col, row);
+        const Cell& cell = wanted[col - 1];
         if (!fits_current(cell))
             set_attr(cell.attr);
-        put(col, row, cell);
-    }
-}
-
-// The fewest bytes any way of drawing the row needs from what the terminal shows now: the
-// glyphs it must write, the blanks it must write or erase, and a move into the row.
-size_t Encoder::row_floor(int row, const VideoMemory& next, bool cursor_in_row)
-{
-    const int16_t source = source_[static_cast<size_t>(row - 1)];
-    int32_t* kept = nullptr;
-    if (source >= fresh_source) {
-        if (memo_.fresh_attr[static_cast<size_t>(row - 1)] == source)
-            kept = &memo_.fresh[static_cast<size_t>(row - 1)];
-    } else if (source >= 0) {
-        kept = &memo_.old[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
-    }
-    int32_t content = kept != nullptr ? *kept : -1;
-    if (content < 0) {
-        content = row_content_floor(row, next);
-        if (kept != nullptr) {
-            *kept = content;
-        } else if (source >= fresh_source) {
-            memo_.fresh_attr[static_cast<size_t>(row - 1)] = source;
-            memo_.fresh[static_cast<size_t>(row - 1)] = content;
+        put(col, cell);
+        // The changed cells right after it in the same pen: their glyphs one after the other,
+        // short of the margin and the blank tail, which the steps above take.
+        const int pen = m_.attr;
+        const int run_end = std::min(tail_from, screen_cols);
+        const uint32_t* glyphs = packed_glyphs().data();
+        const bool colours = colours_;
+        char run[4 * screen_cols + 4];
+        size_t run_size = 0;
+        int last = col;
+        while (last + 1 < run_end && differs[static_cast<size_t>(last + 1)]) {
+            const Cell c = wanted[last];
+            if (c.attr != pen && !(colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0))
+                break;
+            const uint32_t g = glyphs[c.ch];
+            std::memcpy(run + run_size, &g, sizeof g);
+            run_size += g >> 24;
+            ++last;
+        }
+        k += last - col;
+        col = last;
+        if (run_size > 0) {
+            out_.append(run, run_size);
+            m_.col = col + 1;
         }
     }
-    const int first_change = content & 0xFF;
-    size_t bytes = static_cast<size_t>(content >> 8);
-    if (first_change == 0)
-        return 0;
-    if (!cursor_in_row) {
-        size_t enter = strings_.cursor_address(row - 1, first_change - 1).size();
-        if (caps_.row_address)
-            enter = std::min(enter, strings_.row_address(row - 1).size());
-        if (first_change == 1) {
-            if (caps_.row_address)
-                enter = std::min(enter, caps_.carriage_return.size() + strings_.row_address(row - 1).size());
-            if (caps_.scroll_forward == "\n")
-                enter = std::min(enter, caps_.carriage_return.size() + 1);
-            if (row == 1 && !caps_.cursor_home.empty())
-                enter = std::min(enter, caps_.cursor_home.size());
-        }
-        if (!caps_.cursor_up.empty())
-            enter = std::min(enter, caps_.cursor_up.size());
-        bytes += enter;
+    // Every cell now looks as `next` says.
+    row_known.set();
+    std::copy_n(wanted, screen_cols, shown);
+    shown_[static_cast<size_t>(row - 1)] = true;
+}
+
+DrawState Encoder::start_key() const
+{
+    DrawState key = draw_state();
+    // A line feed into the row is safe unless the cursor stands on the region's bottom, a
+    // step up unless it stands on the region's top.
+    const bool feed_safe = m_.region_bottom > 0 && m_.row != m_.region_bottom;
+    const bool step_up_safe = m_.region_top > 0 && m_.row != m_.region_top;
+    if (caps_.last_cell_safe) {
+        key.region_top = step_up_safe ? -2 : -3;
+        key.region_bottom = feed_safe ? -2 : -3;
     }
-    return bytes;
+    return key;
 }
 
-// The row's floor without the move into it, and its first changed column (0: none), as
-// floor << 8 | column.
-int32_t Encoder::row_content_floor(int row, const VideoMemory& next) const
+void Encoder::draw_row(int row, const VideoMemory& next)
 {
-    if (row_shown(row, next))
-        return 0;
-    const int last_col = row == screen_rows && !caps_.last_cell_safe ? screen_cols - 1 : screen_cols;
-    int last_filled = 0;
-    for (int c = last_col; c >= 1 && last_filled == 0; --c)
-        if (!is_blank(next.at(c, row).ch))
-            last_filled = c;
-    // Unchanged cells between changed ones are written again or moved over, except in a
-    // blank tail that one erase may take whole.
-    const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && caps_.depth != ColourDepth::none;
-    const size_t skip = strings_.shortest_move_along_row();
-    size_t bytes = 0, tail_blanks = 0, unchanged_run = 0;
-    int first_change = 0;
-    for (int c = 1; c <= last_col; ++c) {
-        const Cell& cell = next.at(c, row);
-        if (!differs(c, row, cell)) {
-            if (first_change != 0)
-                unchanged_run += glyphs_[cell.ch].size;
-            continue;
-        }
-        if (first_change == 0)
-            first_change = c;
-        if (!(erasable && tail_blanks > 0))
-            bytes += std::min(unchanged_run, skip);
-        unchanged_run = 0;
-        if (c > last_filled)
-            ++tail_blanks;
-        else
-            bytes += glyphs_[cell.ch].size;
+    const size_t r = static_cast<size_t>(row - 1);
+    if (row_shown(row, next)) {
+        shown_[r] = true;
+        return;
     }
-    if (first_change == 0)
-        return 0;
-    bytes += erasable ? std::min(tail_blanks, caps_.clear_to_line_end.size()) : tail_blanks;
-    return static_cast<int32_t>(bytes << 8) | first_change;
-}
-
-size_t Encoder::rows_floor(const VideoMemory& next, int first, int last)
-{
-    if (limit_ == SIZE_MAX || limit_ < floors_from_bytes)
-        return 0;
-    size_t bytes = 0;
-    for (int row = first; row <= last; ++row)
-        bytes += row_floor(row, next, row == m_.row);
-    return bytes;
-}
-
-// Row by row, given up where the bytes so far and the floor of the rows still to come pass
-// the limit. Returns the floor of the rows at the start.
-size_t Encoder::draw_rows(const VideoMemory& next, int first, int last, size_t later)
-{
-    if (first > last)
-        return 0;
-    std::array<size_t, screen_rows + 2> floor_from{};
-    // Under a limit of a few rows' bytes the way is soon over it anyway.
-    if (limit_ != SIZE_MAX && limit_ >= floors_from_bytes)
-        for (int row = last; row >= first; --row)
-            floor_from[row] = floor_from[row + 1] + row_floor(row, next, row == m_.row);
-    for (int row = first; row <= last; ++row) {
-        if (over_limit() || out_.size() + floor_from[row] + later > limit_) {
-            out_.resize(limit_ + 1); // marks the way as beaten
-            break;
-        }
+    shown_[r] = false;
+    const int16_t source = source_[r];
+    if (drawn_ == nullptr || source == drawn_source) {
         row_changes(row, next);
+        return;
     }
-    return floor_from[first];
+    const DrawState key = start_key();
+    if (const DrawnRow* kept = drawn_->find(row, source, key)) {
+        out_.append(drawn_->bytes(*kept));
+        std::copy(kept->cells.begin(), kept->cells.end(), &m_.cells.at(1, row));
+        m_.known[r] = kept->known;
+        m_.row_hash[r] = 0;
+        source_[r] = kept->source_after;
+        shown_[r] = kept->shown;
+        const DrawState& after = kept->after;
+        m_.row = after.row;
+        m_.col = after.col;
+        m_.attr = after.attr;
+        m_.pen_reversed = after.reversed;
+        if (!caps_.last_cell_safe) {
+            m_.region_top = after.region_top;
+            m_.region_bottom = after.region_bottom;
+        }
+        return;
+    }
+    const size_t at = out_.size();
+    row_changes(row, next);
+    if (DrawnRow* e = drawn_->keep(row, std::string_view(out_).substr(at))) {
+        e->source = source;
+        e->before = key;
+        e->after = draw_state();
+        std::copy_n(&m_.cells.at(1, row), screen_cols, e->cells.begin());
+        e->known = m_.known[r];
+        e->source_after = source_[r];
+        e->shown = shown_[r];
+    }
+}
+
+// Row by row, given up once the bytes pass the limit.
+void Encoder::draw_rows(const VideoMemory& next, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        if (over_limit())
+            break;
+        draw_row(row, next);
+    }
 }
 
 void Encoder::place_cursor(const CursorState& cursor)
@@ -465,23 +469,44 @@ struct Way {
     bool outside_first;
 };
 
+// The model after a frame, with the hashes of the rows that show what they should.
+void keep_model(TerminalModel& model, const TerminalModel& after, const std::array<bool, screen_rows>& shown,
+                const RowHashes* next_hash)
+{
+    model = after;
+    for (size_t r = 0; r < screen_rows; ++r)
+        if (next_hash != nullptr && shown[r] && model.row_hash[r] == 0)
+            model.row_hash[r] = (*next_hash)[r];
+}
+
 } // namespace
 
 std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next,
                          const CursorState& cursor)
 {
+    std::string out;
+    encode_frame(caps, model, next, cursor, out);
+    return out;
+}
+
+void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next, const CursorState& cursor,
+                  std::string& best)
+{
     CapCache& strings = caps.strings.of(caps);
-    std::string best;
     if (!model.valid) {
-        FloorMemo unused;
-        Encoder e(caps, strings, model, best, SIZE_MAX, unused);
+        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr);
         e.clear_all(next);
         e.draw_changes(next);
         e.place_cursor(cursor);
-        model = std::move(e.model());
-        return best;
+        keep_model(model, e.model(), e.shown(), nullptr);
+        return;
     }
-    const std::vector<ScrollPlan> plans = scroll_candidates(caps, model, next);
+    const bool colours = caps.depth != ColourDepth::none;
+    hash_model_rows(model, caps.depth);
+    RowHashes next_hash;
+    for (int row = 1; row <= screen_rows; ++row)
+        next_hash[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours);
+    const ScrollPlans plans = scroll_candidates(caps, model, next, next_hash);
     std::array<Way, 7> ways{};
     size_t count = 0;
     // A scroll that brings several changed rows into place is tried first: its few bytes
@@ -489,18 +514,20 @@ std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const V
     const bool scroll_first = !plans.empty() && plans.front().gain >= 2;
     if (!scroll_first)
         ways[count++] = Way{0, nullptr, false};
-    for (size_t k = 0; k < plans.size(); ++k)
+    for (size_t k = 0; k < plans.count; ++k)
         for (const bool outside_first : {false, true})
-            ways[count++] = Way{static_cast<int>(1 + 2 * k + (outside_first ? 1 : 0)), &plans[k], outside_first};
+            ways[count++] = Way{static_cast<int>(1 + 2 * k + (outside_first ? 1 : 0)), &plans.plan[k], outside_first};
     if (scroll_first)
         ways[count++] = Way{0, nullptr, false};
 
-    std::string trial;
-    TerminalModel best_model;
+    static thread_local FrameScratch scratch;
+    std::string& trial = scratch.trial;
+    scratch.drawn.clear();
+    best.clear();
+    TerminalModel& best_model = scratch.best_model;
+    std::array<bool, screen_rows> best_shown{};
     int best_order = -1;
-    FloorMemo memo;
-    // The floor of each plan's region after its scroll, from the way that sends it first.
-    std::array<size_t, 3> region_floor{};
+    WayBounds bounds(caps, strings, model, next, next_hash);
     for (size_t w = 0; w < count; ++w) {
         const Way& way = ways[w];
         // An earlier way wins a tie, a later one must be shorter.
@@ -509,39 +536,32 @@ std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const V
             continue; // nothing is shorter than no bytes
         if (best_order >= 0)
             limit = way.order < best_order ? best.size() : best.size() - 1;
-        Encoder e(caps, strings, model, trial, limit, memo);
+        if (limit != SIZE_MAX && bounds.of_way(way.plan, limit) > limit)
+            continue;
+        Encoder e(caps, strings, model, trial, limit, &scratch.drawn);
         if (way.plan != nullptr) {
             const ScrollPlan& plan = *way.plan;
-            const size_t k = static_cast<size_t>((way.order - 1) / 2);
             if (way.outside_first) {
-                const size_t steps = static_cast<size_t>(std::abs(plan.shift)) *
-                                     (plan.shift > 0 ? caps.scroll_forward : caps.scroll_reverse).size();
-                const size_t below = e.rows_floor(next, plan.bottom + 1, screen_rows);
-                e.draw_rows(next, 1, plan.top - 1, below + steps + region_floor[k]);
-                e.draw_rows(next, plan.bottom + 1, screen_rows, steps + region_floor[k]);
+                e.draw_rows(next, 1, plan.top - 1);
+                e.draw_rows(next, plan.bottom + 1, screen_rows);
                 if (!e.over_limit())
                     e.scroll(plan, next);
-                if (!e.over_limit())
-                    e.draw_changes(next);
             } else {
                 e.scroll(plan, next);
-                region_floor[k] = e.rows_floor(next, plan.top, plan.bottom);
-                if (!e.over_limit())
-                    e.draw_changes(next);
             }
-        } else {
-            e.draw_changes(next);
         }
+        if (!e.over_limit())
+            e.draw_changes(next);
         if (!e.over_limit())
             e.place_cursor(cursor);
         if (e.over_limit())
             continue;
         std::swap(best, trial);
-        best_model = std::move(e.model());
+        best_model = e.model();
+        best_shown = e.shown();
         best_order = way.order;
     }
-    model = std::move(best_model);
-    return best;
+    keep_model(model, best_model, best_shown, &next_hash);
 }
 
 TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider)

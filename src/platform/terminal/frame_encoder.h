@@ -74,12 +74,19 @@ struct TerminalModel {
     bool pen_reversed = false;       // that look made by reverse video on swapped colours
     int region_top = -1, region_bottom = -1; // the scrolling region; -1: unknown
     int cursor_visible = -1;         // 0, 1; -1: unknown
+    // Each row's look hash, kept from frame to frame so that finding a scroll compares
+    // hashes; 0: to be worked out from `cells`. Made for a screen with colours or without.
+    std::array<uint64_t, screen_rows> row_hash{};
+    bool hashed_in_colour = false;
 };
 
 // The bytes that bring the terminal from `model` to `next` with the cursor placed as
 // `cursor` says; `model` then describes the terminal after those bytes.
 std::string encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next,
                          const CursorState& cursor);
+// The same into `out`, whose room is used again from frame to frame.
+void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMemory& next, const CursorState& cursor,
+                  std::string& out);
 
 // The capabilities for the screen standing with its top left cell at the 0-based terminal
 // cell (`col_offset`, `row_offset`) of a larger terminal: addresses, regions and the return

@@ -2,67 +2,58 @@
 #include "platform/terminal/scroll_plans.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
+#include <bit>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/terminal/frame_cells.h"
+#include "platform/terminal/row_looks.h"
 
 namespace octavo::terminal {
 
-namespace {
-
-// A row as it looks: blanks differ only by their background (not on a monochrome terminal,
-// where the attribute decides reverse video).
-using RowLook = std::array<uint16_t, screen_cols>;
-
-void look_of_row(ColourDepth depth, const VideoMemory& v, int row, RowLook& look)
+void hash_model_rows(TerminalModel& model, ColourDepth depth)
 {
-    const Cell* cells = &v.cells[static_cast<size_t>(index_of(1, row))];
-    const bool colours = depth != ColourDepth::none;
-    for (int c = 0; c < screen_cols; ++c) {
-        const Cell cell = cells[c];
-        const bool blank = colours && (cell.ch == ' ' || cell.ch == 0);
-        look[static_cast<size_t>(c)] = blank ? static_cast<uint16_t>(' ' | (cell.attr & 0x70) << 8)
-                                             : static_cast<uint16_t>(cell.ch | cell.attr << 8);
+    const bool colours = colours_of(depth);
+    if (model.hashed_in_colour != colours) {
+        model.row_hash.fill(0);
+        model.hashed_in_colour = colours;
     }
+    for (int row = 1; row <= screen_rows; ++row)
+        if (model.row_hash[row - 1] == 0)
+            model.row_hash[row - 1] = look_hash(&model.cells.at(1, row), colours);
 }
-
-uint64_t row_hash(const RowLook& look)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t w = 0; w < look.size(); w += 4) {
-        uint64_t word = 0;
-        std::memcpy(&word, &look[w], sizeof word);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    return h;
-}
-
-bool alike(const RowLook& a, const RowLook& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
-
-} // namespace
 
 // For each shift, the longest run of rows that the shift would bring into place, kept when
 // it saves redrawing at least one changed row.
-std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const TerminalModel& model,
-                                          const VideoMemory& next)
+ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, const VideoMemory& next,
+                              const RowHashes& next_hash)
 {
-    std::vector<ScrollPlan> plans;
+    ScrollPlans plans;
     // Without a region a scroll would move the whole terminal, whatever its size.
     if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
-    std::array<RowLook, screen_rows + 1> shown_look, next_look;
-    std::array<uint64_t, screen_rows + 1> shown_hash{}, next_hash{};
-    std::array<bool, screen_rows + 1> shown_known{}, row_changed{};
+    const bool colours = colours_of(caps.depth);
+    static_assert(screen_rows <= 32, "a row set is one 32-bit mask");
+    uint32_t shown_known = 0, changed = 0;
+    for (int row = 1; row <= screen_rows; ++row)
+        if (model.known[row - 1].all())
+            shown_known |= 1u << (row - 1);
+    // `lands[s + rows]`: the rows of `next` that shift s brings from a row shown alike.
+    std::array<uint32_t, 2 * screen_rows> lands{};
     for (int row = 1; row <= screen_rows; ++row) {
-        shown_known[row] = model.known[row - 1].all();
-        look_of_row(caps.depth, model.cells, row, shown_look[row]);
-        look_of_row(caps.depth, next, row, next_look[row]);
-        shown_hash[row] = row_hash(shown_look[row]);
-        next_hash[row] = row_hash(next_look[row]);
-        row_changed[row] = !shown_known[row] || !alike(next_look[row], shown_look[row]);
+        const uint64_t hash = next_hash[row - 1];
+        const Cell* wanted = &next.at(1, row);
+        bool in_place = false;
+        for (int from = 1; from <= screen_rows; ++from) {
+            if ((shown_known >> (from - 1) & 1) == 0 || model.row_hash[from - 1] != hash ||
+                !rows_look_alike(&model.cells.at(1, from), wanted, colours))
+                continue;
+            if (from == row)
+                in_place = true;
+            else
+                lands[static_cast<size_t>(from - row + screen_rows)] |= 1u << (row - 1);
+        }
+        if (!in_place)
+            changed |= 1u << (row - 1);
     }
     struct Scored {
         ScrollPlan plan;
@@ -71,22 +62,18 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
     std::array<Scored, 2 * screen_rows> scored{};
     size_t scored_count = 0;
     for (int shift = -(screen_rows - 1); shift <= screen_rows - 1; ++shift) {
-        if (shift == 0)
-            continue;
+        uint32_t rows = shift == 0 ? 0 : lands[static_cast<size_t>(shift + screen_rows)];
         Scored best{{}, 0};
-        int run_start = 0, gain = 0;
-        for (int row = 1; row <= screen_rows + 1; ++row) {
-            const int from = row + shift;
-            const bool match = row <= screen_rows && from >= 1 && from <= screen_rows && shown_known[from] &&
-                               next_hash[row] == shown_hash[from] && alike(next_look[row], shown_look[from]);
-            if (match) {
-                if (run_start == 0)
-                    run_start = row, gain = 0;
-                gain += row_changed[row] ? 1 : 0;
-                continue;
-            }
-            if (run_start != 0 && gain > best.gain) {
-                const int run_end = row - 1;
+        while (rows != 0) {
+            const int start = std::countr_zero(rows);
+            const int length = std::countr_one(rows >> start);
+            const uint32_t run = (length >= 32 ? ~0u : (1u << length) - 1) << start;
+            rows &= ~run;
+            int gain = 0;
+            for (uint32_t in_run = run & changed; in_run != 0; in_run &= in_run - 1)
+                ++gain;
+            if (gain > best.gain) {
+                const int run_start = start + 1, run_end = start + length;
                 ScrollPlan p;
                 p.shift = shift;
                 p.top = shift > 0 ? run_start : run_start + shift;
@@ -94,15 +81,14 @@ std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const Termin
                 p.gain = gain;
                 best = {p, gain};
             }
-            run_start = 0;
         }
         if (best.gain > 0)
             scored[scored_count++] = best;
     }
     std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(scored_count),
-                     [](const Scored& a, const Scored& b) { return a.gain > b.gain; });
-    for (size_t i = 0; i < scored_count && i < 3; ++i)
-        plans.push_back(scored[i].plan);
+              [](const Scored& a, const Scored& b) { return a.gain > b.gain; });
+    for (size_t i = 0; i < scored_count && i < plans.plan.size(); ++i)
+        plans.plan[plans.count++] = scored[i].plan;
     return plans;
 }
 
@@ -117,11 +103,13 @@ void follow_scroll(TerminalModel& model, const ScrollPlan& plan, bool erases_in_
             model.known[row - 1].set();
         else
             model.known[row - 1].reset();
+        model.row_hash[row - 1] = 0;
     };
     if (plan.shift > 0) {
         for (int row = plan.top; row <= plan.bottom - n; ++row) {
             std::copy_n(row_span(row + n), screen_cols, row_span(row));
             model.known[row - 1] = model.known[row + n - 1];
+            model.row_hash[row - 1] = model.row_hash[row + n - 1];
         }
         for (int row = plan.bottom - n + 1; row <= plan.bottom; ++row)
             clear_row(row);
@@ -129,6 +117,7 @@ void follow_scroll(TerminalModel& model, const ScrollPlan& plan, bool erases_in_
         for (int row = plan.bottom; row >= plan.top + n; --row) {
             std::copy_n(row_span(row - n), screen_cols, row_span(row));
             model.known[row - 1] = model.known[row - n - 1];
+            model.row_hash[row - 1] = model.row_hash[row - n - 1];
         }
         for (int row = plan.top; row < plan.top + n; ++row)
             clear_row(row);

@@ -1,7 +1,9 @@
 // Scroll plans: where the terminal's own scrolling brings rows into place, and what it leaves.
 #pragma once
 
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/terminal/frame_encoder.h"
 
@@ -13,10 +15,23 @@ struct ScrollPlan {
     int gain = 0;            // changed rows it brings into place
 };
 
+struct ScrollPlans {
+    std::array<ScrollPlan, 3> plan{};
+    size_t count = 0;
+    bool empty() const { return count == 0; }
+    const ScrollPlan& front() const { return plan[0]; }
+};
+
+// The look hashes of the rows of a frame to come, by 0-based row.
+using RowHashes = std::array<uint64_t, screen_rows>;
+
+// Works out the hashes of `model`'s rows that are not kept from the frame before.
+void hash_model_rows(TerminalModel& model, ColourDepth depth);
+
 // The few scrolls most worth trying from what `model` shows towards `next`, best first;
-// none where the terminal cannot scroll a region.
-std::vector<ScrollPlan> scroll_candidates(const TerminalCaps& caps, const TerminalModel& model,
-                                          const VideoMemory& next);
+// none where the terminal cannot scroll a region. The model's rows are hashed.
+ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, const VideoMemory& next,
+                              const RowHashes& next_hash);
 
 // `model` after the terminal carried out `plan`: rows moved within the region, the fresh
 // ones blank in the attribute in force.
