@@ -151,7 +151,8 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
         model_ = TerminalModel{};
         model_.valid = true;
     }
-    write_out(out_fd_, encode_frame(frame_caps_, model_, video, cursor));
+    encode_frame(frame_caps_, model_, video, cursor, frame_bytes_);
+    write_out(out_fd_, frame_bytes_);
 }
 
 void Presenter::redraw()

@@ -54,6 +54,7 @@ private:
     TerminalCaps frame_caps_; // caps_ moved to where the screen stands in a larger terminal
     int origin_col_ = 0, origin_row_ = 0;
     TerminalModel model_;    // what the terminal shows now
+    std::string frame_bytes_; // a frame's bytes, its room kept for the next
     VideoMemory last_;       // the last video memory presented, for redraw()
     CursorState last_cursor_;
     bool have_last_ = false;
