@@ -60,15 +60,20 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
         // A lone bar, or a pair too far apart for a word, leaves just the first bar blanked.
     }
 
+    // Written a run at a time: an emphasis mark ends one and switches the colour.
     int c = 0;
-    for (const char ch : t) {
-        if (ch == emphasis_mark) {
-            render.emphasis_on = !render.emphasis_on;
-            render.fg = render.emphasis_on ? s.emphasis_fg : s.text_fg;
-            continue;
+    for (std::string_view rest(t);;) {
+        const size_t mark = rest.find(emphasis_mark);
+        const std::string_view run = rest.substr(0, mark);
+        if (!run.empty()) {
+            screen.write_at(c + 1, row, render.fg, s.text_bg, run);
+            c += static_cast<int>(run.size());
         }
-        ++c;
-        screen.write_at(c, row, render.fg, s.text_bg, std::string_view(&ch, 1));
+        if (mark == std::string_view::npos)
+            break;
+        render.emphasis_on = !render.emphasis_on;
+        render.fg = render.emphasis_on ? s.emphasis_fg : s.text_fg;
+        rest.remove_prefix(mark + 1);
     }
     if (c < screen_cols)
         screen.write_at(c + 1, row, s.text_fg, s.text_bg, std::string(screen_cols - c, ' '));
