@@ -1,6 +1,7 @@
 // First-fit allocation inside one region of memory.
 #include "base/heap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,7 +21,10 @@ std::span<uint8_t> Heap::allocate(size_t size)
     if (candidate + rounded > size_)
         raise_run_time_error(error_code::heap_overflow);
     used_[candidate] = rounded;
-    std::memset(base_ + candidate, 0, rounded);
+    const size_t end = candidate + rounded;
+    if (candidate < zero_from_)
+        std::memset(base_ + candidate, 0, std::min(end, zero_from_) - candidate);
+    zero_from_ = std::max(zero_from_, end);
     return {base_ + candidate, size};
 }
 

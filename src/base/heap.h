@@ -13,8 +13,13 @@ class Heap {
 public:
     static constexpr size_t default_size = 640 * 1024;
 
+    // What the region holds when the heap is made: a fresh anonymous mapping is all zero,
+    // and then only the bytes a block ever covered need zeroing again.
+    enum class Contents { unknown, zeroed };
+
     // Allocates inside `memory`, which its owner keeps mapped for as long as the heap lives.
-    explicit Heap(std::span<uint8_t> memory) : base_(memory.data()), size_(memory.size()) {}
+    explicit Heap(std::span<uint8_t> memory, Contents contents = Contents::unknown)
+        : base_(memory.data()), size_(memory.size()), zero_from_(contents == Contents::zeroed ? 0 : size_) {}
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
@@ -35,6 +40,9 @@ private:
     static constexpr size_t granule = 16;
     uint8_t* base_ = nullptr;
     size_t size_ = 0;
+    // Every byte from this offset on has been zero since the region was mapped: a block
+    // there is left as it is, so its pages stay out of memory until they are written.
+    size_t zero_from_ = 0;
     std::map<size_t, size_t> used_; // offset -> rounded size
 };
 

@@ -30,7 +30,7 @@ struct ProgramArguments {
 
 struct Reader {
     Reader(Platform& platform, ProgramArguments arguments, size_t heap_size = Heap::default_size)
-        : platform(platform), args(std::move(arguments)), heap_memory(heap_size), heap(heap_memory.bytes()),
+        : platform(platform), args(std::move(arguments)), heap_memory(heap_size), heap(heap_memory.bytes(), Heap::Contents::zeroed),
           screen(platform) {}
 
     Platform& platform;

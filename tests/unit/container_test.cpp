@@ -154,3 +154,35 @@ TEST(Container, ChaptersReleaseTheirMemory)
     release_current_record(run.r().book);
     EXPECT_EQ(run.r().heap.bytes_in_use(), before);
 }
+
+// A chapter decoded where a longer one lay keeps none of its lines: its table starts empty.
+TEST(Container, AShorterChapterAfterALongerOneSeesNoneOfItsLines)
+{
+    pack::BookSource b;
+    b.header.title_lines = {"Lengths", "", ""};
+    std::vector<std::string> long_text;
+    for (int i = 1; i <= 700; ++i)
+        long_text.push_back("line " + std::to_string(i) + " of the long chapter");
+    b.chapters.push_back(chapter("Long", long_text));
+    b.chapters.push_back(chapter("Short", {"only", "three", "lines"}));
+    HeadlessRun run(b);
+    ASSERT_EQ(read_only(run), 0);
+    Reader& r = run.r();
+
+    open_chapter(r.book, r.heap, 1, false);
+    decode_chapter(r.book, r.heap, r.line_table);
+    ASSERT_EQ(r.line_table.line_count, 700);
+    const uint8_t* long_table = r.line_table.block.data();
+    r.line_table.block.reset();
+    release_current_record(r.book);
+
+    open_chapter(r.book, r.heap, 2, false);
+    decode_chapter(r.book, r.heap, r.line_table);
+    ASSERT_EQ(r.line_table.block.data(), long_table); // the same memory, so stale lines would show
+    EXPECT_EQ(r.line_table.line_count, 3);
+    EXPECT_EQ(r.line_table.line(3), "lines");
+    for (int n = 4; n <= max_chapter_lines; ++n)
+        ASSERT_EQ(r.line_table.line(n), "") << n;
+    const auto slots = r.line_table.block.bytes();
+    EXPECT_TRUE(std::all_of(slots.begin() + 3 * line_slot_size, slots.end(), [](uint8_t c) { return c == 0; }));
+}

@@ -6,6 +6,9 @@
 #include "screen/message_bar.h"
 #include "base/run_time_error.h"
 #include "base/text.h"
+#include "platform/memory.h"
+
+#include <algorithm>
 
 using namespace octavo;
 
@@ -201,6 +204,54 @@ TEST(Heap, FirstFitReleaseTopAndOverflow)
     d.reset();
     EXPECT_EQ(heap.top(), heap.start());
     EXPECT_EQ(heap.blocks_in_use(), 0u);
+}
+
+static bool all_zero(std::span<const uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+// Every block comes zero-filled: over memory of unknown contents, and over a fresh region
+// where only what a block once covered is zeroed again, so untouched pages stay out of memory.
+TEST(Heap, BlocksAreZeroWhateverTheMemoryHeldBefore)
+{
+    std::vector<uint8_t> scribbled(8192, 0xA5);
+    Heap unknown(scribbled);
+    HeapBlock first(unknown, 3000);
+    EXPECT_TRUE(all_zero(first.bytes()));
+    std::fill(scribbled.begin(), scribbled.end(), 0x5A); // behind the heap's back, blocks and free space alike
+    HeapBlock second(unknown, 4000);
+    EXPECT_TRUE(all_zero(second.bytes()));
+
+    constexpr size_t size = 256 * 1024;
+    MappedRegion region(size);
+    Heap fresh(region.bytes(), Heap::Contents::zeroed);
+    HeapBlock wide(fresh, 64 * 1024);
+    EXPECT_EQ(resident_bytes(wide.data(), wide.size()), 0u); // handing it out wrote nothing
+    std::fill_n(wide.data(), wide.size(), 0xFF);
+    wide.reset();
+
+    struct Case {
+        size_t bytes;
+        const char* what;
+    };
+    const Case cases[] = {
+        {100, "inside the written part"},
+        {64 * 1024, "exactly the written part"},
+        {100 * 1024, "the written part and fresh memory past it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeapBlock again(fresh, c.bytes);
+        ASSERT_EQ(again.data(), fresh.start());
+        EXPECT_TRUE(all_zero(again.bytes()));
+        std::fill_n(again.data(), again.size(), 0xEE); // dirties it for the next case
+    }
+    HeapBlock beyond(fresh, 64 * 1024);
+    HeapBlock far(fresh, 32 * 1024);
+    EXPECT_EQ(far.data(), fresh.start() + 64 * 1024);
+    EXPECT_TRUE(all_zero(beyond.bytes()));
+    EXPECT_TRUE(all_zero(far.bytes()));
 }
 
 // The first hole that holds a block takes it, even where a later one fits better; a block
