@@ -1,5 +1,4 @@
-// The presenter against a real ncurses screen writing into a file: what reaches the terminal.
-#include <curses.h>
+// The presenter on a real terminfo entry writing into a file: what reaches the terminal.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/presenter.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "format/cp437.h"
 #include "terminal_emulator.h"
 #include "terminal_frames.h"
@@ -24,26 +24,20 @@ public:
     {
         // The terminal platform writes its glyphs as UTF-8, whatever the locale it was given.
         std::setlocale(LC_CTYPE, "C.UTF-8");
-        setenv("COLUMNS", std::to_string(cols).c_str(), 1);
-        setenv("LINES", std::to_string(rows).c_str(), 1);
         out_ = std::tmpfile();
-        in_ = std::fopen("/dev/null", "r");
-        screen_ = newterm(term, out_, in_);
-        if (screen_ != nullptr) {
-            set_term(screen_);
-            presenter.start(out_);
+        loaded_ = load_terminfo(term, fileno(out_));
+        if (loaded_) {
+            presenter.start(fileno(out_), true, cols, rows);
+            presenter.enter(true);
         }
     }
     ~CaptureScreen()
     {
-        if (screen_ != nullptr) {
-            endwin();
-            delscreen(screen_);
-        }
+        if (loaded_)
+            free_terminfo();
         std::fclose(out_);
-        std::fclose(in_);
     }
-    bool ok() const { return screen_ != nullptr; }
+    bool ok() const { return loaded_; }
 
     // What was written since the last call.
     std::string written()
@@ -63,8 +57,7 @@ public:
 
 private:
     FILE* out_ = nullptr;
-    FILE* in_ = nullptr;
-    SCREEN* screen_ = nullptr;
+    bool loaded_ = false;
     long read_ = 0;
 };
 
