@@ -274,5 +274,70 @@ TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)
     EXPECT_NE(s.written().find("O"), std::string::npos);
 }
 
+TEST(TerminalPresenter, TakesTheScreenAndGivesItBack)
+{
+    struct Case {
+        const char* term;
+        const char* charsets; // set up once, at start
+        const char* enters;   // what taking the terminal sends, before the first frame
+        const char* leaves;   // what giving it back sends
+    };
+    for (const Case& c : {
+             Case{"xterm-256color", "",
+                  "\x1b[?1049h\x1b[22;0;0t\x1b[1;25r\x1b(B\x1b[m\x1b[4l\x1b[?7h\x1b[?1h\x1b=\x1b[39;49m",
+                  "\x1b(B\x1b[m\x1b[1;25r\x1b[?12l\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t"},
+             Case{"screen", "\x1b(B\x1b)0", "\x1b[?1049h\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?1h\x1b=\x1b[39;49m",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[34h\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l"},
+             // No alternate screen and no keypad mode: the cursor still ends on the bottom line.
+             Case{"linux", "\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?7h\x1b[39;49m",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[?25h\x1b[?0c\x1b[39;49m\x1b[25;1H"},
+             // No colours: the default pair is not asked for.
+             Case{"vt100", "\x1b(B\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[?7h\x1b[?1h\x1b=",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[25;1H\x1b[?1l\x1b>"},
+         }) {
+        CaptureScreen s(80, 25, c.term);
+        ASSERT_TRUE(s.ok()) << c.term;
+        EXPECT_EQ(s.written(), std::string(c.charsets) + c.enters) << c.term;
+        s.presenter.present(screen_of('x', 0x17), hidden);
+        s.written();
+        s.presenter.leave();
+        EXPECT_EQ(s.written(), c.leaves) << c.term;
+        // Taken back after a child or a stop: the same modes again.
+        s.presenter.enter(false);
+        EXPECT_EQ(s.written(), c.enters) << c.term;
+    }
+}
+
+std::string row_text(const emulated::Emulator& t, int row)
+{
+    std::string text;
+    for (int col = 1; col <= t.cols(); ++col)
+        text += static_cast<char>(t.at(col, row).ch);
+    return text;
+}
+
+TEST(TerminalPresenter, NoticeWrappedOverTheRowsWrittenOnce)
+{
+    CaptureScreen s(30, 4);
+    ASSERT_TRUE(s.ok());
+    s.written();
+    const VideoMemory v = screen_of('x', 0x17);
+    s.presenter.present(v, hidden);
+    emulated::Emulator t(30, 4);
+    t.play(s.written());
+    std::string notice = small_terminal_notice(30, 4);
+    notice.resize(4 * 30, ' ');
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(row_text(t, row + 1), notice.substr(static_cast<size_t>(row) * 30, 30)) << "row " << row;
+    EXPECT_FALSE(t.cursor_visible());
+    // Nothing changed: nothing more is written.
+    s.presenter.present(v, hidden);
+    EXPECT_EQ(s.written(), "");
+    // Drawn again once the terminal's contents are unknown.
+    s.presenter.invalidate();
+    s.presenter.present(v, hidden);
+    EXPECT_NE(s.written().find(notice.substr(0, 30)), std::string::npos);
+}
+
 } // namespace
 } // namespace octavo::terminal

@@ -111,22 +111,28 @@ TerminalPlatform::~TerminalPlatform()
         free_terminfo();
 }
 
+termios program_modes_from(const termios& start)
+{
+    termios modes = start;
+    // Every byte as it is typed, Ctrl-C, Ctrl-Z and Ctrl-S among them, nothing echoed, and
+    // Enter as the CR it is.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    // An interrupt typed does not throw away the input and output queued before it.
+    modes.c_lflag |= NOFLSH;
+    // The frames move the cursor themselves: a line feed is a line feed.
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    // Reads take what is there and never wait: the waiting is poll's.
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
 void TerminalPlatform::set_program_modes()
 {
     if (!have_start_modes_)
         return;
-    program_modes_ = start_modes_;
-    // Every byte as it is typed, Ctrl-C, Ctrl-Z and Ctrl-S among them, nothing echoed, and
-    // Enter as the CR it is.
-    program_modes_.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL);
-    program_modes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    // An interrupt typed does not throw away the input and output queued before it.
-    program_modes_.c_lflag |= NOFLSH;
-    // The frames move the cursor themselves: a line feed is a line feed.
-    program_modes_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-    // Reads take what is there and never wait: the waiting is poll's.
-    program_modes_.c_cc[VMIN] = 0;
-    program_modes_.c_cc[VTIME] = 0;
+    program_modes_ = program_modes_from(start_modes_);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
 }
 

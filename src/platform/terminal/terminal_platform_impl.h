@@ -25,6 +25,11 @@ constexpr int escape_delay_ms = 50;
 // may send, then the paste marks.
 std::vector<KeySequence> terminal_key_sequences();
 
+// The reader's modes from those found at start: every byte as it is typed (Ctrl-C, Ctrl-Z
+// and Ctrl-S among them), nothing echoed, Enter as the CR it is, no CR added to a line feed,
+// and reads that never wait.
+termios program_modes_from(const termios& start);
+
 // The monotonic clock, for the platform's waits and its tick count.
 uint64_t monotonic_ns();
 inline int64_t now_ms() { return static_cast<int64_t>(monotonic_ns() / 1'000'000u); }
