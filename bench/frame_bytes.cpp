@@ -13,6 +13,7 @@
 
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "screen_frames.h"
 #include "unit/terminal_frames.h"
 
@@ -116,21 +117,16 @@ struct SetUp {
     bool starts_known_blank = false; // as the presenter does in a larger terminal
 };
 
-// The capabilities of terminfo entry `name`, read while curses runs on it into nowhere.
+// The capabilities of terminfo entry `name`.
 bool terminfo_of(const char* name, ColourDepth depth, TerminalCaps& caps)
 {
     std::FILE* out = std::fopen("/dev/null", "w");
-    std::FILE* in = std::fopen("/dev/null", "r");
-    SCREEN* screen = newterm(name, out, in);
-    bool ok = screen != nullptr;
-    if (ok) {
-        set_term(screen);
-        caps = terminfo_caps(depth);
-        endwin();
-        delscreen(screen);
-    }
+    const bool ok = load_terminfo(name, fileno(out));
     std::fclose(out);
-    std::fclose(in);
+    if (ok) {
+        caps = terminfo_caps(depth);
+        free_terminfo();
+    }
     return ok;
 }
 

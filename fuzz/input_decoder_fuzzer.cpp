@@ -15,6 +15,7 @@
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/input_splitter.h"
 #include "platform/terminal/terminal_platform_impl.h"
+#include "platform/terminal/terminfo_entry.h"
 
 using namespace octavo;
 using namespace octavo::terminal;
@@ -73,8 +74,7 @@ InputSplitter& splitter()
 {
     static InputSplitter s = [] {
         std::FILE* out = std::fopen("/dev/null", "w");
-        std::FILE* in = std::fopen("/dev/null", "r");
-        if (out == nullptr || in == nullptr || newterm("xterm-256color", out, in) == nullptr)
+        if (out == nullptr || !load_terminfo("xterm-256color", fileno(out)))
             std::abort();
         return InputSplitter(terminal_key_sequences());
     }();

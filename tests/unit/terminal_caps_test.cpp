@@ -1,34 +1,28 @@
 // The frame encoder's capabilities read from real terminfo entries.
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "terminal_frames.h"
 
 namespace octavo::terminal {
 namespace {
 
-// The capabilities of terminal `name`, read while curses runs on it (into nowhere).
+// The capabilities of terminal `name`, read from its terminfo entry.
 TerminalCaps caps_of(const char* name, ColourDepth depth)
 {
     std::FILE* out = std::fopen("/dev/null", "w");
-    std::FILE* in = std::fopen("/dev/null", "r");
-    SCREEN* screen = newterm(name, out, in);
-    if (screen == nullptr) {
+    const bool loaded = load_terminfo(name, fileno(out));
+    std::fclose(out);
+    if (!loaded) {
         ADD_FAILURE() << "no terminfo entry " << name;
-        std::fclose(out);
-        std::fclose(in);
         return {};
     }
-    set_term(screen);
     TerminalCaps caps = terminfo_caps(depth);
-    endwin();
-    delscreen(screen);
-    std::fclose(out);
-    std::fclose(in);
+    free_terminfo();
     return caps;
 }
 

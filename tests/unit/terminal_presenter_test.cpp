@@ -1,5 +1,4 @@
-// The presenter against a real ncurses screen writing into a file: what reaches the terminal.
-#include <curses.h>
+// The presenter on a real terminfo entry writing into a file: what reaches the terminal.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/presenter.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "format/cp437.h"
 #include "terminal_emulator.h"
 #include "terminal_frames.h"
@@ -24,26 +24,20 @@ public:
     {
         // The terminal platform writes its glyphs as UTF-8, whatever the locale it was given.
         std::setlocale(LC_CTYPE, "C.UTF-8");
-        setenv("COLUMNS", std::to_string(cols).c_str(), 1);
-        setenv("LINES", std::to_string(rows).c_str(), 1);
         out_ = std::tmpfile();
-        in_ = std::fopen("/dev/null", "r");
-        screen_ = newterm(term, out_, in_);
-        if (screen_ != nullptr) {
-            set_term(screen_);
-            presenter.start(out_);
+        loaded_ = load_terminfo(term, fileno(out_));
+        if (loaded_) {
+            presenter.start(fileno(out_), true, cols, rows);
+            presenter.enter(true);
         }
     }
     ~CaptureScreen()
     {
-        if (screen_ != nullptr) {
-            endwin();
-            delscreen(screen_);
-        }
+        if (loaded_)
+            free_terminfo();
         std::fclose(out_);
-        std::fclose(in_);
     }
-    bool ok() const { return screen_ != nullptr; }
+    bool ok() const { return loaded_; }
 
     // What was written since the last call.
     std::string written()
@@ -63,8 +57,7 @@ public:
 
 private:
     FILE* out_ = nullptr;
-    FILE* in_ = nullptr;
-    SCREEN* screen_ = nullptr;
+    bool loaded_ = false;
     long read_ = 0;
 };
 
@@ -279,6 +272,71 @@ TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)
     s.presenter.resized(1, 1);
     s.presenter.present(v, hidden);
     EXPECT_NE(s.written().find("O"), std::string::npos);
+}
+
+TEST(TerminalPresenter, TakesTheScreenAndGivesItBack)
+{
+    struct Case {
+        const char* term;
+        const char* charsets; // set up once, at start
+        const char* enters;   // what taking the terminal sends, before the first frame
+        const char* leaves;   // what giving it back sends
+    };
+    for (const Case& c : {
+             Case{"xterm-256color", "",
+                  "\x1b[?1049h\x1b[22;0;0t\x1b[1;25r\x1b(B\x1b[m\x1b[4l\x1b[?7h\x1b[?1h\x1b=\x1b[39;49m",
+                  "\x1b(B\x1b[m\x1b[1;25r\x1b[?12l\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t"},
+             Case{"screen", "\x1b(B\x1b)0", "\x1b[?1049h\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?1h\x1b=\x1b[39;49m",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[34h\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l"},
+             // No alternate screen and no keypad mode: the cursor still ends on the bottom line.
+             Case{"linux", "\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?7h\x1b[39;49m",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[?25h\x1b[?0c\x1b[39;49m\x1b[25;1H"},
+             // No colours: the default pair is not asked for.
+             Case{"vt100", "\x1b(B\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[?7h\x1b[?1h\x1b=",
+                  "\x1b[m\x0f\x1b[1;25r\x1b[25;1H\x1b[?1l\x1b>"},
+         }) {
+        CaptureScreen s(80, 25, c.term);
+        ASSERT_TRUE(s.ok()) << c.term;
+        EXPECT_EQ(s.written(), std::string(c.charsets) + c.enters) << c.term;
+        s.presenter.present(screen_of('x', 0x17), hidden);
+        s.written();
+        s.presenter.leave();
+        EXPECT_EQ(s.written(), c.leaves) << c.term;
+        // Taken back after a child or a stop: the same modes again.
+        s.presenter.enter(false);
+        EXPECT_EQ(s.written(), c.enters) << c.term;
+    }
+}
+
+std::string row_text(const emulated::Emulator& t, int row)
+{
+    std::string text;
+    for (int col = 1; col <= t.cols(); ++col)
+        text += static_cast<char>(t.at(col, row).ch);
+    return text;
+}
+
+TEST(TerminalPresenter, NoticeWrappedOverTheRowsWrittenOnce)
+{
+    CaptureScreen s(30, 4);
+    ASSERT_TRUE(s.ok());
+    s.written();
+    const VideoMemory v = screen_of('x', 0x17);
+    s.presenter.present(v, hidden);
+    emulated::Emulator t(30, 4);
+    t.play(s.written());
+    std::string notice = small_terminal_notice(30, 4);
+    notice.resize(4 * 30, ' ');
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(row_text(t, row + 1), notice.substr(static_cast<size_t>(row) * 30, 30)) << "row " << row;
+    EXPECT_FALSE(t.cursor_visible());
+    // Nothing changed: nothing more is written.
+    s.presenter.present(v, hidden);
+    EXPECT_EQ(s.written(), "");
+    // Drawn again once the terminal's contents are unknown.
+    s.presenter.invalidate();
+    s.presenter.present(v, hidden);
+    EXPECT_NE(s.written().find(notice.substr(0, 30)), std::string::npos);
 }
 
 } // namespace

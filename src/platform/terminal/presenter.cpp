@@ -1,13 +1,12 @@
 // Sends video memory to the terminal: CP437 glyphs, DOS colours, only what changed.
 #include "platform/terminal/presenter.h"
 
-#include <curses.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "platform/wait_end.h"
 
 namespace octavo::terminal {
@@ -43,13 +42,6 @@ void write_out(int fd, const std::string& bytes)
 
 void Presenter::resized(int cols, int rows)
 {
-    // ncurses cannot hold a screen of no cells; a 0x0 terminal simply gets nothing.
-    if (cols > 0 && rows > 0) {
-        resize_term(rows, cols);
-        // curses draws only the notice: a touched window would be drawn over our screen
-        // at the next key read.
-        untouchwin(stdscr);
-    }
     cols_ = cols;
     rows_ = rows;
     place_screen();
@@ -77,62 +69,71 @@ std::optional<std::pair<int, int>> Presenter::screen_cell(int x, int y) const
     return std::pair{x, y};
 }
 
-void Presenter::start(std::FILE* out, bool colours_wanted)
+void Presenter::start(int out_fd, bool colours_wanted, int cols, int rows)
 {
-    out_fd_ = fileno(out);
-    getmaxyx(stdscr, rows_, cols_);
-    depth_ = ColourDepth::none;
-    if (colours_wanted && has_colors() && start_color() != ERR) {
-        if (COLORS >= 256)
-            depth_ = ColourDepth::xterm256;
-        else if (COLORS >= 16)
-            depth_ = ColourDepth::sixteen;
-        else if (COLORS >= 8)
-            depth_ = ColourDepth::eight;
-        if (depth_ == ColourDepth::sixteen || depth_ == ColourDepth::xterm256)
-            if (COLOR_PAIRS < pairs_needed(depth_))
-                depth_ = ColourDepth::eight;
-        if (depth_ == ColourDepth::eight && COLOR_PAIRS < pairs_needed(depth_))
-            depth_ = ColourDepth::none;
-        if (depth_ != ColourDepth::none)
-            use_default_colors(); // the notice in the terminal's own colours
-    }
+    out_fd_ = out_fd;
+    cols_ = cols;
+    rows_ = rows;
+    depth_ = colours_wanted ? terminfo_colour_depth() : ColourDepth::none;
     caps_ = terminfo_caps(depth_);
     place_screen();
-    // Starting up, curses made the whole terminal the scrolling region.
-    if (rows_ == screen_rows) {
+}
+
+void Presenter::enter(bool first)
+{
+    std::string text;
+    // G1 made the line-drawing set, once, so that the attribute resets that select G0
+    // leave the terminal in a known state.
+    if (first)
+        text += terminfo_text("enacs");
+    text += terminfo_text("smcup"); // the alternate screen: the shell's text stays as it was
+    // The whole terminal scrolls, whatever region an earlier program left.
+    if (caps_.scroll_region && rows_ > 0)
+        text += caps_.scroll_region(0, rows_ - 1);
+    text += caps_.reset_attributes;
+    text += terminfo_text("rmir"); // insert mode would push our cells along the row
+    text += terminfo_text("smam"); // the last-column rules of the encoder assume wrapping on
+    text += terminfo_text("smkx"); // the keypad sends the keys its entry names
+    if (depth_ != ColourDepth::none)
+        text += terminfo_text("op"); // the terminal's own colours, for the notice
+    write_out(out_fd_, text);
+    if (rows_ == screen_rows && caps_.scroll_region) {
         model_.region_top = 1;
         model_.region_bottom = screen_rows;
     }
-    // curses draws only the notice; an untouched window is never drawn over our frames by
-    // the refresh that reading a key implies.
-    untouchwin(stdscr);
 }
 
 void Presenter::leave()
 {
-    write_out(out_fd_, encode_release(caps_, model_, rows_));
-    // curses does not know where our frames left the cursor: it goes to the bottom line by
-    // absolute addressing, where curses' own ending expects it.
+    std::string text = encode_release(caps_, model_, rows_);
+    if (depth_ != ColourDepth::none)
+        text += terminfo_text("op");
+    // Our frames leave the cursor anywhere: the shell's prompt comes on the bottom line.
     if (rows_ > 0)
-        mvcur(-1, -1, rows_ - 1, 0);
+        text += caps_.cursor_address(rows_ - 1, 0);
+    text += terminfo_text("rmkx");
+    text += terminfo_text("rmcup");
+    write_out(out_fd_, text);
+    notice_shown_.clear();
 }
 
 void Presenter::show_notice(int cols, int rows)
 {
     if (cols < 1 || rows < 1)
         return;
-    leave(); // curses takes over from plain attributes and no region
-    erase();
-    {
-        const std::string text = small_terminal_notice(cols, rows);
-        // Wrapped over the rows there are; what does not fit is left out.
-        for (int row = 0; row < rows && static_cast<size_t>(row * cols) < text.size(); ++row)
-            mvaddnstr(row, 0, text.c_str() + row * cols, cols);
-    }
-    curs_set(0);
-    clearok(curscr, TRUE); // curses does not know what our frames left on the screen
-    refresh();
+    const std::string notice = small_terminal_notice(cols, rows);
+    if (notice_shown_ == notice)
+        return;
+    // Plain attributes and no region, then the notice wrapped over the rows there are; what
+    // does not fit is left out.
+    std::string text = encode_release(caps_, model_, rows_);
+    text += caps_.clear_screen;
+    for (int row = 0; row < rows && static_cast<size_t>(row) * static_cast<size_t>(cols) < notice.size(); ++row)
+        text += caps_.cursor_address(row, 0) + notice.substr(static_cast<size_t>(row) * static_cast<size_t>(cols), static_cast<size_t>(cols));
+    text += caps_.cursor_invisible;
+    write_out(out_fd_, text);
+    model_ = TerminalModel{}; // the frames start again from a terminal they know nothing of
+    notice_shown_ = notice;
 }
 
 void Presenter::present(const VideoMemory& video, const CursorState& cursor)

@@ -1,9 +1,8 @@
-// Video memory onto the terminal: the frame encoder's bytes written straight out (curses
-// keeps the modes, the input and the notice), the screen centred in a larger terminal, a
-// notice while the terminal is too small.
+// Video memory onto the terminal: the frame encoder's bytes written straight out, the
+// terminal's screen taken and given back, the screen centred in a larger terminal, a notice
+// while the terminal is too small.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,10 +18,10 @@ std::string small_terminal_notice(int cols, int rows);
 
 class Presenter {
 public:
-    // Call once curses is started on `out`: picks the colour depth and reads the
-    // capabilities. Frames go to the same stream as curses' own output. Without
-    // `colours_wanted` no colour is used, as on a monochrome display.
-    void start(std::FILE* out = stdout, bool colours_wanted = true);
+    // Call once the terminfo entry of the terminal on `out_fd` is loaded: picks the colour
+    // depth and reads the capabilities for a terminal of cols x rows. Nothing is written yet.
+    // Without `colours_wanted` no colour is used, as on a monochrome display.
+    void start(int out_fd, bool colours_wanted, int cols, int rows);
     ColourDepth depth() const { return depth_; }
     // The terminal's size now; everything is sent again at the next present.
     void resized(int cols, int rows);
@@ -35,9 +34,16 @@ public:
     // child program, when the terminal's contents are unknown).
     void redraw();
     // The next present sends every cell.
-    void invalidate() { model_ = TerminalModel{}; }
-    // Plain attributes, the whole terminal as scrolling region and the cursor shown, before
-    // curses gives the terminal up.
+    void invalidate()
+    {
+        model_ = TerminalModel{};
+        notice_shown_.clear();
+    }
+    // Takes the terminal's screen for the frames: the alternate screen, the keypad's own
+    // keys and plain modes. `first` at start, when the character sets are set up too.
+    void enter(bool first);
+    // Plain attributes, the whole terminal as scrolling region, the cursor shown on the
+    // bottom line, the keypad and the screen as they were: the terminal given back.
     void leave();
 
 private:
@@ -55,6 +61,7 @@ private:
     int origin_col_ = 0, origin_row_ = 0;
     TerminalModel model_;    // what the terminal shows now
     std::string frame_bytes_; // a frame's bytes, its room kept for the next
+    std::string notice_shown_; // the notice on the terminal now, not written again
     VideoMemory last_;       // the last video memory presented, for redraw()
     CursorState last_cursor_;
     bool have_last_ = false;

@@ -1,5 +1,6 @@
 // Capability strings from terminfo, with their parameters filled in by tiparm.
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminfo_entry.h"
 
 #include <curses.h>
 
@@ -10,27 +11,8 @@ namespace octavo::terminal {
 
 namespace {
 
-// A capability without its padding ($<5>, $<2*/>): delays for terminals of serial lines,
-// which only curses' own output routine understands.
-std::string without_padding(std::string s)
-{
-    for (size_t at = s.find("$<"); at != std::string::npos; at = s.find("$<", at)) {
-        const size_t end = s.find('>', at);
-        if (end == std::string::npos)
-            break;
-        s.erase(at, end - at + 1);
-    }
-    return s;
-}
-
 // A string capability, or nothing when the terminal lacks it.
-std::string text_cap(const char* name)
-{
-    const char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1))
-        return {};
-    return without_padding(s);
-}
+std::string text_cap(const char* name) { return terminfo_text(name); }
 
 bool flag_cap(const char* name) { return tigetflag(name) > 0; }
 

@@ -3,9 +3,10 @@
 #include "platform/terminal/terminal_platform_impl.h"
 #include "platform/terminal/crash_restore.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminfo_entry.h"
 #include "platform/wait_end.h"
 
-#include <sys/ioctl.h>
+#include <curses.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,8 +64,7 @@ std::string crash_reset_text()
         if (s != nullptr && s != reinterpret_cast<char*>(-1))
             text += s;
     }
-    // xterm's mouse modes, which ncurses switches on through its own strings, and
-    // bracketed paste.
+    // xterm's mouse modes, which the terminal's own strings switch on, and bracketed paste.
     text += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
     text += bracketed_paste_text(false);
     return text;
@@ -80,41 +80,24 @@ TerminalPlatform::TerminalPlatform()
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
-    // No locale is loaded: the frames carry their own UTF-8, the input splitter reads it, and
-    // curses draws only a notice in ASCII.
-    screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr) {
+    // No locale is loaded: the frames carry their own UTF-8 and the input splitter reads it.
+    if (!load_terminfo(nullptr, STDOUT_FILENO)) {
         const char* term = std::getenv("TERM");
         throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
                                  (term != nullptr ? term : "") + ").");
     }
-    set_term(screen_);
+    have_terminfo_ = true;
+    set_program_modes();
     active_ = true;
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE); // the terminal sends the keys its entry names
     splitter_.emplace(terminal_key_sequences());
-    // Reads take what is there and never wait: the waiting is poll's.
-    termios modes{};
-    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_cc[VMIN] = 0;
-        modes.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-        def_prog_mode();
-    }
-    nodelay(stdscr, TRUE);
-    // The presenter writes the frames and does its own scrolling; curses draws only the
-    // small-terminal notice, which never scrolls.
-    scrollok(stdscr, FALSE);
     // NO_COLOR, set and not empty, asks every program for no colour.
     const char* no_colour = std::getenv("NO_COLOR");
-    presenter_.start(stdout, no_colour == nullptr || *no_colour == '\0');
+    const auto [cols, rows] = terminal_size(STDOUT_FILENO);
+    presenter_.start(STDOUT_FILENO, no_colour == nullptr || *no_colour == '\0', cols, rows);
+    presenter_.enter(true);
     enable_mouse();
     set_bracketed_paste(true);
     arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());
-    // Ours after ncurses' own, so that ours are the ones in force.
     signals_.install();
     set_wait_end_check({[this] { return termination_noted(); }, [this] { raise_break_if_typed(); }});
     start_ns_ = monotonic_ns();
@@ -124,19 +107,37 @@ TerminalPlatform::~TerminalPlatform()
 {
     set_wait_end_check({});
     restore_video();
-    if (screen_ != nullptr)
-        delscreen(screen_);
+    if (have_terminfo_)
+        free_terminfo();
 }
 
-void TerminalPlatform::enable_mouse()
+termios program_modes_from(const termios& start)
 {
-    mouseinterval(0); // presses at once, not held back to tell clicks apart
-    mouse_ = mousemask(BUTTON1_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr) != 0;
+    termios modes = start;
+    // Every byte as it is typed, Ctrl-C, Ctrl-Z and Ctrl-S among them, nothing echoed, and
+    // Enter as the CR it is.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    // An interrupt typed does not throw away the input and output queued before it.
+    modes.c_lflag |= NOFLSH;
+    // The frames move the cursor themselves: a line feed is a line feed.
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    // Reads take what is there and never wait: the waiting is poll's.
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    return modes;
 }
 
-void TerminalPlatform::set_bracketed_paste(bool on)
+void TerminalPlatform::set_program_modes()
 {
-    const std::string text = bracketed_paste_text(on);
+    if (!have_start_modes_)
+        return;
+    program_modes_ = program_modes_from(start_modes_);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
+}
+
+void TerminalPlatform::write_text(const std::string& text)
+{
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
@@ -147,13 +148,25 @@ void TerminalPlatform::set_bracketed_paste(bool on)
     }
 }
 
+void TerminalPlatform::enable_mouse()
+{
+    // Presses are reported as they come; the input decoder reads the reports.
+    const std::string text = mouse_mode_text(true);
+    mouse_ = !text.empty();
+    write_text(text);
+}
+
+void TerminalPlatform::disable_mouse() { write_text(mouse_mode_text(false)); }
+
+void TerminalPlatform::set_bracketed_paste(bool on)
+{
+    write_text(bracketed_paste_text(on));
+}
+
 void TerminalPlatform::take_terminal_size()
 {
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
-        presenter_.resized(ws.ws_col, ws.ws_row);
-    else
-        presenter_.invalidate();
+    const auto [cols, rows] = terminal_size(STDOUT_FILENO);
+    presenter_.resized(cols, rows);
 }
 
 void TerminalPlatform::present(const VideoMemory& video, const CursorState& cursor)
@@ -167,10 +180,9 @@ void TerminalPlatform::release_terminal()
 {
     if (!active_)
         return;
-    presenter_.leave();
-    mousemask(0, nullptr);
+    disable_mouse();
     set_bracketed_paste(false);
-    endwin();
+    presenter_.leave();
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_);
     console_font_.restore(STDOUT_FILENO);
@@ -186,12 +198,9 @@ void TerminalPlatform::reclaim_terminal()
     if (active_ || restored_)
         return;
     signals_.install();
-    reset_prog_mode();
-    // curses comes back to its own mode only with a refresh: that is what enters the
-    // alternate screen and keypad mode again, and without it curses would take itself
-    // for still ended, and its ending would never leave them.
-    clearok(curscr, TRUE);
-    doupdate();
+    if (have_start_modes_)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
+    presenter_.enter(false);
     console_font_.reload(STDOUT_FILENO);
     active_ = true;
     enable_mouse();
@@ -214,11 +223,9 @@ void TerminalPlatform::restore_video()
         return;
     restored_ = true;
     if (active_) {
-        presenter_.leave();
-        mousemask(0, nullptr);
+        disable_mouse();
         set_bracketed_paste(false);
-        curs_set(1);
-        endwin();
+        presenter_.leave();
         active_ = false;
     }
     signals_.uninstall();

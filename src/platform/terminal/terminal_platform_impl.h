@@ -1,7 +1,6 @@
-// The terminal platform's record: curses, the input queue, signals and the modes found at start.
+// The terminal platform's record: the terminal's modes, the input queue and the signals.
 #pragma once
 
-#include <curses.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -25,6 +24,11 @@ constexpr int escape_delay_ms = 50;
 // The key sequences the input splitter knows: this terminal's, then those every terminal
 // may send, then the paste marks.
 std::vector<KeySequence> terminal_key_sequences();
+
+// The reader's modes from those found at start: every byte as it is typed (Ctrl-C, Ctrl-Z
+// and Ctrl-S among them), nothing echoed, Enter as the CR it is, no CR added to a line feed,
+// and reads that never wait.
+termios program_modes_from(const termios& start);
 
 // The monotonic clock, for the platform's waits and its tick count.
 uint64_t monotonic_ns();
@@ -70,7 +74,12 @@ private:
     std::optional<InputEvent> act_on_signals();
     void suspend();
     void take_terminal_size();
+    // The reader's own modes, from those found at start, set and kept for coming back.
+    void set_program_modes();
     void enable_mouse();
+    void disable_mouse();
+    // All of `text` to the terminal, through interruptions.
+    static void write_text(const std::string& text);
     // Bracketed paste on the terminal, where it speaks xterm's modes.
     void set_bracketed_paste(bool on);
     // Waits for the child, passing on an end asked of the reader meanwhile.
@@ -79,10 +88,11 @@ private:
     int termination_noted() const;
     void raise_break_if_typed();
 
-    SCREEN* screen_ = nullptr;
     termios start_modes_{};
+    termios program_modes_{}; // the reader's: raw input, no echo, no CR added to a line feed
     bool have_start_modes_ = false;
-    bool active_ = false;   // curses owns the terminal
+    bool have_terminfo_ = false;
+    bool active_ = false;   // the reader owns the terminal
     bool restored_ = false; // restore_video has run
     bool mouse_ = false;
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal

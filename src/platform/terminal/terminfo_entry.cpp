@@ -1,0 +1,133 @@
+// The terminfo entry through libtinfo alone: no curses screen is ever made.
+#include "platform/terminal/terminfo_entry.h"
+
+#include <curses.h>
+#include <term.h>
+#include <sys/ioctl.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace octavo::terminal {
+
+namespace {
+
+bool present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+
+bool has_text(const char* name) { return present(tigetstr(name)); }
+
+// A positive count from the environment, or 0.
+int environment_count(const char* name)
+{
+    const char* s = std::getenv(name);
+    if (s == nullptr || *s == '\0')
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(s, &end, 10);
+    return *end == '\0' && n > 0 && n <= INT_MAX ? static_cast<int>(n) : 0;
+}
+
+} // namespace
+
+bool load_terminfo(const char* term, int fd)
+{
+    int err = 0;
+    return setupterm(term, fd, &err) == OK;
+}
+
+void free_terminfo()
+{
+    if (cur_term != nullptr)
+        del_curterm(cur_term);
+}
+
+std::string without_padding(std::string s)
+{
+    for (size_t at = s.find("$<"); at != std::string::npos; at = s.find("$<", at)) {
+        const size_t end = s.find('>', at);
+        if (end == std::string::npos)
+            break;
+        s.erase(at, end - at + 1);
+    }
+    return s;
+}
+
+std::string terminfo_text(const char* name)
+{
+    const char* s = tigetstr(name);
+    return present(s) ? without_padding(s) : std::string();
+}
+
+std::string terminfo_with(const char* name, int a)
+{
+    const std::string cap = terminfo_text(name);
+    const char* s = cap.empty() ? nullptr : tiparm(cap.c_str(), a);
+    return s != nullptr ? without_padding(s) : std::string();
+}
+
+std::string terminfo_with(const char* name, int a, int b)
+{
+    const std::string cap = terminfo_text(name);
+    const char* s = cap.empty() ? nullptr : tiparm(cap.c_str(), a, b);
+    return s != nullptr ? without_padding(s) : std::string();
+}
+
+ColourDepth terminfo_colour_depth()
+{
+    const int colours = tigetnum("colors");
+    const int entry_pairs = tigetnum("pairs");
+    const bool can_set = (has_text("setaf") && has_text("setab")) || (has_text("setf") && has_text("setb"));
+    if (colours < 0 || entry_pairs < 0 || !can_set)
+        return ColourDepth::none;
+    // Pair numbers are shorts to curses' colour start.
+    const int pairs = entry_pairs > SHRT_MAX ? SHRT_MAX : entry_pairs;
+    ColourDepth depth = ColourDepth::none;
+    if (colours >= 256)
+        depth = ColourDepth::xterm256;
+    else if (colours >= 16)
+        depth = ColourDepth::sixteen;
+    else if (colours >= 8)
+        depth = ColourDepth::eight;
+    if ((depth == ColourDepth::sixteen || depth == ColourDepth::xterm256) && pairs < pairs_needed(depth))
+        depth = ColourDepth::eight;
+    if (depth == ColourDepth::eight && pairs < pairs_needed(depth))
+        depth = ColourDepth::none;
+    return depth;
+}
+
+std::pair<int, int> terminal_size(int fd)
+{
+    winsize ws{};
+    int cols = 0;
+    int rows = 0;
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    if (cols <= 0)
+        cols = environment_count("COLUMNS");
+    if (rows <= 0)
+        rows = environment_count("LINES");
+    if (cols <= 0)
+        cols = tigetnum("cols") > 0 ? tigetnum("cols") : 0;
+    if (rows <= 0)
+        rows = tigetnum("lines") > 0 ? tigetnum("lines") : 0;
+    return {cols, rows};
+}
+
+std::string mouse_mode_text(bool on)
+{
+    // The entry's own switch where it has one (xterm's names the SGR reports with it).
+    const std::string own = terminfo_with("XM", on ? 1 : 0);
+    if (!own.empty())
+        return own;
+    // Otherwise the xterm modes for a terminal that sends xterm's reports: the SGR form
+    // where its mouse key is the SGR report's start, else the original press reports.
+    const char* mouse = tigetstr("kmous");
+    if (!present(mouse))
+        return {};
+    const bool sgr = std::string(mouse) == "\x1b[<";
+    return std::string(sgr ? "\x1b[?1006;1000" : "\x1b[?1000") + (on ? "h" : "l");
+}
+
+} // namespace octavo::terminal

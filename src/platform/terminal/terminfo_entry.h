@@ -1,0 +1,38 @@
+// The terminal's terminfo entry: loaded once, and what the platform reads from it besides the
+// frame encoder's capabilities (colour depth, size, mouse modes).
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/terminal/colours.h"
+
+namespace octavo::terminal {
+
+// Loads the entry of `term` (TERM when null) for the terminal on `fd`; false when there is
+// none. The tigetstr family reads the entry loaded last.
+bool load_terminfo(const char* term, int fd);
+// Frees the entry loaded last.
+void free_terminfo();
+
+// A capability without its padding ($<5>, $<2*/>): delays for terminals of serial lines,
+// which only curses' own output routine understands.
+std::string without_padding(std::string s);
+// A string capability without its padding, or nothing when the terminal lacks it.
+std::string terminfo_text(const char* name);
+// A string capability with one or two parameters filled in; nothing when it is lacking.
+std::string terminfo_with(const char* name, int a);
+std::string terminfo_with(const char* name, int a, int b);
+
+// The colours the entry offers, by the rules curses' colour start applies: a count of
+// colours and the strings to set them, and enough pairs for the depth.
+ColourDepth terminfo_colour_depth();
+
+// Columns and rows: the terminal's own (TIOCGWINSZ), else LINES and COLUMNS from the
+// environment, else the entry's lines and cols.
+std::pair<int, int> terminal_size(int fd);
+
+// The bytes that switch mouse reports on or off; nothing where the terminal reports no mouse.
+std::string mouse_mode_text(bool on);
+
+} // namespace octavo::terminal

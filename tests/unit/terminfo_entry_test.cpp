@@ -1,0 +1,99 @@
+// What the platform reads from real terminfo entries besides the frame capabilities, and the
+// modes it sets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal/terminal_platform_impl.h"
+#include "platform/terminal/terminfo_entry.h"
+
+namespace octavo::terminal {
+namespace {
+
+// The entry of `term` loaded for a file, which has no size of its own.
+class LoadedEntry {
+public:
+    explicit LoadedEntry(const char* term) : out_(std::tmpfile()), ok_(load_terminfo(term, fileno(out_))) {}
+    ~LoadedEntry()
+    {
+        if (ok_)
+            free_terminfo();
+        std::fclose(out_);
+    }
+    bool ok() const { return ok_; }
+    int fd() const { return fileno(out_); }
+
+private:
+    std::FILE* out_;
+    bool ok_;
+};
+
+TEST(TerminfoEntry, MouseModesAsTheEntryNamesThem)
+{
+    struct Case {
+        const char* term;
+        const char* on;
+        const char* off;
+    };
+    for (const Case& c : {Case{"xterm-256color", "\x1b[?1006;1000h", "\x1b[?1006;1000l"},
+                          Case{"xterm", "\x1b[?1006;1000h", "\x1b[?1006;1000l"},
+                          Case{"screen", "\x1b[?1000h", "\x1b[?1000l"},
+                          Case{"tmux-256color", "\x1b[?1000h", "\x1b[?1000l"},
+                          Case{"linux", "\x1b[?1000h", "\x1b[?1000l"}, Case{"vt100", "", ""}}) {
+        LoadedEntry entry(c.term);
+        ASSERT_TRUE(entry.ok()) << c.term;
+        EXPECT_EQ(mouse_mode_text(true), c.on) << c.term;
+        EXPECT_EQ(mouse_mode_text(false), c.off) << c.term;
+    }
+}
+
+TEST(TerminfoEntry, SizeFromTheEnvironmentThenTheEntry)
+{
+    LoadedEntry entry("vt100");
+    ASSERT_TRUE(entry.ok());
+    setenv("COLUMNS", "132", 1);
+    setenv("LINES", "43", 1);
+    EXPECT_EQ(terminal_size(entry.fd()), (std::pair{132, 43}));
+    // Nonsense in the environment counts for nothing.
+    setenv("COLUMNS", "12x", 1);
+    setenv("LINES", "-3", 1);
+    EXPECT_EQ(terminal_size(entry.fd()), (std::pair{80, 24}));
+    unsetenv("COLUMNS");
+    unsetenv("LINES");
+    EXPECT_EQ(terminal_size(entry.fd()), (std::pair{80, 24}));
+}
+
+TEST(TerminfoEntry, PaddingLeftOut)
+{
+    EXPECT_EQ(without_padding("\x1b[H$<5>\x1b[2J$<2*/>"), "\x1b[H\x1b[2J");
+    LoadedEntry entry("vt100");
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(terminfo_text("clear"), "\x1b[H\x1b[J");
+    EXPECT_EQ(terminfo_with("cup", 24, 0), "\x1b[25;1H");
+    EXPECT_EQ(terminfo_text("smcup"), "");
+}
+
+TEST(TerminalModes, RawInputNoEchoAndLineFeedsAsTheyAre)
+{
+    termios start{};
+    start.c_iflag = ICRNL | IXON | BRKINT | PARMRK | IUTF8 | IMAXBEL;
+    start.c_oflag = OPOST | ONLCR;
+    start.c_cflag = CS8 | CREAD;
+    start.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE;
+    start.c_cc[VMIN] = 1;
+    start.c_cc[VTIME] = 5;
+    start.c_cc[VINTR] = 3;
+    const termios modes = program_modes_from(start);
+    EXPECT_EQ(modes.c_iflag, static_cast<tcflag_t>(IUTF8 | IMAXBEL));
+    EXPECT_EQ(modes.c_oflag, static_cast<tcflag_t>(OPOST));
+    EXPECT_EQ(modes.c_cflag, start.c_cflag);
+    EXPECT_EQ(modes.c_lflag, static_cast<tcflag_t>(ECHOE | ECHOK | ECHOCTL | ECHOKE | NOFLSH));
+    EXPECT_EQ(modes.c_cc[VMIN], 0);
+    EXPECT_EQ(modes.c_cc[VTIME], 0);
+    EXPECT_EQ(modes.c_cc[VINTR], 3);
+}
+
+} // namespace
+} // namespace octavo::terminal
