@@ -113,6 +113,9 @@ void Presenter::leave()
         text += caps_.cursor_address(rows_ - 1, 0);
     text += terminfo_text("rmkx");
     text += terminfo_text("rmcup");
+    // Back on the normal screen the cursor stands where it stood before the reader; what
+    // writes next (the shell, a program run) starts at the line's first column.
+    text += caps_.carriage_return;
     write_out(out_fd_, text);
     notice_shown_.clear();
 }
