@@ -80,6 +80,9 @@ TerminalPlatform::TerminalPlatform()
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
         throw std::runtime_error("the reader needs a terminal for its input and output.");
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
+    // Ours before curses starts: curses then leaves the signals it sees handled alone, so
+    // each one is set once.
+    signals_.install();
     // No locale is loaded: the frames carry their own UTF-8, the input splitter reads it, and
     // curses draws only a notice in ASCII.
     screen_ = newterm(nullptr, stdout, stdin);
@@ -95,7 +98,6 @@ TerminalPlatform::TerminalPlatform()
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE); // the terminal sends the keys its entry names
-    splitter_.emplace(terminal_key_sequences());
     // Reads take what is there and never wait: the waiting is poll's.
     termios modes{};
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -114,8 +116,6 @@ TerminalPlatform::TerminalPlatform()
     enable_mouse();
     set_bracketed_paste(true);
     arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());
-    // Ours after ncurses' own, so that ours are the ones in force.
-    signals_.install();
     set_wait_end_check({[this] { return termination_noted(); }, [this] { raise_break_if_typed(); }});
     start_ns_ = monotonic_ns();
 }
