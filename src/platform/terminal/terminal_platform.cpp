@@ -74,12 +74,14 @@ std::string crash_reset_text()
 
 TerminalPlatform::TerminalPlatform()
 {
-    // Keys come from standard input only: a pipe there is not taken for the keyboard.
-    if (isatty(STDIN_FILENO) == 0 && isatty(STDOUT_FILENO) == 1)
-        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
-        throw std::runtime_error("the reader needs a terminal for its input and output.");
+    // Keys come from standard input only: a pipe there is not taken for the keyboard. The
+    // modes read from it are the test of a terminal there.
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
+    const bool output_terminal = isatty(STDOUT_FILENO) == 1;
+    if (!have_start_modes_ && output_terminal)
+        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
+    if (!have_start_modes_ || !output_terminal)
+        throw std::runtime_error("the reader needs a terminal for its input and output.");
     // Ours before curses starts: curses then leaves the signals it sees handled alone, so
     // each one is set once.
     signals_.install();
