@@ -39,11 +39,36 @@ ChapterRecord Book::chapter_record(int n) const
     return ChapterRecord::parse(chapter_table.bytes().subspan(at, chapter_record_size));
 }
 
-void read_container(Book& book, Heap& heap, const std::string& program_file, uint32_t book_offset)
+namespace {
+
+void start_container(Book& book, Heap& heap)
 {
     book.header_block = HeapBlock(heap, book_header_size);
     book.header = BookHeader::parse(book.header_block.bytes());
+}
+
+void read_open_container(Book& book, Heap& heap, uint32_t book_offset);
+
+} // namespace
+
+void read_container(Book& book, Heap& heap, const std::string& program_file, uint32_t book_offset)
+{
+    start_container(book, heap);
     book.file = BinaryFile::open_for_reading(program_file);
+    read_open_container(book, heap, book_offset);
+}
+
+void read_container(Book& book, Heap& heap, BinaryFile program_file, uint32_t book_offset)
+{
+    start_container(book, heap);
+    book.file = std::move(program_file);
+    read_open_container(book, heap, book_offset);
+}
+
+namespace {
+
+void read_open_container(Book& book, Heap& heap, uint32_t book_offset)
+{
     book.file.seek(book_offset);
 
     uint8_t prefix[container_prefix_size];
@@ -72,6 +97,8 @@ void read_container(Book& book, Heap& heap, const std::string& program_file, uin
     book.header.help_bg = book.current_record.status_bg;
     load_chapter_text(book, heap);
 }
+
+} // namespace
 
 void open_chapter(Book& book, Heap& heap, int n, bool overwrite_help_colours)
 {

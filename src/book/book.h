@@ -46,6 +46,8 @@ struct Book {
 // Opens the program file and reads the container that starts at `book_offset`: prefix,
 // header and chapter table, or in a book of one chapter its record and coded text.
 void read_container(Book& book, Heap& heap, const std::string& program_file, uint32_t book_offset);
+// The same through the program file opened already, which the book keeps.
+void read_container(Book& book, Heap& heap, BinaryFile program_file, uint32_t book_offset);
 // Chapter n (1-based) becomes the current one, its settings and coded text read.
 void open_chapter(Book& book, Heap& heap, int n, bool overwrite_help_colours);
 void load_chapter_text(Book& book, Heap& heap);

@@ -27,24 +27,27 @@ void LineArea::store(int n, std::string_view text)
 
 int decode_lines(LineArea lines, std::span<const uint8_t> coded, const CodeTable& code_table)
 {
-    // The line being decoded: up to 255 characters are kept, as many as a text holds.
-    constexpr size_t working_capacity = 255;
-    std::array<char, working_capacity> working;
-    size_t length = 0;
+    // Each line is decoded straight into its slot, which keeps its first 81 characters;
+    // lines past the area's capacity go to a slot of their own that is never kept.
+    std::array<uint8_t, line_slot_size> spare;
+    const int capacity = lines.capacity();
     int line_count = 0;
+    uint8_t* slot = capacity > 0 ? lines.slot(1) : spare.data();
+    size_t length = 0;
     // Escape state: 0 none, 1 after the escape code, 2 after its high half too.
     int escape = 0;
     uint8_t high = 0;
 
     const auto emit = [&](uint8_t c) {
         if (c == line_end) {
-            if (line_count < lines.capacity()) {
+            if (line_count < capacity) {
+                slot[0] = static_cast<uint8_t>(length);
                 ++line_count;
-                lines.store(line_count, std::string_view(working.data(), length));
+                slot = line_count < capacity ? lines.slot(line_count + 1) : spare.data();
             }
             length = 0;
-        } else if (length < working_capacity) {
-            working[length++] = static_cast<char>(c);
+        } else if (length < max_line_length) {
+            slot[1 + length++] = c;
         }
     };
     const auto code = [&](uint8_t v) {

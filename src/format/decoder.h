@@ -22,6 +22,8 @@ public:
     int capacity() const { return static_cast<int>(bytes_.size() / line_slot_size); }
     std::string_view line(int n) const;
     void store(int n, std::string_view text);
+    // Slot n (1-based, within the capacity): its length byte, then its characters.
+    uint8_t* slot(int n) const { return bytes_.data() + static_cast<size_t>(n - 1) * line_slot_size; }
 
 private:
     std::span<uint8_t> bytes_;

@@ -105,6 +105,7 @@ std::string usage_line(const std::string& name, bool bare)
 struct ProgramFile {
     uint32_t book_offset = 0;
     bool carries_book = false;
+    BinaryFile file; // the program file, kept open when it carries the book
 };
 
 // Reads `count` bytes at `offset` of an open file; fewer at its end.
@@ -151,6 +152,7 @@ ProgramFile inspect_program_file(const std::string& path)
         if (length && *length < size && *length <= UINT32_MAX) {
             pf.book_offset = static_cast<uint32_t>(*length);
             pf.carries_book = true;
+            pf.file = std::move(file);
         }
     } catch (const RunTimeError&) {
         // an unreadable program file carries no book we can read
@@ -243,7 +245,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
             std::fprintf(streams.err, "%s: %s: %s\n", name, path.c_str(), why.c_str());
             return file_without_book;
         }
-        pf = {*offset, true};
+        pf = {*offset, true, {}};
         args.argument0 = path;
         args.argument1 = cl.operands.size() > 1 ? std::optional<std::string>(cl.operands[1]) : std::nullopt;
         args.program_file = book_file->reopen_path();
@@ -268,6 +270,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     const auto reader = std::make_unique<Reader>(*platform, std::move(args));
     Reader& r = *reader;
     r.book_offset = pf.book_offset;
+    r.opened_program = std::move(pf.file);
     try {
         initialise_services(r);
     } catch (const RunTimeError& e) {

@@ -14,6 +14,7 @@
 #include "launcher/launcher.h"
 #include "launcher/swap_executor.h"
 #include "menus/pick_list.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "printing/printer.h"
@@ -41,6 +42,7 @@ struct Reader {
     ExitChain exit_chain;
 
     uint32_t book_offset = 0;             // where the container begins in the program file
+    BinaryFile opened_program;            // the program file as found at the start, until the book is read
     uint8_t requested_chapter = 0;        // from argument 1; 0 when none
     bool open_requested = false;          // requested_chapter is valid: open it directly
     std::string end_note;                 // the file an error ended the run on, and why

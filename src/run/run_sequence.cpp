@@ -39,13 +39,21 @@ void take_requested_chapter(Reader& r)
 void run_sequence(Reader& r)
 {
     r.screen.hide_cursor();
-    verify_program_file(r.screen, r.heap, r.args.program_file, r.args.argument0, true);
+    // The program file found at the start is read again through the same descriptor.
+    BinaryFile program = std::move(r.opened_program);
+    if (program.is_open())
+        verify_program_file(r.screen, r.heap, program, r.args.argument0, true);
+    else
+        verify_program_file(r.screen, r.heap, r.args.program_file, r.args.argument0, true);
     memory_test(r);
     r.font.font_loaded = false;
     r.positions.block = HeapBlock(r.heap, positions_file_size);
     load_positions(r.positions, r.args.argument0,
                    state_home(r.platform.environment("XDG_STATE_HOME"), r.platform.environment("HOME")));
-    read_container(r.book, r.heap, r.args.program_file, r.book_offset);
+    if (program.is_open())
+        read_container(r.book, r.heap, std::move(program), r.book_offset);
+    else
+        read_container(r.book, r.heap, r.args.program_file, r.book_offset);
 
     const std::string startup_program = r.book.header.startup_program;
     if (!startup_program.empty() && !has_argument1(r))

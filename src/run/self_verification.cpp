@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "screen/message_bar.h"
 
+#include <functional>
+
 namespace octavo {
 
 namespace {
@@ -30,12 +32,9 @@ namespace {
     throw ProgramExit{0};
 }
 
-} // namespace
-
-bool program_file_passes(Heap& heap, const std::string& path)
+// The sum at the file's end against its bytes at both ends, read through `buffer`.
+bool sum_matches(HeapBlock& buffer, BinaryFile& file)
 {
-    HeapBlock buffer(heap, sum_range_size);
-    BinaryFile file = BinaryFile::open_for_reading(path);
     const uint64_t size = file.size();
     if (size < second_range_back)
         raise_run_time_error(error_code::disk_read); // too short to hold both ranges and the sum
@@ -50,17 +49,30 @@ bool program_file_passes(Heap& heap, const std::string& path)
     file.seek(size - second_range_back);
     file.read_exact(buffer.bytes());
     sum += byte_sum(buffer.bytes());
-    file.close();
     return sum == expected_sum;
 }
 
-void verify_program_file(Screen& s, Heap& heap, const std::string& path, const std::string& display_name, bool silent)
-{
-    const std::string file_path = path.substr(0, 79);
-    s.clear_screen();
-    s.hide_cursor();
-    const std::string name = file_name_part(display_name.substr(0, 79));
+} // namespace
 
+bool program_file_passes(Heap& heap, const std::string& path)
+{
+    HeapBlock buffer(heap, sum_range_size);
+    BinaryFile file = BinaryFile::open_for_reading(path);
+    const bool passes = sum_matches(buffer, file);
+    file.close();
+    return passes;
+}
+
+bool program_file_passes(Heap& heap, BinaryFile& file)
+{
+    HeapBlock buffer(heap, sum_range_size);
+    return sum_matches(buffer, file);
+}
+
+namespace {
+
+void show_checking(Screen& s, const std::string& name, bool silent, const std::function<bool()>& passes)
+{
     if (!silent) {
         s.open_window(20, 10, 60, 14, 14, 1, 2);
         s.write_centered(20, 60, 11, 14, 1, "Performing Virus check on ");
@@ -68,7 +80,7 @@ void verify_program_file(Screen& s, Heap& heap, const std::string& path, const s
         pause(s, 1000);
     }
 
-    if (!program_file_passes(heap, file_path))
+    if (!passes())
         show_failure(s, name);
 
     if (!silent) {
@@ -79,6 +91,25 @@ void verify_program_file(Screen& s, Heap& heap, const std::string& path, const s
     s.reset_colours();
     s.clear_screen();
     s.show_cursor();
+}
+
+} // namespace
+
+void verify_program_file(Screen& s, Heap& heap, const std::string& path, const std::string& display_name, bool silent)
+{
+    const std::string file_path = path.substr(0, 79);
+    s.clear_screen();
+    s.hide_cursor();
+    const std::string name = file_name_part(display_name.substr(0, 79));
+    show_checking(s, name, silent, [&] { return program_file_passes(heap, file_path); });
+}
+
+void verify_program_file(Screen& s, Heap& heap, BinaryFile& file, const std::string& display_name, bool silent)
+{
+    s.clear_screen();
+    s.hide_cursor();
+    const std::string name = file_name_part(display_name.substr(0, 79));
+    show_checking(s, name, silent, [&] { return program_file_passes(heap, file); });
 }
 
 } // namespace octavo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/heap.h"
+#include "platform/files.h"
 #include "screen/screen.h"
 
 namespace octavo {
@@ -13,10 +14,14 @@ namespace octavo {
 // True when the sum at the file's end matches its bytes at both ends. A file too short to
 // hold them, or one that cannot be read, is a run-time error.
 bool program_file_passes(Heap& heap, const std::string& path);
+// The same through the file opened already, which stays open.
+bool program_file_passes(Heap& heap, BinaryFile& file);
 
 // Returns when the file passes; otherwise shows the warning and ends the run (exit code 0).
 // `display_name` is the path whose name part the windows show.
 void verify_program_file(Screen& screen, Heap& heap, const std::string& path, const std::string& display_name,
+                         bool silent);
+void verify_program_file(Screen& screen, Heap& heap, BinaryFile& file, const std::string& display_name,
                          bool silent);
 
 } // namespace octavo

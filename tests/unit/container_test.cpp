@@ -1,9 +1,12 @@
 // Reading the container and opening chapters, on books bound by the writer library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pack/book_writer.h"
 #include "support/reader_fixture.h"
 #include "book/book.h"
+#include "run/self_verification.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -55,6 +58,31 @@ TEST(Container, SingleChapterLayout)
     EXPECT_EQ(book.header.help_bg, 6);
     EXPECT_GT(book.coded_length, 0);
     EXPECT_FALSE(book.chapter_table);
+}
+
+TEST(Container, ReadThroughTheDescriptorTheSelfVerificationUsed)
+{
+    pack::BookSource one;
+    one.chapters.push_back(chapter("Only", {"alpha", "beta"}));
+    for (const pack::BookSource& b : {one, two_chapters()}) {
+        HeadlessRun by_name(b);
+        ASSERT_EQ(read_only(by_name), 0);
+        HeadlessRun run(b);
+        Reader& r = run.r();
+        BinaryFile program = BinaryFile::open_for_reading(r.args.program_file);
+        ASSERT_TRUE(program_file_passes(r.heap, program)); // which leaves it near the end
+        read_container(r.book, r.heap, std::move(program), r.book_offset);
+        const Book& expected = by_name.r().book;
+        EXPECT_EQ(r.book.chapter_count(), expected.chapter_count());
+        EXPECT_EQ(r.book.header.title_lines, expected.header.title_lines);
+        EXPECT_EQ(r.book.record_of_chapter(1).title, expected.record_of_chapter(1).title);
+        ASSERT_EQ(r.book.coded_length, expected.coded_length);
+        if (expected.coded_text) {
+            EXPECT_TRUE(std::equal(expected.coded_text.data(), expected.coded_text.data() + expected.coded_length,
+                                   r.book.coded_text.data()));
+        }
+        EXPECT_TRUE(r.book.file.is_open()); // the book keeps the descriptor for its chapters
+    }
 }
 
 TEST(Container, MultiChapterHeaderTableAndOpening)

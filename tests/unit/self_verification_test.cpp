@@ -44,18 +44,27 @@ TEST(SelfVerification, WhichChangesAreFound)
         {"the stored sum", [size](auto& f) { f[size - 1] ^= 1; }, true},
         {"a byte appended", [](auto& f) { f.push_back(0); }, true},
     };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> file = good;
-        c.change(file);
-        HeadlessRun run(file);
-        bool passed = false;
-        const int code = run.run([&](Reader& r) {
-            verify_program_file(r.screen, r.heap, r.args.program_file, "/some/dir/GUIDE.EXE", true);
-            passed = true;
-        });
-        EXPECT_EQ(code, 0) << c.what;
-        EXPECT_EQ(passed, !c.fails) << c.what;
-        EXPECT_EQ(warned(run.platform), c.fails) << c.what;
+    // By the file's name, and through the descriptor that found the book, left anywhere.
+    for (const bool open_already : {false, true}) {
+        for (const Case& c : cases) {
+            std::vector<uint8_t> file = good;
+            c.change(file);
+            HeadlessRun run(file);
+            bool passed = false;
+            const int code = run.run([&](Reader& r) {
+                if (open_already) {
+                    BinaryFile program = BinaryFile::open_for_reading(r.args.program_file);
+                    program.seek(size / 3);
+                    verify_program_file(r.screen, r.heap, program, "/some/dir/GUIDE.EXE", true);
+                } else {
+                    verify_program_file(r.screen, r.heap, r.args.program_file, "/some/dir/GUIDE.EXE", true);
+                }
+                passed = true;
+            });
+            EXPECT_EQ(code, 0) << c.what << (open_already ? ", open already" : "");
+            EXPECT_EQ(passed, !c.fails) << c.what << (open_already ? ", open already" : "");
+            EXPECT_EQ(warned(run.platform), c.fails) << c.what << (open_already ? ", open already" : "");
+        }
     }
 }
 

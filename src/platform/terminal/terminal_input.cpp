@@ -57,6 +57,13 @@ std::vector<KeySequence> terminal_key_sequences()
     return keys;
 }
 
+InputSplitter& TerminalPlatform::splitter()
+{
+    if (!splitter_)
+        splitter_.emplace(terminal_key_sequences());
+    return *splitter_;
+}
+
 void TerminalPlatform::queue_input(const TerminalInput& in)
 {
     if (in.kind == TerminalInput::Kind::mouse) {
@@ -86,16 +93,17 @@ bool TerminalPlatform::read_chunk()
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n <= 0)
         return false;
-    splitter_->feed(bytes, static_cast<size_t>(n));
+    splitter().feed(bytes, static_cast<size_t>(n));
     return true;
 }
 
 void TerminalPlatform::take_input(bool all)
 {
     const bool timed_out = all || (incomplete_since_ms_ >= 0 && now_ms() - incomplete_since_ms_ >= escape_delay_ms);
-    while (auto in = splitter_->next(timed_out))
+    InputSplitter& keys = splitter();
+    while (auto in = keys.next(timed_out))
         queue_input(*in);
-    if (!splitter_->incomplete())
+    if (!keys.incomplete())
         incomplete_since_ms_ = -1;
     else if (incomplete_since_ms_ < 0 || timed_out)
         incomplete_since_ms_ = now_ms();

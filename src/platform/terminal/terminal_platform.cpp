@@ -74,12 +74,17 @@ std::string crash_reset_text()
 
 TerminalPlatform::TerminalPlatform()
 {
-    // Keys come from standard input only: a pipe there is not taken for the keyboard.
-    if (isatty(STDIN_FILENO) == 0 && isatty(STDOUT_FILENO) == 1)
-        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
-        throw std::runtime_error("the reader needs a terminal for its input and output.");
+    // Keys come from standard input only: a pipe there is not taken for the keyboard. The
+    // modes read from it are the test of a terminal there.
     have_start_modes_ = tcgetattr(STDIN_FILENO, &start_modes_) == 0;
+    const bool output_terminal = isatty(STDOUT_FILENO) == 1;
+    if (!have_start_modes_ && output_terminal)
+        throw std::runtime_error("standard input is not a terminal; --text writes the book out.");
+    if (!have_start_modes_ || !output_terminal)
+        throw std::runtime_error("the reader needs a terminal for its input and output.");
+    // Ours before any mode changes: a signal from here on ends the run through its exit,
+    // which gives the terminal back.
+    signals_.install();
     // No locale is loaded: the frames carry their own UTF-8 and the input splitter reads it.
     if (!load_terminfo(nullptr, STDOUT_FILENO)) {
         const char* term = std::getenv("TERM");
@@ -89,7 +94,6 @@ TerminalPlatform::TerminalPlatform()
     have_terminfo_ = true;
     set_program_modes();
     active_ = true;
-    splitter_.emplace(terminal_key_sequences());
     // NO_COLOR, set and not empty, asks every program for no colour.
     const char* no_colour = std::getenv("NO_COLOR");
     const auto [cols, rows] = terminal_size(STDOUT_FILENO);
@@ -98,7 +102,6 @@ TerminalPlatform::TerminalPlatform()
     enable_mouse();
     set_bracketed_paste(true);
     arm_crash_restore(have_start_modes_ ? &start_modes_ : nullptr, crash_reset_text().c_str());
-    signals_.install();
     set_wait_end_check({[this] { return termination_noted(); }, [this] { raise_break_if_typed(); }});
     start_ns_ = monotonic_ns();
 }

@@ -1,4 +1,4 @@
-// The Linux terminal side of the platform seam (ncursesw).
+// The Linux terminal side of the platform seam (ncurses).
 #pragma once
 
 #include <memory>

@@ -62,6 +62,8 @@ public:
     void load_font(const uint8_t* patterns, int height) override;
 
 private:
+    // The splitter, made at the first look at the input: the first screen does not wait for it.
+    InputSplitter& splitter();
     // Reads everything the terminal has sent into the queue, without waiting.
     void read_terminal_input();
     // One read of everything the terminal has sent; false when nothing was there.
