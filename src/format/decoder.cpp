@@ -8,7 +8,7 @@ namespace octavo {
 
 std::string_view LineArea::line(int n) const
 {
-    if (n < 1 || n > capacity())
+    if (n < 1 || static_cast<size_t>(n) * line_slot_size > bytes_.size())
         return {};
     const uint8_t* slot = bytes_.data() + static_cast<size_t>(n - 1) * line_slot_size;
     const size_t len = std::min<size_t>(slot[0], max_line_length);

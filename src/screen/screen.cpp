@@ -49,9 +49,15 @@ void Screen::put(int col, int row, uint8_t ch, uint8_t attr)
 void Screen::write_at(int col, int row, int fg, int bg, std::string_view text)
 {
     const uint8_t attr = attribute(fg, bg);
-    const auto n = std::min<size_t>(text.size(), screen_cols);
-    for (size_t i = 0; i < n; ++i)
-        put(col + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attr);
+    if (row < 1 || row > screen_rows)
+        return;
+    // The part of the text that falls on the row, placed in one pass.
+    const int n = static_cast<int>(std::min<size_t>(text.size(), screen_cols));
+    const int first = std::max(col, 1);
+    const int last = std::min(col + n - 1, screen_cols);
+    Cell* cell = first <= last ? &video_.at(first, row) : nullptr;
+    for (int c = first; c <= last; ++c)
+        *cell++ = Cell{static_cast<uint8_t>(text[static_cast<size_t>(c - col)]), attr};
 }
 
 void Screen::write_centered(int c1, int c2, int row, int fg, int bg, std::string_view text)
