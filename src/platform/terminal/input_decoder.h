@@ -11,7 +11,7 @@
 
 namespace octavo::terminal {
 
-// One key as ncurses reads it: a character (a Unicode code point, 0..31 and 127 the control
+// One key in ncurses' terms: a character (a Unicode code point, 0..31 and 127 the control
 // bytes) or a function key (KEY_UP, KEY_F(1), ...). `alt` when Esc came just before it.
 struct TerminalKey {
     bool function_key = false;

@@ -1,4 +1,4 @@
-// The Linux terminal side of the platform seam (ncurses).
+// The Linux terminal side of the platform seam (terminfo).
 #pragma once
 
 #include <memory>
