@@ -99,6 +99,13 @@ class PtyProgram:
     """One run of a program on a pseudo-terminal of cols x rows."""
 
     def __init__(self, argv, cwd, term, cols=80, rows=25, extra_env=None):
+        # The program file read once first: its pages wait in the page cache, as they do for
+        # a program just built or often run, whatever the machine has reclaimed meanwhile; a
+        # file's resident pages depend on how the cache holds it.
+        try:
+            Path(argv[0]).read_bytes()
+        except OSError:
+            pass
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LESS", "LC_", "TMUX"))}
         # Reading positions kept in the run's own directory: each run starts without them.
         env.update({"TERM": term, "COLUMNS": str(cols), "LINES": str(rows), "LESSHISTFILE": "-",
