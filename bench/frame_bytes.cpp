@@ -39,38 +39,8 @@ struct Frame {
 // The test frames of every kind, in the order the encoder's tests show them.
 void frames_of_every_kind(std::vector<Frame>& out)
 {
-    Lcg rng;
-    int top = 1;
-    VideoMemory v = viewer_screen(top);
-    out.push_back({v});
-    for (int step = 0; step < 120; ++step) {
-        const uint32_t kind = rng.next(8);
-        if (kind == 0)
-            top += 1;
-        else if (kind == 1)
-            top = std::max(1, top - 1);
-        else if (kind == 2)
-            top += 24;
-        else if (kind == 3)
-            top += static_cast<int>(rng.next(5)) - 2;
-        if (kind <= 3) {
-            v = viewer_screen(std::max(1, top), step % 17 == 0 ? 0x1E : 0x07, 0x70, step % 2 == 0 ? 14 : -1);
-        } else if (kind == 4) {
-            v = random_screen(rng);
-        } else if (kind == 5) {
-            for (int k = 0; k < 30; ++k)
-                v.at(static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1) =
-                    Cell{static_cast<uint8_t>(rng.next(256)), static_cast<uint8_t>(rng.next(256))};
-        } else if (kind == 6) {
-            for (int col = 30; col <= 50; ++col)
-                for (int row = 5; row <= 15; ++row)
-                    v.at(col, row) = Cell{' ', 0x4F};
-        }
-        const CursorState cursor{static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1, kind == 7};
-        out.push_back({v, cursor});
-    }
-    for (int bar_row = 9; bar_row <= 17; ++bar_row)
-        out.push_back({title_screen(bar_row)});
+    for (const emulated::ShownFrame& f : emulated::frames_of_every_kind())
+        out.push_back({f.video, f.cursor});
 }
 
 // A reader's keys through the benchmark chapter: lines and pages down and up, the ends.

@@ -77,13 +77,13 @@ VideoMemory title_screen(int bar_row)
     return v;
 }
 
-void show_frames_of_every_kind(Terminal& t, ColourDepth depth, bool skip_last_cell)
+std::vector<ShownFrame> frames_of_every_kind()
 {
+    std::vector<ShownFrame> frames;
     Lcg rng;
     int top = 1;
     VideoMemory v = viewer_screen(top);
-    t.show(v);
-    expect_shows(t.emulator, v, depth, "first screen", skip_last_cell);
+    frames.push_back({v, hidden, "first screen"});
     for (int step = 0; step < 120; ++step) {
         const uint32_t kind = rng.next(8);
         if (kind == 0)
@@ -108,24 +108,27 @@ void show_frames_of_every_kind(Terminal& t, ColourDepth depth, bool skip_last_ce
                     v.at(col, row) = Cell{' ', 0x4F};
         }
         const CursorState cursor{static_cast<int>(rng.next(80)) + 1, static_cast<int>(rng.next(25)) + 1, kind == 7};
-        t.show(v, cursor);
-        expect_shows(t.emulator, v, depth, "step " + std::to_string(step), skip_last_cell);
+        frames.push_back({v, cursor, "step " + std::to_string(step)});
+    }
+    for (int bar_row = 9; bar_row <= 17; ++bar_row)
+        frames.push_back({title_screen(bar_row), hidden, "title screen, bar on row " + std::to_string(bar_row)});
+    return frames;
+}
+
+void show_frames_of_every_kind(Terminal& t, ColourDepth depth, bool skip_last_cell)
+{
+    for (const ShownFrame& f : frames_of_every_kind()) {
+        t.show(f.video, f.cursor);
+        expect_shows(t.emulator, f.video, depth, f.what, skip_last_cell);
         if (::testing::Test::HasFatalFailure())
             return;
         if (!t.caps.cursor_invisible.empty()) { // vt100 cannot hide its cursor
-            EXPECT_EQ(t.emulator.cursor_visible(), cursor.visible);
+            EXPECT_EQ(t.emulator.cursor_visible(), f.cursor.visible);
         }
-        if (cursor.visible) {
-            EXPECT_EQ(t.emulator.row(), cursor.row);
-            EXPECT_EQ(t.emulator.col(), cursor.col);
+        if (f.cursor.visible) {
+            EXPECT_EQ(t.emulator.row(), f.cursor.row);
+            EXPECT_EQ(t.emulator.col(), f.cursor.col);
         }
-    }
-    for (int bar_row = 9; bar_row <= 17; ++bar_row) {
-        t.show(title_screen(bar_row));
-        expect_shows(t.emulator, title_screen(bar_row), depth, "title screen, bar on row " + std::to_string(bar_row),
-                     skip_last_cell);
-        if (::testing::Test::HasFatalFailure())
-            return;
     }
 }
 

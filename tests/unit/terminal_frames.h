@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/frame_encoder.h"
 #include "terminal_emulator.h"
@@ -64,7 +65,15 @@ struct Terminal {
 };
 
 // Frames of every kind, one after the other: scrolls, pages, random screens, windows
-// opened over the text, the title screen's menu. Each must end with the terminal showing exactly the video memory.
+// opened over the text, the title screen's menu; each with its cursor and a name.
+struct ShownFrame {
+    VideoMemory video;
+    CursorState cursor;
+    std::string what;
+};
+std::vector<ShownFrame> frames_of_every_kind();
+
+// Those frames shown in turn: after each the terminal must show exactly the video memory.
 void show_frames_of_every_kind(Terminal& t, ColourDepth depth, bool skip_last_cell);
 
 } // namespace octavo::terminal::emulated
