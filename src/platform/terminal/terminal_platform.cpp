@@ -41,32 +41,16 @@ uint64_t monotonic_ns()
 
 namespace {
 
-// The terminal's own strings for bracketed paste where terminfo has them, else xterm's where
-// the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing elsewhere.
-std::string bracketed_paste_text(bool on)
-{
-    const char* own = tigetstr(on ? "BE" : "BD");
-    if (own != nullptr && own != reinterpret_cast<char*>(-1))
-        return own;
-    const char* mouse = tigetstr("kmous");
-    if (mouse == nullptr || mouse == reinterpret_cast<char*>(-1))
-        return {};
-    return on ? "\x1b[?2004h" : "\x1b[?2004l";
-}
-
-// What endwin would send, for a death in which endwin cannot run: attributes off, the
-// keypad and mouse back to normal, the cursor shown, the normal screen.
+// What giving the terminal back sends, for a death in which that cannot run: attributes
+// off, the keypad and mouse back to normal, the cursor shown, the normal screen.
 std::string crash_reset_text()
 {
     std::string text;
-    for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"}) {
-        const char* s = tigetstr(name);
-        if (s != nullptr && s != reinterpret_cast<char*>(-1))
-            text += s;
-    }
+    for (const char* name : {"sgr0", "rmkx", "cnorm", "rmcup"})
+        text += terminfo_text(name);
     // xterm's mouse modes, which the terminal's own strings switch on, and bracketed paste.
     text += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
-    text += bracketed_paste_text(false);
+    text += paste_mode_text(false);
     return text;
 }
 
@@ -163,7 +147,7 @@ void TerminalPlatform::disable_mouse() { write_text(mouse_mode_text(false)); }
 
 void TerminalPlatform::set_bracketed_paste(bool on)
 {
-    write_text(bracketed_paste_text(on));
+    write_text(paste_mode_text(on));
 }
 
 void TerminalPlatform::take_terminal_size()

@@ -130,4 +130,13 @@ std::string mouse_mode_text(bool on)
     return std::string(sgr ? "\x1b[?1006;1000" : "\x1b[?1000") + (on ? "h" : "l");
 }
 
+std::string paste_mode_text(bool on)
+{
+    if (std::string own = terminfo_text(on ? "BE" : "BD"); !own.empty())
+        return own;
+    if (!has_text("kmous"))
+        return {};
+    return on ? "\x1b[?2004h" : "\x1b[?2004l";
+}
+
 } // namespace octavo::terminal

@@ -34,5 +34,9 @@ std::pair<int, int> terminal_size(int fd);
 
 // The bytes that switch mouse reports on or off; nothing where the terminal reports no mouse.
 std::string mouse_mode_text(bool on);
+// The bytes that switch bracketed paste on or off: the entry's own strings, else xterm's
+// where the terminal reports the mouse as xterm does (it speaks xterm's modes); nothing
+// elsewhere.
+std::string paste_mode_text(bool on);
 
 } // namespace octavo::terminal
