@@ -139,8 +139,8 @@ private:
     {
         return DrawState{m_.row, m_.col, m_.attr, m_.pen_reversed, m_.region_top, m_.region_bottom};
     }
-    // What a row's bytes depend on besides its cells: the region only through a line feed
-    // into the row and, on a terminal that scrolls at its last cell, the right margin.
+    // What a row's bytes depend on besides its cells: the region only through a line feed or
+    // a step up into the row and, on a terminal that scrolls at its last cell, the right margin.
     DrawState start_key() const;
     void draw_row(int row, const VideoMemory& next);
     void move_to(int row, int col)
@@ -379,13 +379,10 @@ void Encoder::row_changes(int row, const VideoMemory& next)
 DrawState Encoder::start_key() const
 {
     DrawState key = draw_state();
-    // A line feed into the row is safe unless the cursor stands on the region's bottom, a
-    // step up unless it stands on the region's top.
-    const bool feed_safe = m_.region_bottom > 0 && m_.row != m_.region_bottom;
-    const bool step_up_safe = m_.region_top > 0 && m_.row != m_.region_top;
+    // The region matters only as the moves into the row ask it.
     if (caps_.last_cell_safe) {
-        key.region_top = step_up_safe ? -2 : -3;
-        key.region_bottom = feed_safe ? -2 : -3;
+        key.region_top = step_up_safe(caps_, m_) ? -2 : -3;
+        key.region_bottom = line_feed_safe(caps_, m_) ? -2 : -3;
     }
     return key;
 }
