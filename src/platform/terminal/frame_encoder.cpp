@@ -1,6 +1,7 @@
 // The frame encoder: a model of what the terminal shows, and the cheapest bytes to change it.
 #include "platform/terminal/frame_encoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -280,42 +281,21 @@ void Encoder::row_changes(int row, const VideoMemory& next)
 {
     Cell* shown = &m_.cells.at(1, row);
     const Cell* wanted = &next.at(1, row);
-    const std::bitset<screen_cols>& known = m_.known[static_cast<size_t>(row - 1)];
+    std::bitset<screen_cols>& row_known = m_.known[static_cast<size_t>(row - 1)];
     // The columns to change, worked out before any is written: writing only touches
     // columns up to the one being changed.
-    std::array<uint8_t, screen_cols> changes;
-    std::array<bool, screen_cols + 2> differs{}; // by 1-based column
-    int change_count = 0;
-    const bool all_known = known.all();
-    for (int w = 0; w < words_per_row; ++w) {
-        const uint64_t s_word = word_of(shown, w), n_word = word_of(wanted, w);
-        if (all_known && s_word == n_word)
-            continue;
-        const uint64_t look_differs = nonzero_lanes(look_word(s_word, colours_) ^ look_word(n_word, colours_));
-        for (int lane = 0; lane < 4; ++lane) {
-            const int c = 4 * w + lane;
-            if ((look_differs >> (16 * lane + 15) & 1) != 0 || !known[static_cast<size_t>(c)]) {
-                changes[static_cast<size_t>(change_count++)] = static_cast<uint8_t>(c + 1);
-                differs[static_cast<size_t>(c + 1)] = true;
-            }
-        }
-    }
-    if (change_count == 0)
+    CellMask changes = changed_cells(shown, wanted, colours_);
+    if (!row_known.all())
+        for (int c = 1; c <= screen_cols; ++c)
+            if (!row_known[static_cast<size_t>(c - 1)])
+                changes = changes | (first_columns(c) & ~first_columns(c - 1));
+    if (changes.empty())
         return;
-    const int last_change = changes[static_cast<size_t>(change_count - 1)];
-    // Where the blank tail in one background starts.
-    int tail_from = screen_cols + 1;
-    if (erasable_ && is_blank(wanted[screen_cols - 1].ch)) {
-        const uint8_t background = wanted[screen_cols - 1].attr & 0x70;
-        tail_from = screen_cols;
-        while (tail_from > 1 && is_blank(wanted[tail_from - 2].ch) && (wanted[tail_from - 2].attr & 0x70) == background)
-            --tail_from;
-    }
+    const int last_change = changes.last();
+    const int tail_from = erasable_ ? blank_tail_from(wanted) : screen_cols + 1;
     source_[static_cast<size_t>(row - 1)] = drawn_source;
     m_.row_hash[static_cast<size_t>(row - 1)] = 0;
-    std::bitset<screen_cols>& row_known = m_.known[static_cast<size_t>(row - 1)];
-    for (int k = 0; k < change_count; ++k) {
-        int col = changes[static_cast<size_t>(k)];
+    for (int col = changes.next_after(0); col != 0; col = changes.next_after(col)) {
         if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe) {
             // Writing there would scroll the whole screen; the cells before it are in place.
             row_known |= ~std::bitset<screen_cols>() >> 1;
@@ -348,13 +328,13 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         // The changed cells right after it in the same pen: their glyphs one after the other,
         // short of the margin and the blank tail, which the steps above take.
         const int pen = m_.attr;
-        const int run_end = std::min(tail_from, screen_cols);
+        const int run_end = std::min({tail_from, screen_cols, changes.next_missing_after(col)});
         const uint32_t* glyphs = packed_glyphs().data();
         const bool colours = colours_;
         char run[4 * screen_cols + 4];
         size_t run_size = 0;
         int last = col;
-        while (last + 1 < run_end && differs[static_cast<size_t>(last + 1)]) {
+        while (last + 1 < run_end) {
             const Cell c = wanted[last];
             if (c.attr != pen && !(colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0))
                 break;
@@ -363,7 +343,6 @@ void Encoder::row_changes(int row, const VideoMemory& next)
             run_size += g >> 24;
             ++last;
         }
-        k += last - col;
         col = last;
         if (run_size > 0) {
             out_.append(run, run_size);

@@ -60,11 +60,46 @@ uint64_t look_hash(const Cell* row, bool colours);
 // Whether two rows look alike cell by cell.
 bool rows_look_alike(const Cell* a, const Cell* b, bool colours);
 
-// How many cells of `next` that are not blank differ from `shown`, among the first
-// `cols`: each of them costs at least one byte.
-int changed_glyphs(const Cell* shown, const Cell* next, int cols);
+// A set of a row's columns, bit c - 1 for 1-based column c.
+struct CellMask {
+    uint64_t low = 0;  // columns 1 to 64
+    uint64_t high = 0; // columns 65 to 80
 
-// How many cells of the row are not blank.
-int glyph_count(const Cell* row);
+    CellMask operator&(CellMask o) const { return {low & o.low, high & o.high}; }
+    CellMask operator~() const { return {~low, ~high}; }
+    bool empty() const { return (low | high) == 0; }
+    int count() const { return std::popcount(low) + std::popcount(high); }
+    CellMask operator|(CellMask o) const { return {low | o.low, high | o.high}; }
+    // Runs of neighbouring columns.
+    int runs() const { return std::popcount(low & ~(low << 1)) + std::popcount(high & ~((high << 1) | (low >> 63))); }
+    bool has(int col) const { return col <= 64 ? (low >> (col - 1) & 1) != 0 : (high >> (col - 65) & 1) != 0; }
+    // The first column in the set after column `after` (0 for the first of all); 0 where none is.
+    int next_after(int after) const
+    {
+        if (after < 64) {
+            if (const uint64_t l = low & (~0ull << after); l != 0)
+                return std::countr_zero(l) + 1;
+            return high != 0 ? std::countr_zero(high) + 65 : 0;
+        }
+        const uint64_t h = after - 64 < 64 ? high & (~0ull << (after - 64)) : 0;
+        return h != 0 ? std::countr_zero(h) + 65 : 0;
+    }
+    // The first column after `after` that is not in the set.
+    int next_missing_after(int after) const { return CellMask{~low, ~high}.next_after(after); }
+    int last() const { return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low); }
+};
+
+// Columns 1 to `cols`.
+CellMask first_columns(int cols);
+
+// The columns where `next` looks other than `shown`.
+CellMask changed_cells(const Cell* shown, const Cell* next, bool colours);
+
+// The columns whose glyph is not blank.
+CellMask glyph_cells(const Cell* row);
+
+// Where the row's blank tail in one background starts: the column after the last cell
+// that is not blank or has another background; past the row where its last cell is not blank.
+int blank_tail_from(const Cell* row);
 
 } // namespace octavo::terminal

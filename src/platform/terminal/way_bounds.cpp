@@ -3,6 +3,7 @@
 // that differs at all takes a byte and, unless the cursor is in it already, a move.
 #include "platform/terminal/way_bounds.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/terminal/row_looks.h"
@@ -20,34 +21,43 @@ WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const Terminal
 
 size_t WayBounds::content(int row, int16_t source)
 {
-    // The last cell of a terminal that scrolls when it is written is never drawn.
-    const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
-    const int cols = last_cell_left ? screen_cols - 1 : screen_cols;
-    const Cell* wanted = &next_.at(1, row);
     int16_t& kept = source >= fresh_source ? fresh_[static_cast<size_t>(row - 1)]
                                            : old_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
-    if (kept >= 0)
-        return static_cast<size_t>(kept);
-    static const std::array<Cell, screen_cols> blank_row = [] {
-        std::array<Cell, screen_cols> r;
-        r.fill(Cell{' ', 0x07});
-        return r;
-    }();
-    int bytes = 0;
+    if (kept < 0)
+        kept = static_cast<int16_t>(content_floor(row, source));
+    return static_cast<size_t>(kept);
+}
+
+// Every changed cell before the blank tail is written; the changed cells of the tail are
+// written or erased at once; between two runs of changed cells the cursor is moved or the
+// cells are written again, a byte at least. A blank row scrolled in is blank in a colour
+// not known yet: its glyphs are written, and between two runs of them is a byte at least.
+size_t WayBounds::content_floor(int row, int16_t source) const
+{
+    // The last cell of a terminal that scrolls when it is written is never drawn.
+    const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
+    const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
+    const Cell* wanted = &next_.at(1, row);
     if (source >= fresh_source) {
-        bytes = changed_glyphs(blank_row.data(), wanted, cols);
-    } else {
-        const Cell* shown = &model_.cells.at(1, source + 1);
-        const bool known = model_.known[static_cast<size_t>(source)].all();
-        const bool alike = known && model_.row_hash[static_cast<size_t>(source)] == next_hash_[static_cast<size_t>(row - 1)] &&
-                           rows_look_alike(shown, wanted, colours_of(caps_.depth));
-        bytes = alike ? 0 : changed_glyphs(shown, wanted, cols);
-        // Only blanks to change: a byte, where the row surely differs.
-        if (bytes == 0 && !last_cell_left && known && !alike)
-            bytes = 1;
+        const CellMask glyphs = glyph_cells(wanted) & columns;
+        return glyphs.empty() ? 0 : static_cast<size_t>(glyphs.count() + glyphs.runs() - 1);
     }
-    kept = static_cast<int16_t>(bytes);
-    return static_cast<size_t>(bytes);
+    const Cell* shown = &model_.cells.at(1, source + 1);
+    const bool known = model_.known[static_cast<size_t>(source)].all();
+    const bool colours = colours_of(caps_.depth);
+    if (known && model_.row_hash[static_cast<size_t>(source)] == next_hash_[static_cast<size_t>(row - 1)] &&
+        rows_look_alike(shown, wanted, colours))
+        return 0;
+    const CellMask changed = changed_cells(shown, wanted, colours) & columns;
+    const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
+    const CellMask before_tail = first_columns(erasable ? blank_tail_from(wanted) - 1 : screen_cols);
+    const CellMask written = changed & before_tail, tail = changed & ~before_tail;
+    size_t bytes = written.empty() ? 0 : static_cast<size_t>(written.count() + written.runs() - 1);
+    bytes += std::min(static_cast<size_t>(tail.count()), caps_.clear_to_line_end.size());
+    // Only blanks the colour does not show: a byte, where the row surely differs.
+    if (bytes == 0 && !last_cell_left && known)
+        bytes = 1;
+    return bytes;
 }
 
 size_t WayBounds::of_way(const ScrollPlan* plan, size_t limit)

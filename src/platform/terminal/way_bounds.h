@@ -28,6 +28,7 @@ private:
     // The fewest bytes that draw 1-based `row` over its `source`, without a move into it:
     // each glyph that is not there yet, and one byte where only blanks are to change.
     size_t content(int row, int16_t source);
+    size_t content_floor(int row, int16_t source) const;
 
     const TerminalCaps& caps_;
     CapCache& strings_;

@@ -1,0 +1,96 @@
+// Rows as the frame encoder compares them: which cells change, where the blank tail starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/terminal/row_looks.h"
+
+namespace octavo::terminal {
+namespace {
+
+using Row = std::array<Cell, screen_cols>;
+
+// A row of `text` in `attr`, blank after it in `tail_attr`.
+Row row_of(const std::string& text, uint8_t attr = 0x07, uint8_t tail_attr = 0x07)
+{
+    Row r;
+    r.fill(Cell{' ', tail_attr});
+    for (size_t i = 0; i < text.size(); ++i)
+        r[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    return r;
+}
+
+// The columns of a mask, in order.
+std::string columns_of(const CellMask& m)
+{
+    std::string s;
+    for (int c = m.next_after(0); c != 0; c = m.next_after(c))
+        s += std::to_string(c) + " ";
+    return s;
+}
+
+TEST(RowLooks, ChangedCellsSeeLooksNotBytes)
+{
+    const Row shown = row_of("abc");
+    struct Case {
+        const char* what;
+        Row next;
+        bool colours;
+        std::string columns;
+    };
+    Row nul_blank = shown;
+    nul_blank[70].ch = 0;
+    Row blink_blank = shown;
+    blink_blank[70].attr = 0x87; // blink on a blank shows nothing
+    Row other_background = shown;
+    other_background[79].attr = 0x17;
+    Row far_glyph = shown;
+    far_glyph[64].ch = 'x'; // the first column of the second word of the mask
+    const Case cases[] = {
+        {"same row", shown, true, ""},
+        {"glyphs", row_of("abd"), true, "3 "},
+        {"attribute of a glyph", row_of("abc", 0x0F), true, "1 2 3 "},
+        {"NUL for a space", nul_blank, true, ""},
+        {"NUL for a space, monochrome", nul_blank, false, "71 "},
+        {"blink on a blank", blink_blank, true, ""},
+        {"background of a blank", other_background, true, "80 "},
+        {"column 65", far_glyph, true, "65 "},
+    };
+    for (const Case& c : cases) {
+        const CellMask m = changed_cells(shown.data(), c.next.data(), c.colours);
+        EXPECT_EQ(columns_of(m), c.columns) << c.what;
+        EXPECT_EQ(m.count(), static_cast<int>(std::count(c.columns.begin(), c.columns.end(), ' '))) << c.what;
+    }
+}
+
+TEST(RowLooks, MasksCountRunsAcrossTheirWords)
+{
+    CellMask m = first_columns(66) & ~first_columns(62); // 63 to 66
+    EXPECT_EQ(m.runs(), 1);
+    EXPECT_EQ(m.last(), 66);
+    EXPECT_TRUE(m.has(64) && m.has(65) && !m.has(62) && !m.has(67));
+    EXPECT_EQ(m.next_missing_after(63), 67);
+    m = m | (first_columns(2) & ~first_columns(1)) | (first_columns(80) & ~first_columns(79));
+    EXPECT_EQ(columns_of(m), "2 63 64 65 66 80 ");
+    EXPECT_EQ(m.runs(), 3);
+    EXPECT_EQ(m.next_after(80), 0);
+    EXPECT_EQ(first_columns(screen_cols).count(), screen_cols);
+    EXPECT_TRUE(first_columns(0).empty());
+}
+
+TEST(RowLooks, BlankTailIsInTheLastCellsBackground)
+{
+    EXPECT_EQ(blank_tail_from(row_of("text").data()), 5);
+    EXPECT_EQ(blank_tail_from(row_of("").data()), 1);
+    EXPECT_EQ(blank_tail_from(row_of(std::string(screen_cols, 'x')).data()), screen_cols + 1);
+    // Blanks in another background before the last ones are not its tail.
+    Row two = row_of("text", 0x07, 0x17);
+    for (int c = 40; c < screen_cols; ++c)
+        two[static_cast<size_t>(c)].attr = 0x27;
+    EXPECT_EQ(blank_tail_from(two.data()), 41);
+}
+
+} // namespace
+} // namespace octavo::terminal
