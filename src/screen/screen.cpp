@@ -2,6 +2,9 @@
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace octavo {
 
@@ -55,9 +58,25 @@ void Screen::write_at(int col, int row, int fg, int bg, std::string_view text)
     const int n = static_cast<int>(std::min<size_t>(text.size(), screen_cols));
     const int first = std::max(col, 1);
     const int last = std::min(col + n - 1, screen_cols);
-    Cell* cell = first <= last ? &video_.at(first, row) : nullptr;
-    for (int c = first; c <= last; ++c)
-        *cell++ = Cell{static_cast<uint8_t>(text[static_cast<size_t>(c - col)]), attr};
+    if (first > last)
+        return;
+    Cell* cell = &video_.at(first, row);
+    const char* from = text.data() + (first - col);
+    int count = last - first + 1;
+    // Four cells at a time: the glyphs spread into the low bytes of four 16-bit cells.
+    static_assert(sizeof(Cell) == 2 && std::endian::native == std::endian::little, "a cell is its glyph, then its attribute");
+    const uint64_t attrs = (static_cast<uint64_t>(attr) << 8) * 0x0001000100010001ull;
+    for (; count >= 4; count -= 4, from += 4, cell += 4) {
+        uint32_t four;
+        std::memcpy(&four, from, sizeof four);
+        uint64_t cells = four;
+        cells = (cells | cells << 16) & 0x0000FFFF0000FFFFull;
+        cells = (cells | cells << 8) & 0x00FF00FF00FF00FFull;
+        cells |= attrs;
+        std::memcpy(static_cast<void*>(cell), &cells, sizeof cells);
+    }
+    for (; count > 0; --count)
+        *cell++ = Cell{static_cast<uint8_t>(*from++), attr};
 }
 
 void Screen::write_centered(int c1, int c2, int row, int fg, int bg, std::string_view text)

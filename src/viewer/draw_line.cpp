@@ -2,6 +2,9 @@
 #include "viewer/draw_line.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "viewer/viewer.h"
 
@@ -35,11 +38,15 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
     RenderState& render = state.render;
     const int row = n - state.top_line + 1;
 
-    std::string t(lines.line(n).substr(0, screen_cols));
-    t.resize(screen_cols, ' ');
+    // The line's first 80 columns, blank-filled, in a buffer of the stack: a key redraws
+    // every line.
+    std::array<char, screen_cols> text;
+    const std::string_view source = lines.line(n).substr(0, screen_cols);
+    std::fill(std::copy(source.begin(), source.end(), text.begin()), text.end(), ' ');
+    const std::string_view t(text.data(), text.size());
 
     if (const auto marker = t.find(literal_mark); marker != std::string::npos) {
-        draw_literal(screen, render.fg, s.text_bg, std::move(t), marker, row);
+        draw_literal(screen, render.fg, s.text_bg, std::string(t), marker, row);
         return;
     }
 
@@ -47,11 +54,11 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
     int p1 = 0;
     std::string word;
     if (const auto first = t.find(word_mark); first != std::string::npos) {
-        t[first] = ' ';
+        text[first] = ' ';
         const auto second = t.find(word_mark, first + 1);
         if (second != std::string::npos && second - first <= max_word_length + 1) {
-            t[second] = ' ';
-            word = t.substr(first + 1, second - first - 1);
+            text[second] = ' ';
+            word = std::string(t.substr(first + 1, second - first - 1));
             if (state.screen_word_count < state.screen_words.size())
                 state.screen_words[state.screen_word_count++] = word;
             p1 = static_cast<int>(first) + 1;
@@ -75,8 +82,14 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
         render.fg = render.emphasis_on ? s.emphasis_fg : s.text_fg;
         rest.remove_prefix(mark + 1);
     }
-    if (c < screen_cols)
-        screen.write_at(c + 1, row, s.text_fg, s.text_bg, std::string(screen_cols - c, ' '));
+    if (c < screen_cols) {
+        static constexpr std::array<char, screen_cols> blanks = [] {
+            std::array<char, screen_cols> b{};
+            b.fill(' ');
+            return b;
+        }();
+        screen.write_at(c + 1, row, s.text_fg, s.text_bg, std::string_view(blanks.data(), static_cast<size_t>(screen_cols - c)));
+    }
     if (render.emphasis_on) {
         render.fg = s.text_fg;
         render.emphasis_on = false;

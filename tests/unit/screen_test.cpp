@@ -77,6 +77,15 @@ TEST(Writing, CutsAtEightyAndNeverLeavesTheScreen)
     EXPECT_EQ(row_part(s, 25, 75, 80), "aaaaaa");
     EXPECT_EQ(s.video().at(75, 25).attr, 0x4E);
     s.write_at(1, 26, 7, 0, "never"); // no row 26: nothing changes, nothing breaks
+    // Every byte a glyph of its own, the high ones too, each cell in the attribute written.
+    const std::string bytes = "\x01\xB3\xFF az\x80\x7F";
+    s.write_at(-1, 2, 15, 1, bytes); // starts two columns left of the screen
+    for (size_t i = 2; i < bytes.size(); ++i) {
+        const Cell cell = s.video().at(static_cast<int>(i) - 1, 2);
+        EXPECT_EQ(cell.ch, static_cast<uint8_t>(bytes[i])) << i;
+        EXPECT_EQ(cell.attr, 0x1F) << i;
+    }
+    EXPECT_EQ(s.video().at(static_cast<int>(bytes.size()) - 1, 2).ch, ' ');
     s.write_centered(1, 80, 19, 14, 4, "abc");
     EXPECT_EQ(row_part(s, 19, 39, 41), "abc");
     s.write_centered(10, 12, 3, 7, 0, "longer");
