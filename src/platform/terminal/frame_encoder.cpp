@@ -64,23 +64,6 @@ const std::array<uint32_t, 256>& packed_glyphs()
     return table;
 }
 
-// The attribute most of the cells have, among those an erase can take, the lowest of
-// equals; light grey on black where none can (a monochrome screen all in reverse video).
-uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
-{
-    std::array<uint16_t, 256> count{};
-    for (size_t i = 0; i < n; ++i)
-        ++count[cells[i].attr];
-    int best = -1;
-    for (size_t i = 0; i < n; ++i) {
-        const int attr = cells[i].attr;
-        if ((best < 0 || count[attr] > count[best] || (count[attr] == count[best] && attr < best)) &&
-            erases_plainly(depth, static_cast<uint8_t>(attr)))
-            best = attr;
-    }
-    return static_cast<uint8_t>(best >= 0 ? best : 0x07);
-}
-
 // A row of an encoder's model drawn by this way; see WayBounds for the others.
 constexpr int16_t drawn_source = -1;
 
@@ -512,7 +495,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
             continue; // nothing is shorter than no bytes
         if (best_order >= 0)
             limit = way.order < best_order ? best.size() : best.size() - 1;
-        if (limit != SIZE_MAX && bounds.of_way(way.plan, limit) > limit)
+        if (limit != SIZE_MAX && bounds.of_way(way.plan, way.outside_first, limit) > limit)
             continue;
         Encoder e(caps, strings, model, trial, limit, &scratch.drawn);
         if (way.plan != nullptr) {

@@ -2,6 +2,7 @@
 #include "platform/terminal/frame_pen.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -144,18 +145,24 @@ bool reverses_alike(const Pen& look)
 PenSwitch pen_switch(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, uint8_t attr,
                      bool plain_pen)
 {
-    if (model.attr == attr && (!plain_pen || !model.pen_reversed))
-        return PenSwitch{{}, model.pen_reversed};
+    return pen_switch(caps, strings, model.attr, model.pen_reversed, attr, plain_pen);
+}
+
+PenSwitch pen_switch(const TerminalCaps& caps, CapCache& strings, int from_attr, bool from_reversed, uint8_t attr,
+                     bool plain_pen)
+{
+    if (from_attr == attr && (!plain_pen || !from_reversed))
+        return PenSwitch{{}, from_reversed};
     // Worked out once for each pen in force, attribute and kind of use.
-    const uint32_t from_key = model.attr >= 0 ? static_cast<uint32_t>(model.attr) : 256u;
-    const uint32_t key = from_key | (model.pen_reversed ? 1u << 9 : 0u) | static_cast<uint32_t>(attr) << 10 |
+    const uint32_t from_key = from_attr >= 0 ? static_cast<uint32_t>(from_attr) : 256u;
+    const uint32_t key = from_key | (from_reversed ? 1u << 9 : 0u) | static_cast<uint32_t>(attr) << 10 |
                          (plain_pen ? 1u << 18 : 0u);
     if (const CapCache::Pen* kept = strings.find_pen(key))
         return PenSwitch{kept->bytes, kept->reversed};
     const Pen to = look_of(caps.depth, attr);
     std::optional<Pen> from;
-    if (model.attr >= 0)
-        from = raw_pen(look_of(caps.depth, static_cast<uint8_t>(model.attr)), model.pen_reversed);
+    if (from_attr >= 0)
+        from = raw_pen(look_of(caps.depth, static_cast<uint8_t>(from_attr)), from_reversed);
     std::string bytes = pen_change(caps, strings, from ? &*from : nullptr, to);
     bool reversed = false;
     // The same colours swapped under reverse video: a status bar over text costs a few
@@ -170,6 +177,24 @@ PenSwitch pen_switch(const TerminalCaps& caps, CapCache& strings, const Terminal
     }
     const CapCache::Pen kept = strings.keep_pen(key, std::move(bytes), reversed);
     return PenSwitch{kept.bytes, kept.reversed};
+}
+
+uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
+{
+    // Most rows are in one attribute.
+    if (n > 0 && std::all_of(cells, cells + n, [&](const Cell& c) { return c.attr == cells[0].attr; }))
+        return erases_plainly(depth, cells[0].attr) ? cells[0].attr : 0x07;
+    std::array<uint16_t, 256> count{};
+    for (size_t i = 0; i < n; ++i)
+        ++count[cells[i].attr];
+    int best = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const int attr = cells[i].attr;
+        if ((best < 0 || count[attr] > count[best] || (count[attr] == count[best] && attr < best)) &&
+            erases_plainly(depth, static_cast<uint8_t>(attr)))
+            best = attr;
+    }
+    return static_cast<uint8_t>(best >= 0 ? best : 0x07);
 }
 
 bool erases_plainly(ColourDepth depth, uint8_t attr)

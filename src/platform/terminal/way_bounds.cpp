@@ -1,11 +1,12 @@
-// Floors of the ways to send a frame. Each counts only bytes that any drawing must send: a
-// glyph that differs from the cell shown and is not blank is written, never erased; a row
-// that differs at all takes a byte and, unless the cursor is in it already, a move.
+// Floors of the ways to send a frame. Each counts only bytes the encoder's own rules must
+// send for it: the changed cells, the moves into rows, the pen switches between rows and
+// the scroll.
 #include "platform/terminal/way_bounds.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/terminal/frame_pen.h"
 #include "platform/terminal/row_looks.h"
 
 namespace octavo::terminal {
@@ -14,41 +15,46 @@ WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const Terminal
                      const VideoMemory& next, const RowHashes& next_hash)
     : caps_(caps), strings_(strings), model_(model), next_(next), next_hash_(next_hash)
 {
-    for (auto& row : old_)
-        row.fill(-1);
-    fresh_.fill(-1);
+    row_attr_.fill(-2);
 }
 
-size_t WayBounds::content(int row, int16_t source)
+const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
 {
-    int16_t& kept = source >= fresh_source ? fresh_[static_cast<size_t>(row - 1)]
-                                           : old_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
-    if (kept < 0)
-        kept = static_cast<int16_t>(content_floor(row, source));
-    return static_cast<size_t>(kept);
+    RowFloor& kept = source >= fresh_source ? fresh_[static_cast<size_t>(row - 1)]
+                                            : old_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
+    if (kept.bytes < 0)
+        kept = content_floor(row, source);
+    return kept;
 }
 
 // Every changed cell before the blank tail is written; the changed cells of the tail are
 // written or erased at once; between two runs of changed cells the cursor is moved or the
 // cells are written again, a byte at least. A blank row scrolled in is blank in a colour
 // not known yet: its glyphs are written, and between two runs of them is a byte at least.
-size_t WayBounds::content_floor(int row, int16_t source) const
+WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
 {
     // The last cell of a terminal that scrolls when it is written is never drawn.
     const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
     const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
     const Cell* wanted = &next_.at(1, row);
+    RowFloor floor;
     if (source >= fresh_source) {
-        const CellMask glyphs = glyph_cells(wanted) & columns;
-        return glyphs.empty() ? 0 : static_cast<size_t>(glyphs.count() + glyphs.runs() - 1);
+        const CellMask glyphs = glyphs_of(row) & columns;
+        floor.bytes = static_cast<int16_t>(glyphs.empty() ? 0 : glyphs.count() + glyphs.runs() - 1);
+        floor.glyphs = !glyphs.empty();
+        floor.maybe_drawn = true; // its blanks may be in another background
+        return floor;
     }
     const Cell* shown = &model_.cells.at(1, source + 1);
     const bool known = model_.known[static_cast<size_t>(source)].all();
     const bool colours = colours_of(caps_.depth);
     if (known && model_.row_hash[static_cast<size_t>(source)] == next_hash_[static_cast<size_t>(row - 1)] &&
-        rows_look_alike(shown, wanted, colours))
-        return 0;
+        rows_look_alike(shown, wanted, colours)) {
+        floor.bytes = 0;
+        return floor;
+    }
     const CellMask changed = changed_cells(shown, wanted, colours) & columns;
+    floor.maybe_drawn = !known;
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
     const CellMask before_tail = first_columns(erasable ? blank_tail_from(wanted) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
@@ -57,32 +63,153 @@ size_t WayBounds::content_floor(int row, int16_t source) const
     // Only blanks the colour does not show: a byte, where the row surely differs.
     if (bytes == 0 && !last_cell_left && known)
         bytes = 1;
-    return bytes;
+    floor.bytes = static_cast<int16_t>(bytes);
+    // Cells not known are changed too, wherever they are.
+    floor.first_col = known ? static_cast<uint8_t>(changed.next_after(0)) : 0;
+    floor.glyphs = !(changed & glyphs_of(row)).empty();
+    return floor;
 }
 
-size_t WayBounds::of_way(const ScrollPlan* plan, size_t limit)
+const CellMask& WayBounds::glyphs_of(int row)
+{
+    const uint32_t bit = 1u << (row - 1);
+    if ((glyphs_found_ & bit) == 0) {
+        glyphs_[static_cast<size_t>(row - 1)] = glyph_cells(&next_.at(1, row));
+        glyphs_found_ |= bit;
+    }
+    return glyphs_[static_cast<size_t>(row - 1)];
+}
+
+int WayBounds::row_attribute(int row)
+{
+    int16_t& kept = row_attr_[static_cast<size_t>(row - 1)];
+    if (kept == -2) {
+        const Cell* cells = &next_.at(1, row);
+        const uint64_t attrs = (static_cast<uint64_t>(cells[0].attr) << 8) * 0x0001000100010001ull;
+        kept = cells[0].attr;
+        for (int w = 0; w < words_per_row && kept >= 0; ++w)
+            if (((word_of(cells, w) ^ attrs) & ~lane_glyphs) != 0)
+                kept = -1;
+    }
+    return kept;
+}
+
+// The moves of the cursor-move rules into another row: an address, a row address (where the
+// column is already right), a step up, a line feed into the first column, home.
+size_t WayBounds::move_into(int row, int col, int from, int top, int bottom)
+{
+    // An address into another column is no shorter than one into the first.
+    size_t best = strings_.cursor_address(row - 1, 0).size();
+    const bool first_column = col <= 1;
+    if (row == 1 && first_column && !caps_.cursor_home.empty())
+        best = std::min(best, caps_.cursor_home.size());
+    // A return and a row address reach the first column from anywhere.
+    if (first_column && caps_.row_address)
+        best = std::min(best, caps_.carriage_return.size() + strings_.row_address(row - 1).size());
+    if (from > 0 || from == any_row) {
+        const bool anywhere = from == any_row;
+        if (caps_.row_address)
+            best = std::min(best, strings_.row_address(row - 1).size());
+        if ((anywhere || (from == row + 1 && top > 0 && from != top)) && !caps_.cursor_up.empty())
+            best = std::min(best, caps_.cursor_up.size());
+        if ((anywhere || (from == row - 1 && bottom > 0 && from != bottom && from < screen_rows)) && first_column &&
+            caps_.scroll_forward == "\n")
+            best = std::min(best, caps_.carriage_return.size() + 1);
+    }
+    return best;
+}
+
+size_t WayBounds::pen_floor(int from, int from_reversed, uint8_t attr)
+{
+    size_t best = SIZE_MAX;
+    for (const bool reversed : {false, true}) {
+        if (from_reversed >= 0 && reversed != (from_reversed != 0))
+            continue;
+        for (const bool plain : {false, true})
+            best = std::min(best, pen_switch(caps_, strings_, from, reversed, attr, plain).bytes.size());
+    }
+    return best;
+}
+
+// Each row drawn costs its content and a move into it, unless the cursor is there already;
+// a row whose cells are all in one attribute is written in that pen, so each change of
+// attribute from row to row, in the order the way draws them, costs a switch.
+size_t WayBounds::of_way(const ScrollPlan* plan, bool outside_first, size_t limit)
 {
     size_t bytes = 0;
-    int free_row = model_.row, scroll_row = -1;
-    if (plan != nullptr) {
+    int cursor_row = model_.row;
+    int top = model_.region_top, bottom = model_.region_bottom;
+    constexpr int any_pen = -2; // the pen in force is not known here
+    int pen = model_.attr, pen_reversed = model_.attr >= 0 ? (model_.pen_reversed ? 1 : 0) : -1;
+    const bool colours = colours_of(caps_.depth);
+    const auto source_of = [&](int row, bool scrolled) {
+        if (plan == nullptr || !scrolled || row < plan->top || row > plan->bottom)
+            return static_cast<int16_t>(row - 1);
+        const int from = row + plan->shift;
+        return from >= plan->top && from <= plan->bottom ? static_cast<int16_t>(from - 1) : fresh_source;
+    };
+    const auto draw = [&](int row, bool scrolled) {
+        const RowFloor& floor = content(row, source_of(row, scrolled));
+        if (floor.bytes == 0) {
+            // Cells not known, or the blanks of a row scrolled in, may still be drawn.
+            if (floor.maybe_drawn) {
+                cursor_row = any_row;
+                pen = any_pen;
+            }
+            return;
+        }
+        bytes += static_cast<size_t>(floor.bytes);
+        if (row != cursor_row)
+            bytes += move_into(row, floor.first_col, cursor_row, top, bottom);
+        cursor_row = row;
+        const int attr = row_attribute(row);
+        if (floor.glyphs && attr >= 0) {
+            if (pen != any_pen && pen != attr)
+                bytes += pen_floor(pen, pen_reversed, static_cast<uint8_t>(attr));
+            pen = attr;
+            pen_reversed = -1;
+        } else if (attr >= 0 && pen == attr) {
+            pen_reversed = -1;
+        } else {
+            pen = any_pen;
+        }
+    };
+    const auto scroll = [&] {
         const std::string& step = plan->shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
         bytes += static_cast<size_t>(std::abs(plan->shift)) * step.size();
-        if (model_.region_top != plan->top || model_.region_bottom != plan->bottom)
-            bytes += strings_.scroll_region(plan->top - 1, plan->bottom - 1).size();
-        scroll_row = plan->shift > 0 ? plan->bottom : plan->top; // the scroll moves the cursor there
-    }
-    for (int row = 1; row <= screen_rows && bytes <= limit; ++row) {
-        int16_t source = static_cast<int16_t>(row - 1);
-        if (plan != nullptr && row >= plan->top && row <= plan->bottom) {
-            const int from = row + plan->shift;
-            source = from >= plan->top && from <= plan->bottom ? static_cast<int16_t>(from - 1) : fresh_source;
+        // The rows scrolled in take the attribute the scroll sets, where the pen does not fit.
+        const int fresh_row = plan->shift > 0 ? plan->bottom : plan->top;
+        const uint8_t common = most_common_erasable(caps_.depth, &next_.at(1, fresh_row), screen_cols);
+        if (pen == common) {
+            pen_reversed = 0; // a reversed pen is switched for the erase
+        } else {
+            const bool may_fit = pen == any_pen || (pen >= 0 && colours && ((pen ^ common) & 0x70) == 0);
+            if (!may_fit)
+                bytes += pen_floor(pen, pen_reversed, common);
+            pen = may_fit ? any_pen : common;
+            pen_reversed = may_fit ? -1 : 0;
         }
-        const size_t c = content(row, source);
-        if (c == 0)
-            continue;
-        bytes += c;
-        if (row != free_row && row != scroll_row)
-            bytes += strings_.shortest_move_into_row(row - 1);
+        const int at_row = plan->shift > 0 ? plan->bottom : plan->top;
+        if (top != plan->top || bottom != plan->bottom) {
+            bytes += strings_.scroll_region(plan->top - 1, plan->bottom - 1).size();
+            top = plan->top;
+            bottom = plan->bottom;
+            cursor_row = -1; // setting a region leaves the cursor where it is not known
+        }
+        if (cursor_row != at_row)
+            bytes += move_into(at_row, 1, cursor_row, top, bottom);
+        cursor_row = at_row;
+    };
+    if (plan != nullptr && !outside_first)
+        scroll();
+    const bool scrolled = plan != nullptr && !outside_first;
+    for (int row = 1; row <= screen_rows && bytes <= limit; ++row)
+        if (!outside_first || row < plan->top || row > plan->bottom)
+            draw(row, scrolled);
+    if (plan != nullptr && outside_first && bytes <= limit) {
+        scroll();
+        for (int row = plan->top; row <= plan->bottom && bytes <= limit; ++row)
+            draw(row, true);
     }
     return bytes;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/terminal/cap_cache.h"
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/row_looks.h"
 #include "platform/terminal/scroll_plans.h"
 
 namespace octavo::terminal {
@@ -20,23 +21,44 @@ class WayBounds {
 public:
     WayBounds(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, const VideoMemory& next,
               const RowHashes& next_hash);
-    // The floor of sending the frame plainly (`plan` null) or with `plan`'s scroll first or
-    // last; worked out only as far as it takes to pass `limit`.
-    size_t of_way(const ScrollPlan* plan, size_t limit);
+    // The floor of sending the frame plainly (`plan` null) or with `plan`'s scroll before the
+    // rows or, `outside_first`, after the rows outside its region; worked out only as far
+    // as it takes to pass `limit`.
+    size_t of_way(const ScrollPlan* plan, bool outside_first, size_t limit);
 
 private:
-    // The fewest bytes that draw 1-based `row` over its `source`, without a move into it:
-    // each glyph that is not there yet, and one byte where only blanks are to change.
-    size_t content(int row, int16_t source);
-    size_t content_floor(int row, int16_t source) const;
+    // What drawing a 1-based row over a source takes at least, without a move into it.
+    struct RowFloor {
+        int16_t bytes = -1; // -1: not worked out yet
+        uint8_t first_col = 0; // the first column that changes; 0 where not known
+        bool glyphs = false;   // a glyph that is not blank is written
+        bool maybe_drawn = false; // drawn although no byte is sure
+    };
+    static constexpr int any_row = -2; // the cursor may be in any row
+    const RowFloor& content(int row, int16_t source);
+    RowFloor content_floor(int row, int16_t source);
+    // The columns of a row of the frame whose glyphs are not blank.
+    const CellMask& glyphs_of(int row);
+    // The attribute of every cell of a row of the frame; -1 where they differ.
+    int row_attribute(int row);
+    // The fewest bytes from the cursor in 1-based row `from` (-1: nowhere known, any_row:
+    // any row) into `row`
+    // at `col` (0: a column not known), with `top`..`bottom` the region in force.
+    size_t move_into(int row, int col, int from, int top, int bottom);
+    // The fewest bytes of a switch from pen `from` (reversed or not: `from_reversed` < 0 where
+    // either) to `attr`.
+    size_t pen_floor(int from, int from_reversed, uint8_t attr);
 
     const TerminalCaps& caps_;
     CapCache& strings_;
     const TerminalModel& model_;
     const VideoMemory& next_;
     const RowHashes& next_hash_;
-    std::array<std::array<int16_t, screen_rows>, screen_rows> old_; // [row][source]; -1: not yet
-    std::array<int16_t, screen_rows> fresh_;
+    std::array<std::array<RowFloor, screen_rows>, screen_rows> old_{}; // [row][source]
+    std::array<RowFloor, screen_rows> fresh_{};
+    std::array<int16_t, screen_rows> row_attr_;
+    std::array<CellMask, screen_rows> glyphs_;
+    uint32_t glyphs_found_ = 0; // by 0-based row
 };
 
 } // namespace octavo::terminal
