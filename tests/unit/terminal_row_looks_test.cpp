@@ -65,6 +65,39 @@ TEST(RowLooks, ChangedCellsSeeLooksNotBytes)
     }
 }
 
+TEST(RowLooks, HashesAndChangesAgreeWithTheLookOfEachWord)
+{
+    // Rows of few glyphs and attributes, so that blanks of every kind meet.
+    uint32_t s = 12345;
+    const auto next = [&](uint32_t n) { return s = s * 1103515245u + 12345u, ((s >> 16) & 0x7FFF) % n; };
+    const uint8_t glyphs[] = {' ', 0, 'a', 0xB3};
+    const uint8_t attrs[] = {0x07, 0x87, 0x17, 0x70, 0x0F};
+    for (int k = 0; k < 200; ++k) {
+        Row a, b;
+        for (size_t c = 0; c < a.size(); ++c) {
+            a[c] = Cell{glyphs[next(4)], attrs[next(5)]};
+            b[c] = next(3) == 0 ? Cell{glyphs[next(4)], attrs[next(5)]} : a[c];
+        }
+        for (const bool colours : {true, false}) {
+            uint64_t h = 1469598103934665603ull;
+            CellMask changed;
+            for (int w = 0; w < words_per_row; ++w) {
+                h = (h ^ look_word(word_of(a.data(), w), colours)) * 1099511628211ull;
+                for (int lane = 0; lane < 4; ++lane) {
+                    const int col = 4 * w + lane + 1;
+                    const uint64_t lane_mask = 0xFFFFull << (16 * lane);
+                    if (((look_word(word_of(a.data(), w), colours) ^ look_word(word_of(b.data(), w), colours)) & lane_mask) != 0)
+                        changed = changed | (first_columns(col) & ~first_columns(col - 1));
+                }
+            }
+            EXPECT_EQ(look_hash(a.data(), colours), h | 1) << k;
+            const CellMask found = changed_cells(a.data(), b.data(), colours);
+            EXPECT_EQ(columns_of(found), columns_of(changed)) << k << (colours ? " in colour" : " monochrome");
+            EXPECT_EQ(rows_look_alike(a.data(), b.data(), colours), changed.empty()) << k;
+        }
+    }
+}
+
 TEST(RowLooks, MasksCountRunsAcrossTheirWords)
 {
     CellMask m = first_columns(66) & ~first_columns(62); // 63 to 66

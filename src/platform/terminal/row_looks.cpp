@@ -3,11 +3,34 @@
 
 #include "platform/terminal/frame_cells.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace octavo::terminal {
 
 uint64_t look_hash(const Cell* row, bool colours)
 {
     uint64_t h = 1469598103934665603ull;
+#if defined(__SSE2__)
+    if (colours) {
+        // The same words as look_word gives, eight cells at a time.
+        const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
+        const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
+        for (int group = 0; group < screen_cols / 8; ++group) {
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group));
+            const __m128i g = _mm_and_si128(cells, glyph);
+            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+            const __m128i look = _mm_or_si128(_mm_andnot_si128(blank, cells),
+                                              _mm_and_si128(blank, _mm_or_si128(_mm_and_si128(cells, background), space)));
+            uint64_t words[2];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words), look);
+            h = (h ^ words[0]) * 1099511628211ull;
+            h = (h ^ words[1]) * 1099511628211ull;
+        }
+        return h | 1;
+    }
+#endif
     for (int w = 0; w < words_per_row; ++w)
         h = (h ^ look_word(word_of(row, w), colours)) * 1099511628211ull;
     return h | 1;
@@ -55,6 +78,40 @@ CellMask first_columns(int cols)
     return {(1ull << cols) - 1, 0};
 }
 
+#if defined(__SSE2__)
+
+// Eight cells at a time, each a 16-bit lane of an SSE2 register.
+CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
+{
+    static_assert(screen_cols % 8 == 0 && 64 % 8 == 0, "eight cells never straddle the mask's two words");
+    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
+    const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
+    const auto blank = [&](__m128i cells) {
+        const __m128i g = _mm_and_si128(cells, glyph);
+        return _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+    };
+    CellMask mask;
+    for (int group = 0; group < screen_cols / 8; ++group) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + 8 * group));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8 * group));
+        __m128i alike = _mm_cmpeq_epi16(s, n);
+        // Two blanks in one background look alike.
+        if (colours) {
+            const __m128i same_background = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(s, n), background), zero);
+            alike = _mm_or_si128(alike, _mm_and_si128(_mm_and_si128(blank(s), blank(n)), same_background));
+        }
+        const uint64_t differ = static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(alike, alike)) & 0xFF);
+        const int at = 8 * group;
+        if (at < 64)
+            mask.low |= differ << at;
+        else
+            mask.high |= differ << (at - 64);
+    }
+    return mask;
+}
+
+#else
+
 CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
 {
     CellMask mask;
@@ -70,6 +127,8 @@ CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
     }
     return mask;
 }
+
+#endif
 
 CellMask glyph_cells(const Cell* row)
 {
