@@ -121,43 +121,14 @@ std::string_view CapCache::background(int colour)
     return lookup(bg_[static_cast<size_t>(colour)], [&] { return caps_.background(colour); });
 }
 
-size_t CapCache::shortest_move_along_row()
+CapCache::RowMoves CapCache::moves_into_row(int row)
 {
-    if (shortest_along_ == 0) {
-        // Numbers grow longer, never shorter: the first row and column stand for the others.
-        size_t best = SIZE_MAX;
-        for (int row = 0; row < screen_rows; ++row)
-            best = std::min(best, cursor_address(row, 0).size());
-        for (int n = 0; n < screen_cols; ++n) {
-            best = std::min(best, cursor_address(0, n).size());
-            if (caps_.column_address)
-                best = std::min(best, column_address(n).size());
-            if (caps_.column_forward && n > 0)
-                best = std::min(best, column_forward(n).size());
-        }
-        shortest_along_ = std::max<size_t>(best, 1);
+    RowMoves& kept = into_row_[static_cast<size_t>(row)];
+    if (kept.address == 0) {
+        kept.address = static_cast<uint16_t>(cursor_address(row, 0).size());
+        kept.row_address = caps_.row_address ? static_cast<uint16_t>(row_address(row).size()) : 0;
     }
-    return shortest_along_;
-}
-
-size_t CapCache::shortest_move_into_row(int row)
-{
-    size_t& kept = shortest_into_[static_cast<size_t>(row)];
-    if (kept == 0) {
-        // Every way the cursor moves take into a row: an address (numbers grow longer, never
-        // shorter: the first column stands for the others), a line feed, a step up, home.
-        size_t best = cursor_address(row, 0).size();
-        if (caps_.row_address)
-            best = std::min(best, row_address(row).size());
-        if (caps_.scroll_forward == "\n")
-            best = std::min(best, caps_.carriage_return.size() + 1);
-        if (!caps_.cursor_up.empty())
-            best = std::min(best, caps_.cursor_up.size());
-        if (row == 0 && !caps_.cursor_home.empty())
-            best = std::min(best, caps_.cursor_home.size());
-        kept = best + 1;
-    }
-    return kept - 1;
+    return kept;
 }
 
 const CapCache::Pen* CapCache::find_pen(uint32_t key) const

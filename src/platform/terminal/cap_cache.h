@@ -28,10 +28,12 @@ public:
     std::string_view column_forward(int count);
     std::string_view scroll_region(int top, int bottom);
     std::string_view foreground(int colour);
-    // The fewest bytes of any move to the right within a row.
-    size_t shortest_move_along_row();
-    // The fewest bytes of any move into the 0-based `row` from another row or from nowhere.
-    size_t shortest_move_into_row(int row);
+    // The sizes of an address into the 0-based `row` at its first column (no shorter than
+    // one into another column) and of its row address (0 where there is none).
+    struct RowMoves {
+        uint16_t address = 0, row_address = 0;
+    };
+    RowMoves moves_into_row(int row);
     std::string_view background(int colour);
 
     // Pen switches, keyed by everything they depend on; nullptr when not kept yet.
@@ -80,8 +82,7 @@ private:
     std::array<PenSlot, pen_slots> pens_{};
     mutable Pen found_;
     size_t pens_used_ = 0;
-    size_t shortest_along_ = 0; // 0: not worked out yet
-    std::array<size_t, screen_rows> shortest_into_{}; // + 1; 0: not worked out yet
+    std::array<RowMoves, screen_rows> into_row_{}; // address 0: not worked out yet
 };
 
 } // namespace octavo::terminal

@@ -48,6 +48,7 @@ bool rows_look_alike(const Cell* a, const Cell* b, bool colours)
     return true;
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 // The top bits of a word's four lanes as four bits: one product moves the bit of lane k
@@ -68,6 +69,7 @@ void add_word(CellMask& mask, int w, uint64_t tops)
 }
 
 } // namespace
+#endif
 
 CellMask first_columns(int cols)
 {
@@ -133,8 +135,22 @@ CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
 CellMask glyph_cells(const Cell* row)
 {
     CellMask mask;
+#if defined(__SSE2__)
+    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020), zero = _mm_setzero_si128();
+    for (int group = 0; group < screen_cols / 8; ++group) {
+        const __m128i g = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group)), glyph);
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+        const uint64_t glyphs = static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(blank, blank)) & 0xFF);
+        const int at = 8 * group;
+        if (at < 64)
+            mask.low |= glyphs << at;
+        else
+            mask.high |= glyphs << (at - 64);
+    }
+#else
     for (int w = 0; w < words_per_row; ++w)
         add_word(mask, w, ~blank_lanes(word_of(row, w)) & lane_tops);
+#endif
     return mask;
 }
 

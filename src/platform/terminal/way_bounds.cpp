@@ -20,10 +20,15 @@ WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const Terminal
 
 const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
 {
-    RowFloor& kept = source >= fresh_source ? fresh_[static_cast<size_t>(row - 1)]
-                                            : old_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
-    if (kept.bytes < 0)
+    const size_t r = static_cast<size_t>(row - 1);
+    const bool fresh = source >= fresh_source;
+    uint32_t& found = fresh ? fresh_found_ : old_found_[r];
+    const uint32_t bit = 1u << (fresh ? r : static_cast<size_t>(source));
+    RowFloor& kept = fresh ? fresh_[r] : old_[r][static_cast<size_t>(source)];
+    if ((found & bit) == 0) {
         kept = content_floor(row, source);
+        found |= bit;
+    }
     return kept;
 }
 
@@ -56,7 +61,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     const CellMask changed = changed_cells(shown, wanted, colours) & columns;
     floor.maybe_drawn = !known;
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
-    const CellMask before_tail = first_columns(erasable ? blank_tail_from(wanted) - 1 : screen_cols);
+    const CellMask before_tail = first_columns(erasable ? tail_of(row) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
     size_t bytes = written.empty() ? 0 : static_cast<size_t>(written.count() + written.runs() - 1);
     bytes += std::min(static_cast<size_t>(tail.count()), caps_.clear_to_line_end.size());
@@ -80,6 +85,14 @@ const CellMask& WayBounds::glyphs_of(int row)
     return glyphs_[static_cast<size_t>(row - 1)];
 }
 
+int WayBounds::tail_of(int row)
+{
+    int16_t& kept = tail_from_[static_cast<size_t>(row - 1)];
+    if (kept == 0)
+        kept = static_cast<int16_t>(blank_tail_from(&next_.at(1, row)));
+    return kept;
+}
+
 int WayBounds::row_attribute(int row)
 {
     int16_t& kept = row_attr_[static_cast<size_t>(row - 1)];
@@ -98,18 +111,18 @@ int WayBounds::row_attribute(int row)
 // column is already right), a step up, a line feed into the first column, home.
 size_t WayBounds::move_into(int row, int col, int from, int top, int bottom)
 {
-    // An address into another column is no shorter than one into the first.
-    size_t best = strings_.cursor_address(row - 1, 0).size();
+    const CapCache::RowMoves moves = strings_.moves_into_row(row - 1);
+    size_t best = moves.address;
     const bool first_column = col <= 1;
     if (row == 1 && first_column && !caps_.cursor_home.empty())
         best = std::min(best, caps_.cursor_home.size());
     // A return and a row address reach the first column from anywhere.
     if (first_column && caps_.row_address)
-        best = std::min(best, caps_.carriage_return.size() + strings_.row_address(row - 1).size());
+        best = std::min(best, caps_.carriage_return.size() + moves.row_address);
     if (from > 0 || from == any_row) {
         const bool anywhere = from == any_row;
         if (caps_.row_address)
-            best = std::min(best, strings_.row_address(row - 1).size());
+            best = std::min<size_t>(best, moves.row_address);
         if ((anywhere || (from == row + 1 && top > 0 && from != top)) && !caps_.cursor_up.empty())
             best = std::min(best, caps_.cursor_up.size());
         if ((anywhere || (from == row - 1 && bottom > 0 && from != bottom && from < screen_rows)) && first_column &&

@@ -29,7 +29,7 @@ public:
 private:
     // What drawing a 1-based row over a source takes at least, without a move into it.
     struct RowFloor {
-        int16_t bytes = -1; // -1: not worked out yet
+        int16_t bytes = 0;
         uint8_t first_col = 0; // the first column that changes; 0 where not known
         bool glyphs = false;   // a glyph that is not blank is written
         bool maybe_drawn = false; // drawn although no byte is sure
@@ -39,6 +39,8 @@ private:
     RowFloor content_floor(int row, int16_t source);
     // The columns of a row of the frame whose glyphs are not blank.
     const CellMask& glyphs_of(int row);
+    // Where the row's blank tail starts.
+    int tail_of(int row);
     // The attribute of every cell of a row of the frame; -1 where they differ.
     int row_attribute(int row);
     // The fewest bytes from the cursor in 1-based row `from` (-1: nowhere known, any_row:
@@ -54,9 +56,13 @@ private:
     const TerminalModel& model_;
     const VideoMemory& next_;
     const RowHashes& next_hash_;
-    std::array<std::array<RowFloor, screen_rows>, screen_rows> old_{}; // [row][source]
-    std::array<RowFloor, screen_rows> fresh_{};
+    // [row][source], worked out where a row's bit of `found_` says so: most are never asked.
+    std::array<std::array<RowFloor, screen_rows>, screen_rows> old_;
+    std::array<RowFloor, screen_rows> fresh_;
+    std::array<uint32_t, screen_rows> old_found_{};
+    uint32_t fresh_found_ = 0;
     std::array<int16_t, screen_rows> row_attr_;
+    std::array<int16_t, screen_rows> tail_from_{}; // 0: not worked out yet
     std::array<CellMask, screen_rows> glyphs_;
     uint32_t glyphs_found_ = 0; // by 0-based row
 };
