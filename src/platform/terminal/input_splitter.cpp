@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace octavo::terminal {
 
@@ -39,27 +40,37 @@ InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
         if (std::none_of(known_.begin(), known_.end(), [&](const Known& k) { return k.bytes == bytes; }))
             known_.push_back(Known{bytes, s.key});
     }
+    // In byte order, so that a key is found by halving: the sequences a buffer starts with
+    // are its prefixes, those it may grow into follow it.
+    std::sort(known_.begin(), known_.end(), [](const Known& a, const Known& b) { return a.bytes < b.bytes; });
+    for (const Known& k : known_)
+        longest_ = std::max(longest_, k.bytes.size());
 }
 
 void InputSplitter::feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
 
 InputSplitter::Match InputSplitter::match_sequence(size_t& length, int& key) const
 {
-    Match best = Match::none;
+    const auto at_or_after = [&](std::string_view bytes) {
+        return std::lower_bound(known_.begin(), known_.end(), bytes,
+                                [](const Known& k, std::string_view b) { return std::string_view(k.bytes) < b; });
+    };
+    const std::string_view buffer(buffer_);
     length = 0;
-    for (const Known& k : known_) {
-        const size_t n = std::min(k.bytes.size(), buffer_.size());
-        if (buffer_.compare(0, n, k.bytes, 0, n) != 0)
-            continue;
-        if (n < k.bytes.size()) {
-            best = best == Match::whole ? best : Match::partial;
-        } else if (k.bytes.size() > length) {
-            length = k.bytes.size();
-            key = k.key;
-            best = Match::whole;
+    // The longest sequence the buffer starts with.
+    for (size_t n = std::min(buffer.size(), longest_); n > 0; --n) {
+        const auto k = at_or_after(buffer.substr(0, n));
+        if (k != known_.end() && k->bytes == buffer.substr(0, n)) {
+            length = n;
+            key = k->key;
+            return Match::whole;
         }
     }
-    return best;
+    // Else a longer one it may still become.
+    const auto k = at_or_after(buffer);
+    return k != known_.end() && k->bytes.size() > buffer.size() && std::string_view(k->bytes).starts_with(buffer)
+               ? Match::partial
+               : Match::none;
 }
 
 InputSplitter::Match InputSplitter::match_mouse(size_t& length, uint64_t& state, int& col, int& row) const

@@ -48,7 +48,8 @@ private:
         std::string bytes;
         int key;
     };
-    std::vector<Known> known_;
+    std::vector<Known> known_; // in byte order
+    size_t longest_ = 0;
     std::string buffer_;
 };
 
