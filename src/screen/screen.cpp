@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace octavo {
 
 FrameChars frame_chars(int style)
@@ -65,6 +69,14 @@ void Screen::write_at(int col, int row, int fg, int bg, std::string_view text)
     int count = last - first + 1;
     // Four cells at a time: the glyphs spread into the low bytes of four 16-bit cells.
     static_assert(sizeof(Cell) == 2 && std::endian::native == std::endian::little, "a cell is its glyph, then its attribute");
+#if defined(__SSE2__)
+    // Eight at a time: the glyph bytes interleaved with the attribute.
+    const __m128i attrs8 = _mm_set1_epi8(static_cast<char>(attr));
+    for (; count >= 8; count -= 8, from += 8, cell += 8) {
+        const __m128i glyphs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm_unpacklo_epi8(glyphs, attrs8));
+    }
+#endif
     const uint64_t attrs = (static_cast<uint64_t>(attr) << 8) * 0x0001000100010001ull;
     for (; count >= 4; count -= 4, from += 4, cell += 4) {
         uint32_t four;

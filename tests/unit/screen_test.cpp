@@ -78,7 +78,7 @@ TEST(Writing, CutsAtEightyAndNeverLeavesTheScreen)
     EXPECT_EQ(s.video().at(75, 25).attr, 0x4E);
     s.write_at(1, 26, 7, 0, "never"); // no row 26: nothing changes, nothing breaks
     // Every byte a glyph of its own, the high ones too, each cell in the attribute written.
-    const std::string bytes = "\x01\xB3\xFF az\x80\x7F";
+    const std::string bytes = "\x01\xB3\xFF az\x80\x7F" "0123456789\xDB\xC4\xFE";
     s.write_at(-1, 2, 15, 1, bytes); // starts two columns left of the screen
     for (size_t i = 2; i < bytes.size(); ++i) {
         const Cell cell = s.video().at(static_cast<int>(i) - 1, 2);
