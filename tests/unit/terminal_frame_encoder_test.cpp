@@ -225,3 +225,45 @@ TEST(FrameEncoder, MonochromeScreensInReverseVideo)
         }
     }
 }
+
+// Between changed cells a few in place are written over, a longer stretch is stepped over.
+TEST(FrameEncoder, ARowIsWrittenThroughShortStretchesInPlace)
+{
+    struct Case {
+        const char* what;
+        std::string shown, wanted, bytes;
+        int yellow = -1; // the one cell in yellow, in both frames
+    };
+    const Case cases[] = {
+        {"one and three in place", "abcdefghijklmnopqrst", "XbXdefXXXXXXXXXXXXXX", "\x1b[5GXbXdefXXXXXXXXXXXXXX"},
+        {"four in place, no longer than the step", "abcdefghijklmnopqrst", "XbcdeXXXXXXXXXXXXXXX",
+         "\x1b[5GXbcdeXXXXXXXXXXXXXXX"},
+        {"six in place", "abcdefghijklmnopqrst", "XbcdefgXXXXXXXXXXXXX", "\x1b[5GX\x1b[6CXXXXXXXXXXXXX"},
+        {"a glyph of two bytes in place", "ab\x81" "cdefghijklmnopqrstu", "Xb\x81" "cXXXXXXXXXXXXXXXXXX",
+         "\x1b[5GXb\xc3\xbc" "cXXXXXXXXXXXXXXXXXX"},
+        {"one in place in another colour", "abcdefghijklmnopqrst", "XbXdefXXXXXXXXXXXXXX",
+         "\x1b[5GX\x1b[1CXdefXXXXXXXXXXXXXX", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
+        TerminalModel model;
+        Emulator e;
+        VideoMemory v;
+        for (Cell& cell : v.cells)
+            cell = Cell{' ', 0x07};
+        const auto write = [&](const std::string& text) {
+            for (size_t i = 0; i < text.size(); ++i) {
+                const uint8_t attr = static_cast<int>(i) == c.yellow ? 0x0E : 0x07;
+                v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), attr};
+            }
+        };
+        write(c.shown);
+        e.play(encode_frame(caps, model, v, hidden));
+        write(c.wanted);
+        const std::string bytes = encode_frame(caps, model, v, hidden);
+        EXPECT_EQ(bytes, c.bytes);
+        e.play(bytes);
+        expect_shows(e, v, ColourDepth::xterm256, "after the row");
+    }
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/terminal/row_looks.h"
 
@@ -109,6 +110,10 @@ TEST(RowLooks, MasksCountRunsAcrossTheirWords)
     EXPECT_EQ(columns_of(m), "2 63 64 65 66 80 ");
     EXPECT_EQ(m.runs(), 3);
     EXPECT_EQ(m.next_after(80), 0);
+    // Eight columns as bits, wherever they fall across the two words.
+    for (const auto& [from, bits] : {std::pair{1, 0x02u}, {56, 0x80u}, {57, 0xC0u}, {58, 0xE0u}, {60, 0x78u},
+                                     {64, 0x07u}, {67, 0x00u}, {73, 0x80u}})
+        EXPECT_EQ(m.eight_from(from), bits) << from;
     EXPECT_EQ(first_columns(screen_cols).count(), screen_cols);
     EXPECT_TRUE(first_columns(0).empty());
 }

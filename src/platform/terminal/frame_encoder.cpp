@@ -18,6 +18,10 @@
 #include "platform/terminal/scroll_plans.h"
 #include "format/cp437.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace octavo::terminal {
 
 namespace {
@@ -62,6 +66,31 @@ const std::array<uint32_t, 256>& packed_glyphs()
         return t;
     }();
     return table;
+}
+
+// Where the eight cells from `cells` are all in `pen` and printable ASCII, which is its own
+// UTF-8: their bytes go to `out` and the answer is yes.
+bool eight_printable(const Cell* cells, uint8_t pen, char* out)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i glyph = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i pen_lanes = _mm_set1_epi16(static_cast<short>(pen << 8));
+    const __m128i attr_ok = _mm_cmpeq_epi16(_mm_andnot_si128(_mm_set1_epi16(0x00FF), v), pen_lanes);
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi16(glyph, _mm_set1_epi16(0x1F)), _mm_cmplt_epi16(glyph, _mm_set1_epi16(0x7F)));
+    if (_mm_movemask_epi8(_mm_and_si128(attr_ok, printable)) != 0xFFFF)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(glyph, glyph));
+    return true;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (cells[i].attr != pen || cells[i].ch < 0x20 || cells[i].ch > 0x7E)
+            return false;
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>(cells[i].ch);
+    return true;
+#endif
 }
 
 // A row of an encoder's model drawn by this way; see WayBounds for the others.
@@ -309,17 +338,51 @@ void Encoder::row_changes(int row, const VideoMemory& next)
             set_attr(cell.attr);
         put(col, cell);
         // The changed cells right after it in the same pen: their glyphs one after the other,
-        // short of the margin and the blank tail, which the steps above take.
+        // short of the margin and the blank tail, which the steps above take; a few cells in
+        // place between them are written over, as the step above would.
         const int pen = m_.attr;
-        const int run_end = std::min({tail_from, screen_cols, changes.next_missing_after(col)});
+        const int run_bound = std::min(tail_from, screen_cols);
         const uint32_t* glyphs = packed_glyphs().data();
         const bool colours = colours_;
-        char run[4 * screen_cols + 4];
+        const auto in_pen = [&](const Cell c) {
+            return c.attr == pen || (colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0);
+        };
+        char run[4 * screen_cols + 8];
         size_t run_size = 0;
         int last = col;
-        while (last + 1 < run_end) {
+        while (last + 1 < run_bound) {
+            // Eight at once where the scalar steps below would write all eight: the eighth
+            // changes, no four in place stand together, each is printable in the pen.
+            if (last + 8 < run_bound) {
+                const uint32_t eight = changes.eight_from(last + 1);
+                const uint32_t kept = ~eight & 0xFF;
+                if ((eight & 0x80) != 0 && (kept & kept >> 1 & kept >> 2 & kept >> 3) == 0 &&
+                    eight_printable(wanted + last, pen, run + run_size)) {
+                    run_size += 8;
+                    last += 8;
+                    continue;
+                }
+            }
+            if (!changes.has(last + 1)) {
+                const int in_place_from = last + 1;
+                const int resume = changes.next_after(in_place_from);
+                if (resume == 0 || resume >= run_bound || resume - in_place_from > 3 || !in_pen(wanted[resume - 1]))
+                    break;
+                uint32_t gap = 0;
+                for (int c = in_place_from; c < resume; ++c)
+                    gap += in_pen(wanted[c - 1]) ? glyphs[wanted[c - 1].ch] >> 24 : 4;
+                if (gap > 3)
+                    break;
+                for (int c = in_place_from; c <= resume; ++c) {
+                    const uint32_t g = glyphs[wanted[c - 1].ch];
+                    std::memcpy(run + run_size, &g, sizeof g);
+                    run_size += g >> 24;
+                }
+                last = resume;
+                continue;
+            }
             const Cell c = wanted[last];
-            if (c.attr != pen && !(colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0))
+            if (!in_pen(c))
                 break;
             const uint32_t g = glyphs[c.ch];
             std::memcpy(run + run_size, &g, sizeof g);

@@ -86,6 +86,13 @@ struct CellMask {
     }
     // The first column after `after` that is not in the set.
     int next_missing_after(int after) const { return CellMask{~low, ~high}.next_after(after); }
+    // Columns `col` to `col` + 7 as the low eight bits.
+    uint32_t eight_from(int col) const
+    {
+        const int at = col - 1;
+        const uint64_t bits = at >= 64 ? high >> (at - 64) : (low >> at) | (at > 56 ? high << (64 - at) : 0);
+        return static_cast<uint32_t>(bits & 0xFF);
+    }
     int last() const { return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low); }
 };
 
