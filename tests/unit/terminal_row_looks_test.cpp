@@ -128,6 +128,13 @@ TEST(RowLooks, BlankTailIsInTheLastCellsBackground)
     for (int c = 40; c < screen_cols; ++c)
         two[static_cast<size_t>(c)].attr = 0x27;
     EXPECT_EQ(blank_tail_from(two.data()), 41);
+    // Wherever the text ends against the groups of eight the tail is looked at in; a NUL is
+    // a blank, and a blank's foreground and blink are not its background.
+    for (const int length : {1, 7, 8, 9, 15, 16, 63, 64, 65, 72, 79}) {
+        Row r = row_of(std::string(static_cast<size_t>(length), 'x'));
+        r[static_cast<size_t>(length)] = Cell{0, 0x8E};
+        EXPECT_EQ(blank_tail_from(r.data()), length + 1) << length;
+    }
 }
 
 } // namespace

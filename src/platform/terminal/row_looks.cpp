@@ -1,6 +1,8 @@
 // Rows as they look: hashes and comparisons a word of four cells at a time.
 #include "platform/terminal/row_looks.h"
 
+#include <bit>
+
 #include "platform/terminal/frame_cells.h"
 
 #if defined(__SSE2__)
@@ -159,10 +161,26 @@ int blank_tail_from(const Cell* row)
     if (!is_blank(row[screen_cols - 1].ch))
         return screen_cols + 1;
     const uint8_t background = row[screen_cols - 1].attr & 0x70;
+#if defined(__SSE2__)
+    // From the right, eight cells at a time, to the first group with a cell outside the tail.
+    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020), zero = _mm_setzero_si128();
+    const __m128i backgrounds = _mm_set1_epi16(0x7000), tail_background = _mm_set1_epi16(static_cast<short>(background << 8));
+    for (int group = screen_cols / 8 - 1; group >= 0; --group) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group));
+        const __m128i g = _mm_and_si128(cells, glyph);
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+        const __m128i in_tail = _mm_and_si128(blank, _mm_cmpeq_epi16(_mm_and_si128(cells, backgrounds), tail_background));
+        const uint32_t outside = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(in_tail, in_tail))) & 0xFF;
+        if (outside != 0)
+            return 8 * group + (31 - std::countl_zero(outside)) + 2;
+    }
+    return 1;
+#else
     int from = screen_cols;
     while (from > 1 && is_blank(row[from - 2].ch) && (row[from - 2].attr & 0x70) == background)
         --from;
     return from;
+#endif
 }
 
 } // namespace octavo::terminal
