@@ -60,6 +60,16 @@ uint64_t look_hash(const Cell* row, bool colours);
 // Whether two rows look alike cell by cell.
 bool rows_look_alike(const Cell* a, const Cell* b, bool colours);
 
+// The bits set in a word, in line: the baseline processor has no instruction for it, and
+// the library's call costs more than the count.
+inline int bits_set(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // A set of a row's columns, bit c - 1 for 1-based column c.
 struct CellMask {
     uint64_t low = 0;  // columns 1 to 64
@@ -68,10 +78,10 @@ struct CellMask {
     CellMask operator&(CellMask o) const { return {low & o.low, high & o.high}; }
     CellMask operator~() const { return {~low, ~high}; }
     bool empty() const { return (low | high) == 0; }
-    int count() const { return std::popcount(low) + std::popcount(high); }
+    int count() const { return bits_set(low) + bits_set(high); }
     CellMask operator|(CellMask o) const { return {low | o.low, high | o.high}; }
     // Runs of neighbouring columns.
-    int runs() const { return std::popcount(low & ~(low << 1)) + std::popcount(high & ~((high << 1) | (low >> 63))); }
+    int runs() const { return bits_set(low & ~(low << 1)) + bits_set(high & ~((high << 1) | (low >> 63))); }
     bool has(int col) const { return col <= 64 ? (low >> (col - 1) & 1) != 0 : (high >> (col - 65) & 1) != 0; }
     // The first column in the set after column `after` (0 for the first of all); 0 where none is.
     int next_after(int after) const

@@ -37,15 +37,33 @@ ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& mod
     for (int row = 1; row <= screen_rows; ++row)
         if (model.known[row - 1].all())
             shown_known |= 1u << (row - 1);
+    // The shown rows by hash, in a small open table: each row of `next` then meets only the
+    // rows that may look like it.
+    constexpr size_t slots = 64;
+    static_assert(slots >= 2 * screen_rows, "the table stays at most half full");
+    std::array<uint64_t, slots> slot_hash{};
+    std::array<uint32_t, slots> slot_rows{};
+    const auto slot_of = [&](uint64_t hash) {
+        size_t i = static_cast<size_t>(hash ^ hash >> 29) % slots;
+        while (slot_hash[i] != 0 && slot_hash[i] != hash)
+            i = (i + 1) % slots;
+        return i;
+    };
+    for (uint32_t known = shown_known; known != 0; known &= known - 1) {
+        const int from = std::countr_zero(known) + 1;
+        const size_t i = slot_of(model.row_hash[static_cast<size_t>(from - 1)]);
+        slot_hash[i] = model.row_hash[static_cast<size_t>(from - 1)];
+        slot_rows[i] |= 1u << (from - 1);
+    }
     // `lands[s + rows]`: the rows of `next` that shift s brings from a row shown alike.
     std::array<uint32_t, 2 * screen_rows> lands{};
     for (int row = 1; row <= screen_rows; ++row) {
         const uint64_t hash = next_hash[row - 1];
         const Cell* wanted = &next.at(1, row);
         bool in_place = false;
-        for (int from = 1; from <= screen_rows; ++from) {
-            if ((shown_known >> (from - 1) & 1) == 0 || model.row_hash[from - 1] != hash ||
-                !rows_look_alike(&model.cells.at(1, from), wanted, colours))
+        for (uint32_t alike = slot_rows[slot_of(hash)]; alike != 0; alike &= alike - 1) {
+            const int from = std::countr_zero(alike) + 1;
+            if (!rows_look_alike(&model.cells.at(1, from), wanted, colours))
                 continue;
             if (from == row)
                 in_place = true;

@@ -4,6 +4,7 @@
 #include "platform/terminal/way_bounds.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/terminal/frame_pen.h"
@@ -13,7 +14,11 @@ namespace octavo::terminal {
 
 WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model,
                      const VideoMemory& next, const RowHashes& next_hash)
-    : caps_(caps), strings_(strings), model_(model), next_(next), next_hash_(next_hash)
+    : caps_(caps), strings_(strings), model_(model), next_(next), next_hash_(next_hash),
+      home_(caps.cursor_home.empty() ? SIZE_MAX : caps.cursor_home.size()),
+      step_up_(caps.cursor_up.empty() ? SIZE_MAX : caps.cursor_up.size()),
+      new_line_(caps.scroll_forward == "\n" ? caps.carriage_return.size() + 1 : SIZE_MAX),
+      carriage_return_(caps.carriage_return.size()), has_row_address_(static_cast<bool>(caps.row_address))
 {
     row_attr_.fill(-2);
 }
@@ -114,20 +119,19 @@ size_t WayBounds::move_into(int row, int col, int from, int top, int bottom)
     const CapCache::RowMoves moves = strings_.moves_into_row(row - 1);
     size_t best = moves.address;
     const bool first_column = col <= 1;
-    if (row == 1 && first_column && !caps_.cursor_home.empty())
-        best = std::min(best, caps_.cursor_home.size());
+    if (row == 1 && first_column)
+        best = std::min(best, home_);
     // A return and a row address reach the first column from anywhere.
-    if (first_column && caps_.row_address)
-        best = std::min(best, caps_.carriage_return.size() + moves.row_address);
+    if (first_column && has_row_address_)
+        best = std::min(best, carriage_return_ + moves.row_address);
     if (from > 0 || from == any_row) {
         const bool anywhere = from == any_row;
-        if (caps_.row_address)
+        if (has_row_address_)
             best = std::min<size_t>(best, moves.row_address);
-        if ((anywhere || (from == row + 1 && top > 0 && from != top)) && !caps_.cursor_up.empty())
-            best = std::min(best, caps_.cursor_up.size());
-        if ((anywhere || (from == row - 1 && bottom > 0 && from != bottom && from < screen_rows)) && first_column &&
-            caps_.scroll_forward == "\n")
-            best = std::min(best, caps_.carriage_return.size() + 1);
+        if (anywhere || (from == row + 1 && top > 0 && from != top))
+            best = std::min(best, step_up_);
+        if ((anywhere || (from == row - 1 && bottom > 0 && from != bottom && from < screen_rows)) && first_column)
+            best = std::min(best, new_line_);
     }
     return best;
 }

@@ -56,6 +56,9 @@ private:
     const TerminalModel& model_;
     const VideoMemory& next_;
     const RowHashes& next_hash_;
+    // The terminal's short moves in bytes; SIZE_MAX where it has none.
+    size_t home_, step_up_, new_line_, carriage_return_;
+    bool has_row_address_;
     // [row][source], worked out where a row's bit of `found_` says so: most are never asked.
     std::array<std::array<RowFloor, screen_rows>, screen_rows> old_;
     std::array<RowFloor, screen_rows> fresh_;
