@@ -41,12 +41,18 @@ uint64_t look_hash(const Cell* row, bool colours)
 bool rows_look_alike(const Cell* a, const Cell* b, bool colours)
 {
 #if defined(__SSE2__)
-    __m128i same = _mm_set1_epi8(-1);
-    for (int group = 0; group < screen_cols / 8; ++group)
-        same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * group)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * group))));
-    if (_mm_movemask_epi8(same) == 0xFFFF)
-        return true;
+    // Rows that differ mostly differ in their first cells: those first, the rest at once.
+    const auto same_eight = [&](int group) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * group)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * group)));
+    };
+    if (_mm_movemask_epi8(same_eight(0)) == 0xFFFF) {
+        __m128i same = same_eight(1);
+        for (int group = 2; group < screen_cols / 8; ++group)
+            same = _mm_and_si128(same, same_eight(group));
+        if (_mm_movemask_epi8(same) == 0xFFFF)
+            return true;
+    }
 #else
     if (std::memcmp(a, b, screen_cols * sizeof(Cell)) == 0)
         return true;
