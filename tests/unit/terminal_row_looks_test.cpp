@@ -79,11 +79,15 @@ TEST(RowLooks, HashesAndChangesAgreeWithTheLookOfEachWord)
             a[c] = Cell{glyphs[next(4)], attrs[next(5)]};
             b[c] = next(3) == 0 ? Cell{glyphs[next(4)], attrs[next(5)]} : a[c];
         }
+        // The same row with each blank's glyph, foreground and blink changed: in colour it
+        // looks the same.
+        Row disguised = a;
+        for (Cell& c : disguised)
+            if (c.ch == ' ' || c.ch == 0)
+                c = Cell{static_cast<uint8_t>(c.ch == ' ' ? 0 : ' '), static_cast<uint8_t>((c.attr & 0x70) | 0x8A)};
         for (const bool colours : {true, false}) {
-            uint64_t h = 1469598103934665603ull;
             CellMask changed;
             for (int w = 0; w < words_per_row; ++w) {
-                h = (h ^ look_word(word_of(a.data(), w), colours)) * 1099511628211ull;
                 for (int lane = 0; lane < 4; ++lane) {
                     const int col = 4 * w + lane + 1;
                     const uint64_t lane_mask = 0xFFFFull << (16 * lane);
@@ -91,12 +95,25 @@ TEST(RowLooks, HashesAndChangesAgreeWithTheLookOfEachWord)
                         changed = changed | (first_columns(col) & ~first_columns(col - 1));
                 }
             }
-            EXPECT_EQ(look_hash(a.data(), colours), h | 1) << k;
+            EXPECT_EQ(look_hash(a.data(), colours) == look_hash(b.data(), colours), changed.empty()) << k;
+            EXPECT_EQ(look_hash(a.data(), colours) == look_hash(disguised.data(), colours), colours) << k;
+            EXPECT_EQ(rows_look_alike(a.data(), disguised.data(), colours), colours) << k;
             const CellMask found = changed_cells(a.data(), b.data(), colours);
             EXPECT_EQ(columns_of(found), columns_of(changed)) << k << (colours ? " in colour" : " monochrome");
             EXPECT_EQ(rows_look_alike(a.data(), b.data(), colours), changed.empty()) << k;
         }
     }
+}
+
+TEST(RowLooks, OneCellChangedChangesTheHash)
+{
+    const Row a = row_of("Every cell of a row counts in its hash, wherever it stands and whatever it is.");
+    for (size_t c = 0; c < a.size(); ++c)
+        for (const Cell other : {Cell{'#', 0x07}, Cell{a[c].ch, 0x17}, Cell{static_cast<uint8_t>(a[c].ch ^ 0x80), 0x07}}) {
+            Row b = a;
+            b[c] = other;
+            EXPECT_NE(look_hash(a.data(), true), look_hash(b.data(), true)) << c;
+        }
 }
 
 TEST(RowLooks, MasksCountRunsAcrossTheirWords)
