@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,7 @@ public:
         if (loaded_) {
             presenter.start(fileno(out_), true, cols, rows);
             presenter.enter(true);
+            presenter.flush_held(); // apart from the first frame, for the tests to look at
         }
     }
     ~CaptureScreen()
@@ -304,8 +307,50 @@ TEST(TerminalPresenter, TakesTheScreenAndGivesItBack)
         EXPECT_EQ(s.written(), c.leaves) << c.term;
         // Taken back after a child or a stop: the same modes again.
         s.presenter.enter(false);
+        s.presenter.flush_held();
         EXPECT_EQ(s.written(), c.enters) << c.term;
     }
+}
+
+// Each write a message of its own: taking the terminal, the modes asked for and the first
+// frame reach it in one write, and so do the modes switched off and giving it back.
+TEST(TerminalPresenter, TakingTheTerminalGoesOutWithTheFirstFrame)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    ASSERT_TRUE(load_terminfo("xterm-256color", fds[0]));
+    const auto messages = [&] {
+        std::vector<std::string> got;
+        char buffer[65536];
+        for (ssize_t n; (n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            got.emplace_back(buffer, static_cast<size_t>(n));
+        return got;
+    };
+    {
+        Presenter p;
+        p.start(fds[0], true, 80, 25);
+        p.enter(true);
+        p.send_with_next("<on>");
+        EXPECT_TRUE(messages().empty());
+        p.present(screen_of('x', 0x17), hidden);
+        std::vector<std::string> got = messages();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].rfind("\x1b[?1049h", 0), 0u);
+        const size_t on = got[0].find("<on>");
+        ASSERT_NE(on, std::string::npos);
+        EXPECT_NE(got[0].find("xxxxxxxx", on), std::string::npos); // the frame after the modes
+        p.flush_held();
+        EXPECT_TRUE(messages().empty()); // nothing held, nothing written
+        p.send_with_next("<off>");
+        p.leave();
+        got = messages();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].rfind("<off>\x1b(B\x1b[m", 0), 0u);
+        EXPECT_EQ(got[0].back(), '\r');
+    }
+    free_terminfo();
+    close(fds[0]);
+    close(fds[1]);
 }
 
 std::string row_text(const emulated::Emulator& t, int row)

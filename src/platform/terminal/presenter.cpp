@@ -96,7 +96,7 @@ void Presenter::enter(bool first)
     text += terminfo_text("smkx"); // the keypad sends the keys its entry names
     if (depth_ != ColourDepth::none)
         text += terminfo_text("op"); // the terminal's own colours, for the notice
-    write_out(out_fd_, text);
+    held_ += text;
     if (rows_ == screen_rows && caps_.scroll_region) {
         model_.region_top = 1;
         model_.region_bottom = screen_rows;
@@ -116,7 +116,7 @@ void Presenter::leave()
     // Back on the normal screen the cursor stands where it stood before the reader; what
     // writes next (the shell, a program run) starts at the line's first column.
     text += caps_.carriage_return;
-    write_out(out_fd_, text);
+    send(text);
     notice_shown_.clear();
 }
 
@@ -134,7 +134,7 @@ void Presenter::show_notice(int cols, int rows)
     for (int row = 0; row < rows && static_cast<size_t>(row) * static_cast<size_t>(cols) < notice.size(); ++row)
         text += caps_.cursor_address(row, 0) + notice.substr(static_cast<size_t>(row) * static_cast<size_t>(cols), static_cast<size_t>(cols));
     text += caps_.cursor_invisible;
-    write_out(out_fd_, text);
+    send(text);
     model_ = TerminalModel{}; // the frames start again from a terminal they know nothing of
     notice_shown_ = notice;
 }
@@ -151,12 +151,30 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
     // An invalid model clears the whole terminal. A larger one is cleared here in its own
     // colours, so that the margins keep them, and every cell of the screen drawn over it.
     if (larger() && !model_.valid) {
-        write_out(out_fd_, caps_.reset_attributes + caps_.clear_screen);
+        held_ += caps_.reset_attributes + caps_.clear_screen;
         model_ = TerminalModel{};
         model_.valid = true;
     }
     encode_frame(frame_caps_, model_, video, cursor, frame_bytes_);
-    write_out(out_fd_, frame_bytes_);
+    send(frame_bytes_);
+}
+
+void Presenter::send(const std::string& text)
+{
+    if (held_.empty()) {
+        write_out(out_fd_, text);
+        return;
+    }
+    held_ += text;
+    flush_held();
+}
+
+void Presenter::flush_held()
+{
+    if (held_.empty())
+        return;
+    write_out(out_fd_, held_);
+    held_.clear();
 }
 
 void Presenter::redraw()

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
@@ -45,8 +46,14 @@ public:
     // Plain attributes, the whole terminal as scrolling region, the cursor shown on the
     // bottom line, the keypad and the screen as they were: the terminal given back.
     void leave();
+    // Bytes that go out with the next write, so that taking the terminal and its first
+    // frame reach it in one write; flush_held() sends them alone.
+    void send_with_next(std::string_view text) { held_ += text; }
+    void flush_held();
 
 private:
+    // `text` after whatever is held, in one write.
+    void send(const std::string& text);
     void show_notice(int cols, int rows);
     // Centres the screen in the terminal's size now.
     void place_screen();
@@ -65,6 +72,7 @@ private:
     VideoMemory last_;       // the last video memory presented, for redraw()
     CursorState last_cursor_;
     bool have_last_ = false;
+    std::string held_;
 };
 
 } // namespace octavo::terminal

@@ -156,6 +156,8 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
             queue_.pop_front();
             return e;
         }
+        // Nothing held back while the reader waits: the modes go out even where no frame does.
+        presenter_.flush_held();
         const int slice = signals_.wake_fd() >= 0 ? wait_slice_ms : wait_slice_without_pipe_ms;
         int wait = slice;
         if (timeout_ms >= 0) {

@@ -123,31 +123,19 @@ void TerminalPlatform::set_program_modes()
     tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
 }
 
-void TerminalPlatform::write_text(const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0 && errno != EINTR)
-            return;
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-}
-
 void TerminalPlatform::enable_mouse()
 {
     // Presses are reported as they come; the input decoder reads the reports.
     const std::string text = mouse_mode_text(true);
     mouse_ = !text.empty();
-    write_text(text);
+    presenter_.send_with_next(text);
 }
 
-void TerminalPlatform::disable_mouse() { write_text(mouse_mode_text(false)); }
+void TerminalPlatform::disable_mouse() { presenter_.send_with_next(mouse_mode_text(false)); }
 
 void TerminalPlatform::set_bracketed_paste(bool on)
 {
-    write_text(paste_mode_text(on));
+    presenter_.send_with_next(paste_mode_text(on));
 }
 
 void TerminalPlatform::take_terminal_size()

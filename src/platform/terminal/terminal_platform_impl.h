@@ -80,8 +80,6 @@ private:
     void set_program_modes();
     void enable_mouse();
     void disable_mouse();
-    // All of `text` to the terminal, through interruptions.
-    static void write_text(const std::string& text);
     // Bracketed paste on the terminal, where it speaks xterm's modes.
     void set_bracketed_paste(bool on);
     // Waits for the child, passing on an end asked of the reader meanwhile.
