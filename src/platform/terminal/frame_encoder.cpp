@@ -349,6 +349,12 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         };
         char run[4 * screen_cols + 8];
         size_t run_size = 0;
+        // A glyph's word holds up to three bytes and its count: four go in, the count stays.
+        const auto append_glyph = [&](const Cell c) {
+            const uint32_t g = glyphs[c.ch];
+            std::memcpy(run + run_size, &g, sizeof g);
+            run_size += g >> 24;
+        };
         int last = col;
         while (last + 1 < run_bound) {
             // Eight at once where the scalar steps below would write all eight: the eighth
@@ -373,20 +379,15 @@ void Encoder::row_changes(int row, const VideoMemory& next)
                     gap += in_pen(wanted[c - 1]) ? glyphs[wanted[c - 1].ch] >> 24 : 4;
                 if (gap > 3)
                     break;
-                for (int c = in_place_from; c <= resume; ++c) {
-                    const uint32_t g = glyphs[wanted[c - 1].ch];
-                    std::memcpy(run + run_size, &g, sizeof g);
-                    run_size += g >> 24;
-                }
+                for (int c = in_place_from; c <= resume; ++c)
+                    append_glyph(wanted[c - 1]);
                 last = resume;
                 continue;
             }
             const Cell c = wanted[last];
             if (!in_pen(c))
                 break;
-            const uint32_t g = glyphs[c.ch];
-            std::memcpy(run + run_size, &g, sizeof g);
-            run_size += g >> 24;
+            append_glyph(c);
             ++last;
         }
         col = last;
