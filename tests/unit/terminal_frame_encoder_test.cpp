@@ -267,3 +267,39 @@ TEST(FrameEncoder, ARowIsWrittenThroughShortStretchesInPlace)
         expect_shows(e, v, ColourDepth::xterm256, "after the row");
     }
 }
+
+// A row that becomes shorter ends in one erase; it starts where the cursor stands when the
+// cells up to the first changed one are blank already, after rewriting a few cells in place.
+TEST(FrameEncoder, AShorterRowIsErasedFromWhereTheCursorCanBe)
+{
+    struct Case {
+        const char* what;
+        std::string shown, wanted, bytes;
+    };
+    const Case cases[] = {
+        {"a blank in place before the tail", "abc def ghi", "XYZ", "\x1b[5GXYZ\x1b[K"},
+        {"two blanks in place", "abc  def ghi", "XYZ", "\x1b[5GXYZ\x1b[K"},
+        {"a glyph in place before the tail", "abc.def ghi", "XYZ.", "\x1b[5GXYZ.\x1b[K"},
+        {"a long stretch in place is stepped over", "abcdefghij klmnop", "Xbcdefghij", "\x1b[5GX\x1b[10C\x1b[K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
+        TerminalModel model;
+        Emulator e;
+        VideoMemory v;
+        const auto write = [&](const std::string& text) {
+            for (Cell& cell : v.cells)
+                cell = Cell{' ', 0x07};
+            for (size_t i = 0; i < text.size(); ++i)
+                v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), 0x07};
+        };
+        write(c.shown);
+        e.play(encode_frame(caps, model, v, hidden));
+        write(c.wanted);
+        const std::string bytes = encode_frame(caps, model, v, hidden);
+        EXPECT_EQ(bytes, c.bytes);
+        e.play(bytes);
+        expect_shows(e, v, ColourDepth::xterm256, "after the row");
+    }
+}

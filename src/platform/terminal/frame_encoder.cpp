@@ -275,7 +275,22 @@ bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const
     const size_t switch_cost = fits_current_plain(first) ? 0 : pen_switch(caps_, strings_, m_, first.attr, true).bytes.size();
     if (caps_.clear_to_line_end.size() + switch_cost >= static_cast<size_t>(last_change - col + 1))
         return false;
-    move_to(row, col);
+    // The erase may start anywhere from the tail's start to the first changed cell: the cells
+    // between are blanks in its background already. Where the cursor stands short of the
+    // tail, the few cells in place up to it may be written again instead of moving.
+    if (m_.row == row && m_.col > 0 && m_.col < tail_from) {
+        size_t gap = 0;
+        bool fits = true;
+        for (int c = m_.col; c < tail_from && fits; ++c) {
+            fits = fits_current(next.at(c, row));
+            gap += glyphs_[next.at(c, row).ch].size;
+        }
+        if (fits && gap <= cursor_move_size(caps_, strings_, m_, row, col))
+            for (int c = m_.col; c < tail_from; ++c)
+                put(c, next.at(c, row));
+    }
+    if (m_.row != row || m_.col < tail_from || m_.col > col)
+        move_to(row, col);
     if (!fits_current_plain(first))
         set_attr(first.attr, true);
     out_ += caps_.clear_to_line_end;
