@@ -66,3 +66,56 @@ TEST(WayBounds, NoFloorPassesTheFrameSent)
 
 } // namespace
 } // namespace octavo::terminal
+
+namespace octavo::terminal {
+namespace {
+
+// One row changed, so that the frame goes out plainly: what the plain way's floor leaves
+// out must be the same for a row of changed cells as for rows whose changes stand apart by
+// cells in place, which are written over or stepped over, and rows that end shorter. A step
+// of two digits is a byte more than the floor's shortest.
+TEST(WayBounds, CellsInPlaceBetweenChangesCostWhatCrossingThemCan)
+{
+    struct Case {
+        const char* wanted;
+        size_t step_digits = 0;
+    };
+    const Case cases[] = {
+        {"XXXXXXXXXXXXXXXXXXXX"}, {"XbXdXXXXXXXXXXXXXXXX"}, {"XbcXXXXXXXXXXXXXXXXX"}, {"XbcdXXXXXXXXXXXXXXXX"},
+        {"XbcdeXXXXXXXXXXXXXXX"}, {"XbcdefXXXXXXXXXXXXXX"}, {"XbcdefghijklXXXXXXXX", 1}, {"XbXdeXghiXXXXXXXXXXX"},
+        {"Xbcdefgh"}, {"X"}, {"Xb d"},
+    };
+    for (const ColourDepth depth : {ColourDepth::xterm256, ColourDepth::none}) {
+        const TerminalCaps caps = ansi_caps(depth);
+        size_t left_out = SIZE_MAX; // by the floor of the first case
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.wanted) + (depth == ColourDepth::none ? ", monochrome" : ""));
+            VideoMemory v;
+            const auto write = [&](const std::string& text) {
+                for (Cell& cell : v.cells)
+                    cell = Cell{' ', 0x07};
+                for (size_t i = 0; i < text.size(); ++i)
+                    v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), 0x07};
+            };
+            TerminalModel model;
+            write("abcdefghijklmnopqrstuvwxyz");
+            encode_frame(caps, model, v, CursorState{});
+            write(c.wanted);
+            TerminalModel before = model;
+            hash_model_rows(before, caps.depth);
+            RowHashes next_hash;
+            for (int row = 1; row <= screen_rows; ++row)
+                next_hash[static_cast<size_t>(row - 1)] = look_hash(&v.at(1, row), colours_of(caps.depth));
+            WayBounds bounds(caps, caps.strings.of(caps), before, v, next_hash);
+            const size_t floor = bounds.of_way(nullptr, false, SIZE_MAX);
+            const size_t sent = encode_frame(caps, model, v, CursorState{}).size();
+            ASSERT_LE(floor, sent);
+            if (left_out == SIZE_MAX)
+                left_out = sent - floor;
+            EXPECT_EQ(sent - floor, left_out + c.step_digits);
+        }
+    }
+}
+
+} // namespace
+} // namespace octavo::terminal

@@ -12,13 +12,42 @@
 
 namespace octavo::terminal {
 
+namespace {
+
+// The fewest digits make the shortest strings: a count of one, the first column.
+size_t shortest_move_along_row(const TerminalCaps& caps, CapCache& strings)
+{
+    size_t best = strings.cursor_address(0, 0).size();
+    if (caps.column_forward)
+        best = std::min(best, strings.column_forward(1).size());
+    if (caps.column_address)
+        best = std::min(best, strings.column_address(0).size());
+    return best;
+}
+
+// What crossing the stretches of `in_place` costs at least: a byte a cell, or a move of
+// `along_row` bytes, whichever is fewer.
+size_t crossing(CellMask in_place, int along_row)
+{
+    size_t bytes = 0;
+    for (int k = 0; k < along_row && !in_place.empty(); ++k) {
+        bytes += static_cast<size_t>(in_place.runs());
+        // The cells that begin one more cell in place.
+        in_place = in_place & CellMask{in_place.low >> 1 | in_place.high << 63, in_place.high >> 1};
+    }
+    return bytes;
+}
+
+} // namespace
+
 WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model,
                      const VideoMemory& next, const RowHashes& next_hash)
     : caps_(caps), strings_(strings), model_(model), next_(next), next_hash_(next_hash),
       home_(caps.cursor_home.empty() ? SIZE_MAX : caps.cursor_home.size()),
       step_up_(caps.cursor_up.empty() ? SIZE_MAX : caps.cursor_up.size()),
       new_line_(caps.scroll_forward == "\n" ? caps.carriage_return.size() + 1 : SIZE_MAX),
-      carriage_return_(caps.carriage_return.size()), has_row_address_(static_cast<bool>(caps.row_address))
+      carriage_return_(caps.carriage_return.size()), has_row_address_(static_cast<bool>(caps.row_address)),
+      along_row_(static_cast<int>(shortest_move_along_row(caps, strings)))
 {
     row_attr_.fill(-2);
 }
@@ -38,8 +67,8 @@ const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
 }
 
 // Every changed cell before the blank tail is written; the changed cells of the tail are
-// written or erased at once; between two runs of changed cells the cursor is moved or the
-// cells are written again, a byte at least. A blank row scrolled in is blank in a colour
+// written or erased at once; between two runs of changed cells, and from the last run to
+// the tail, the cursor is moved or the cells in place are written again. A blank row scrolled in is blank in a colour
 // not known yet: its glyphs are written, and between two runs of them is a byte at least.
 WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
 {
@@ -68,7 +97,15 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
     const CellMask before_tail = first_columns(erasable ? tail_of(row) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
-    size_t bytes = written.empty() ? 0 : static_cast<size_t>(written.count() + written.runs() - 1);
+    size_t bytes = 0;
+    if (!written.empty()) {
+        const int first = written.next_after(0), last = written.last();
+        bytes = static_cast<size_t>(written.count()) +
+                crossing(~written & first_columns(last) & ~first_columns(first - 1), along_row_);
+        // The tail is written or erased from its start on, which is beyond the cells in place.
+        if (!tail.empty())
+            bytes += crossing(first_columns(tail_of(row) - 1) & ~first_columns(last), along_row_);
+    }
     bytes += std::min(static_cast<size_t>(tail.count()), caps_.clear_to_line_end.size());
     // Only blanks the colour does not show: a byte, where the row surely differs.
     if (bytes == 0 && !last_cell_left && known)

@@ -59,6 +59,9 @@ private:
     // The terminal's short moves in bytes; SIZE_MAX where it has none.
     size_t home_, step_up_, new_line_, carriage_return_;
     bool has_row_address_;
+    // The fewest bytes of a move along a row: crossing cells in place costs a byte a cell up
+    // to that.
+    int along_row_;
     // [row][source], worked out where a row's bit of `found_` says so: most are never asked.
     std::array<std::array<RowFloor, screen_rows>, screen_rows> old_;
     std::array<RowFloor, screen_rows> fresh_;
