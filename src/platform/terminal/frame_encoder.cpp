@@ -106,10 +106,12 @@ struct FrameScratch {
 class Encoder {
 public:
     // `limit`: the encoding is given up once it needs more bytes than that. `drawn`: rows
-    // drawn by other ways of the same frame.
+    // drawn by other ways of the same frame. `bounds`: the floors of the frame's ways, with
+    // the changes of its rows over the model's.
     Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
-            DrawnRows* drawn)
+            DrawnRows* drawn, WayBounds* bounds)
         : caps_(caps), strings_(strings), glyphs_(glyph_bytes()), m_(model), out_(out), limit_(limit), drawn_(drawn),
+          bounds_(bounds),
           colours_(caps.depth != ColourDepth::none),
           erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
     {
@@ -190,6 +192,7 @@ private:
     std::string& out_;
     size_t limit_;
     DrawnRows* drawn_;
+    WayBounds* bounds_;
     bool colours_;
     bool erasable_; // a blank tail can go in one erase
     std::array<int16_t, screen_rows> source_{};
@@ -311,7 +314,9 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     std::bitset<screen_cols>& row_known = m_.known[static_cast<size_t>(row - 1)];
     // The columns to change, worked out before any is written: writing only touches
     // columns up to the one being changed.
-    CellMask changes = changed_cells(shown, wanted, colours_);
+    const int16_t source = source_[static_cast<size_t>(row - 1)];
+    CellMask changes = bounds_ != nullptr && source >= 0 && source < fresh_source ? bounds_->changes(row, source)
+                                                                                  : changed_cells(shown, wanted, colours_);
     if (!row_known.all())
         for (int c = 1; c <= screen_cols; ++c)
             if (!row_known[static_cast<size_t>(c - 1)])
@@ -532,7 +537,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
 {
     CapCache& strings = caps.strings.of(caps);
     if (!model.valid) {
-        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr);
+        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr, nullptr);
         e.clear_all(next);
         e.draw_changes(next);
         e.place_cursor(cursor);
@@ -576,7 +581,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
             limit = way.order < best_order ? best.size() : best.size() - 1;
         if (limit != SIZE_MAX && bounds.of_way(way.plan, way.outside_first, limit) > limit)
             continue;
-        Encoder e(caps, strings, model, trial, limit, &scratch.drawn);
+        Encoder e(caps, strings, model, trial, limit, &scratch.drawn, &bounds);
         if (way.plan != nullptr) {
             const ScrollPlan& plan = *way.plan;
             if (way.outside_first) {

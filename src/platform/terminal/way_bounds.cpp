@@ -66,17 +66,34 @@ const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
     return kept;
 }
 
+CellMask WayBounds::changes(int row, int16_t source)
+{
+    uint8_t& slot = change_slot_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
+    if (slot != 0) {
+        const KeptMask& kept = changes_[slot - 1u];
+        return CellMask{kept.low, kept.high};
+    }
+    const CellMask changed =
+        changed_cells(&model_.cells.at(1, source + 1), &next_.at(1, row), colours_of(caps_.depth));
+    if (changes_kept_ < changes_.size()) {
+        changes_[changes_kept_++] = KeptMask{changed.low, changed.high};
+        slot = static_cast<uint8_t>(changes_kept_);
+    }
+    return changed;
+}
+
 // Every changed cell before the blank tail is written; the changed cells of the tail are
 // written or erased at once; between two runs of changed cells, and from the last run to
-// the tail, the cursor is moved or the cells in place are written again. A blank row scrolled in is blank in a colour
-// not known yet: its glyphs are written, and between two runs of them is a byte at least.
+// the tail, the cursor is moved or the cells in place are written again. A blank row
+// scrolled in is blank in a colour not known yet: its glyphs are written, and between two
+// runs of them is a byte at least.
 WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
 {
     // The last cell of a terminal that scrolls when it is written is never drawn.
     const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
     const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
     const Cell* wanted = &next_.at(1, row);
-    RowFloor floor;
+    RowFloor floor{};
     if (source >= fresh_source) {
         const CellMask glyphs = glyphs_of(row) & columns;
         floor.bytes = static_cast<int16_t>(glyphs.empty() ? 0 : glyphs.count() + glyphs.runs() - 1);
@@ -92,7 +109,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
         floor.bytes = 0;
         return floor;
     }
-    const CellMask changed = changed_cells(shown, wanted, colours) & columns;
+    const CellMask changed = changes(row, source) & columns;
     floor.maybe_drawn = !known;
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
     const CellMask before_tail = first_columns(erasable ? tail_of(row) - 1 : screen_cols);
@@ -117,14 +134,16 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     return floor;
 }
 
-const CellMask& WayBounds::glyphs_of(int row)
+CellMask WayBounds::glyphs_of(int row)
 {
     const uint32_t bit = 1u << (row - 1);
     if ((glyphs_found_ & bit) == 0) {
-        glyphs_[static_cast<size_t>(row - 1)] = glyph_cells(&next_.at(1, row));
+        const CellMask glyphs = glyph_cells(&next_.at(1, row));
+        glyphs_[static_cast<size_t>(row - 1)] = KeptMask{glyphs.low, glyphs.high};
         glyphs_found_ |= bit;
     }
-    return glyphs_[static_cast<size_t>(row - 1)];
+    const KeptMask& kept = glyphs_[static_cast<size_t>(row - 1)];
+    return CellMask{kept.low, kept.high};
 }
 
 int WayBounds::tail_of(int row)

@@ -25,20 +25,24 @@ public:
     // rows or, `outside_first`, after the rows outside its region; worked out only as far
     // as it takes to pass `limit`.
     size_t of_way(const ScrollPlan* plan, bool outside_first, size_t limit);
+    // The columns where the 1-based row of the frame looks other than the 0-based `source`
+    // row of the model: worked out once for the floors and the ways that draw it.
+    CellMask changes(int row, int16_t source);
 
 private:
-    // What drawing a 1-based row over a source takes at least, without a move into it.
+    // What drawing a 1-based row over a source takes at least, without a move into it. No
+    // member is set before it is worked out: the tables of them are made for every frame.
     struct RowFloor {
-        int16_t bytes = 0;
-        uint8_t first_col = 0; // the first column that changes; 0 where not known
-        bool glyphs = false;   // a glyph that is not blank is written
-        bool maybe_drawn = false; // drawn although no byte is sure
+        int16_t bytes;
+        uint8_t first_col;  // the first column that changes; 0 where not known
+        bool glyphs;        // a glyph that is not blank is written
+        bool maybe_drawn;   // drawn although no byte is sure
     };
     static constexpr int any_row = -2; // the cursor may be in any row
     const RowFloor& content(int row, int16_t source);
     RowFloor content_floor(int row, int16_t source);
     // The columns of a row of the frame whose glyphs are not blank.
-    const CellMask& glyphs_of(int row);
+    CellMask glyphs_of(int row);
     // Where the row's blank tail starts.
     int tail_of(int row);
     // The attribute of every cell of a row of the frame; -1 where they differ.
@@ -69,8 +73,16 @@ private:
     uint32_t fresh_found_ = 0;
     std::array<int16_t, screen_rows> row_attr_;
     std::array<int16_t, screen_rows> tail_from_{}; // 0: not worked out yet
-    std::array<CellMask, screen_rows> glyphs_;
+    // A mask as kept in the tables below, left unset until it is worked out.
+    struct KeptMask {
+        uint64_t low, high;
+    };
+    std::array<KeptMask, screen_rows> glyphs_;
     uint32_t glyphs_found_ = 0; // by 0-based row
+    // [row][source]: 1 + where in `changes_` that row's changes are; 0: not kept.
+    std::array<std::array<uint8_t, screen_rows>, screen_rows> change_slot_{};
+    std::array<KeptMask, 64> changes_;
+    size_t changes_kept_ = 0;
 };
 
 } // namespace octavo::terminal
