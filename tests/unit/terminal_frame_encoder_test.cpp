@@ -226,6 +226,25 @@ TEST(FrameEncoder, MonochromeScreensInReverseVideo)
     }
 }
 
+namespace {
+
+// The bytes that bring row 3 from `shown` to `wanted` (see row_text_screen), played on the
+// emulator, which must show the new row.
+std::string bytes_for_row_change(const std::string& shown, const std::string& wanted, int yellow = -1)
+{
+    const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
+    TerminalModel model;
+    Emulator e;
+    e.play(encode_frame(caps, model, row_text_screen(shown, yellow), hidden));
+    const VideoMemory v = row_text_screen(wanted, yellow);
+    const std::string bytes = encode_frame(caps, model, v, hidden);
+    e.play(bytes);
+    expect_shows(e, v, ColourDepth::xterm256, "after the row");
+    return bytes;
+}
+
+} // namespace
+
 // Between changed cells a few in place are written over, a longer stretch is stepped over.
 TEST(FrameEncoder, ARowIsWrittenThroughShortStretchesInPlace)
 {
@@ -246,25 +265,7 @@ TEST(FrameEncoder, ARowIsWrittenThroughShortStretchesInPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
-        TerminalModel model;
-        Emulator e;
-        VideoMemory v;
-        for (Cell& cell : v.cells)
-            cell = Cell{' ', 0x07};
-        const auto write = [&](const std::string& text) {
-            for (size_t i = 0; i < text.size(); ++i) {
-                const uint8_t attr = static_cast<int>(i) == c.yellow ? 0x0E : 0x07;
-                v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), attr};
-            }
-        };
-        write(c.shown);
-        e.play(encode_frame(caps, model, v, hidden));
-        write(c.wanted);
-        const std::string bytes = encode_frame(caps, model, v, hidden);
-        EXPECT_EQ(bytes, c.bytes);
-        e.play(bytes);
-        expect_shows(e, v, ColourDepth::xterm256, "after the row");
+        EXPECT_EQ(bytes_for_row_change(c.shown, c.wanted, c.yellow), c.bytes);
     }
 }
 
@@ -284,22 +285,6 @@ TEST(FrameEncoder, AShorterRowIsErasedFromWhereTheCursorCanBe)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TerminalCaps caps = ansi_caps(ColourDepth::xterm256);
-        TerminalModel model;
-        Emulator e;
-        VideoMemory v;
-        const auto write = [&](const std::string& text) {
-            for (Cell& cell : v.cells)
-                cell = Cell{' ', 0x07};
-            for (size_t i = 0; i < text.size(); ++i)
-                v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), 0x07};
-        };
-        write(c.shown);
-        e.play(encode_frame(caps, model, v, hidden));
-        write(c.wanted);
-        const std::string bytes = encode_frame(caps, model, v, hidden);
-        EXPECT_EQ(bytes, c.bytes);
-        e.play(bytes);
-        expect_shows(e, v, ColourDepth::xterm256, "after the row");
+        EXPECT_EQ(bytes_for_row_change(c.shown, c.wanted), c.bytes);
     }
 }

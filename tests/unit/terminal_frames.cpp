@@ -47,6 +47,18 @@ VideoMemory random_screen(Lcg& rng)
 
 // The guide's title screen: a blue-on-black fill, a yellow double frame on blue with white
 // text, a dark-grey shadow of full blocks, and a menu with its bar and hot keys.
+VideoMemory row_text_screen(const std::string& text, int yellow)
+{
+    VideoMemory v;
+    for (Cell& cell : v.cells)
+        cell = Cell{' ', 0x07};
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t attr = static_cast<int>(i) == yellow ? 0x0E : 0x07;
+        v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), attr};
+    }
+    return v;
+}
+
 VideoMemory title_screen(int bar_row)
 {
     VideoMemory v;

@@ -23,6 +23,10 @@ std::string line_text(int n);
 // The blanks after every third line may be in another foreground (as after emphasis).
 VideoMemory viewer_screen(int top, uint8_t text_attr = 0x07, uint8_t status_attr = 0x70, int tail_fg = -1);
 
+// A light-grey blank screen with `text` on row 3 from column 5; the cell of the text at
+// `yellow` (0-based) in yellow.
+VideoMemory row_text_screen(const std::string& text, int yellow = -1);
+
 // The guide's title screen: a blue-on-black fill, a yellow double frame on blue with white
 // text, a dark-grey shadow of full blocks, and a menu with its bar on `bar_row` (9..17).
 VideoMemory title_screen(int bar_row);

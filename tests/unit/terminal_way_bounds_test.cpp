@@ -17,14 +17,15 @@ namespace {
 
 using emulated::frames_of_every_kind;
 
-// The lowest floor of every way the encoder may take from `model` to `next`.
-size_t lowest_floor(const TerminalCaps& caps, TerminalModel model, const VideoMemory& next)
+// The lowest floor of every way the encoder may take from `model` to `next`, or of the plain
+// way alone.
+size_t lowest_floor(const TerminalCaps& caps, TerminalModel model, const VideoMemory& next, bool plain_only = false)
 {
     hash_model_rows(model, caps.depth);
     RowHashes next_hash;
     for (int row = 1; row <= screen_rows; ++row)
         next_hash[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours_of(caps.depth));
-    const ScrollPlans plans = scroll_candidates(caps, model, next, next_hash);
+    const ScrollPlans plans = plain_only ? ScrollPlans{} : scroll_candidates(caps, model, next, next_hash);
     WayBounds bounds(caps, caps.strings.of(caps), model, next, next_hash);
     size_t lowest = bounds.of_way(nullptr, false, SIZE_MAX);
     for (size_t k = 0; k < plans.count; ++k)
@@ -64,12 +65,6 @@ TEST(WayBounds, NoFloorPassesTheFrameSent)
     }
 }
 
-} // namespace
-} // namespace octavo::terminal
-
-namespace octavo::terminal {
-namespace {
-
 // One row changed, so that the frame goes out plainly: what the plain way's floor leaves
 // out must be the same for a row of changed cells as for rows whose changes stand apart by
 // cells in place, which are written over or stepped over, and rows that end shorter. A step
@@ -90,24 +85,10 @@ TEST(WayBounds, CellsInPlaceBetweenChangesCostWhatCrossingThemCan)
         size_t left_out = SIZE_MAX; // by the floor of the first case
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.wanted) + (depth == ColourDepth::none ? ", monochrome" : ""));
-            VideoMemory v;
-            const auto write = [&](const std::string& text) {
-                for (Cell& cell : v.cells)
-                    cell = Cell{' ', 0x07};
-                for (size_t i = 0; i < text.size(); ++i)
-                    v.at(5 + static_cast<int>(i), 3) = Cell{static_cast<uint8_t>(text[i]), 0x07};
-            };
             TerminalModel model;
-            write("abcdefghijklmnopqrstuvwxyz");
-            encode_frame(caps, model, v, CursorState{});
-            write(c.wanted);
-            TerminalModel before = model;
-            hash_model_rows(before, caps.depth);
-            RowHashes next_hash;
-            for (int row = 1; row <= screen_rows; ++row)
-                next_hash[static_cast<size_t>(row - 1)] = look_hash(&v.at(1, row), colours_of(caps.depth));
-            WayBounds bounds(caps, caps.strings.of(caps), before, v, next_hash);
-            const size_t floor = bounds.of_way(nullptr, false, SIZE_MAX);
+            encode_frame(caps, model, emulated::row_text_screen("abcdefghijklmnopqrstuvwxyz"), CursorState{});
+            const VideoMemory v = emulated::row_text_screen(c.wanted);
+            const size_t floor = lowest_floor(caps, model, v, true);
             const size_t sent = encode_frame(caps, model, v, CursorState{}).size();
             ASSERT_LE(floor, sent);
             if (left_out == SIZE_MAX)

@@ -183,6 +183,9 @@ private:
             m_.row = -1;
     }
     void row_changes(int row, const VideoMemory& next);
+    // The cells of `wanted` from the cursor's column up to `end` (not included) written
+    // again, where the cursor is in `row` and that is no longer than a move to `col`.
+    void write_over_in_place(int row, int end, int col, const Cell* wanted);
     bool clear_tail(int row, int col, int tail_from, int last_change, const VideoMemory& next);
 
     const TerminalCaps& caps_;
@@ -268,6 +271,23 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
     shown_ = moved_shown;
 }
 
+// Rewriting a few unchanged cells can be shorter than moving over them: up to three bytes
+// always are (moves that short are rare), more than twelve cells never.
+void Encoder::write_over_in_place(int row, int end, int col, const Cell* wanted)
+{
+    if (m_.row != row || m_.col <= 0 || m_.col >= end || end - m_.col > 12)
+        return;
+    size_t gap = 0;
+    bool fits = true;
+    for (int c = m_.col; c < end && fits; ++c) {
+        fits = fits_current(wanted[c - 1]);
+        gap += glyphs_[wanted[c - 1].ch].size;
+    }
+    if (fits && (gap <= 3 || gap <= cursor_move_size(caps_, strings_, m_, row, col)))
+        for (int c = m_.col; c < end; ++c)
+            put(c, wanted[c - 1]);
+}
+
 // The rest of a row from `col` is blank in one background (`col` >= `tail_from`): one
 // erase instead of blanks, where it is shorter.
 bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const VideoMemory& next)
@@ -281,17 +301,7 @@ bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const
     // The erase may start anywhere from the tail's start to the first changed cell: the cells
     // between are blanks in its background already. Where the cursor stands short of the
     // tail, the few cells in place up to it may be written again instead of moving.
-    if (m_.row == row && m_.col > 0 && m_.col < tail_from) {
-        size_t gap = 0;
-        bool fits = true;
-        for (int c = m_.col; c < tail_from && fits; ++c) {
-            fits = fits_current(next.at(c, row));
-            gap += glyphs_[next.at(c, row).ch].size;
-        }
-        if (fits && gap <= cursor_move_size(caps_, strings_, m_, row, col))
-            for (int c = m_.col; c < tail_from; ++c)
-                put(c, next.at(c, row));
-    }
+    write_over_in_place(row, tail_from, col, &next.at(1, row));
     if (m_.row != row || m_.col < tail_from || m_.col > col)
         move_to(row, col);
     if (!fits_current_plain(first))
@@ -336,19 +346,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         }
         if (clear_tail(row, col, tail_from, last_change, next))
             break;
-        // Rewriting a few unchanged cells can be shorter than moving over them: up to three
-        // bytes always are (moves that short are rare), more than twelve cells never.
-        if (m_.row == row && m_.col > 0 && m_.col < col && col - m_.col <= 12) {
-            size_t gap = 0;
-            bool fits = true;
-            for (int c = m_.col; c < col && fits; ++c) {
-                fits = fits_current(wanted[c - 1]);
-                gap += glyphs_[wanted[c - 1].ch].size;
-            }
-            if (fits && (gap <= 3 || gap <= cursor_move_size(caps_, strings_, m_, row, col)))
-                for (int c = m_.col; c < col; ++c)
-                    put(c, wanted[c - 1]);
-        }
+        write_over_in_place(row, col, col, wanted);
         // Where writing the last column wraps at once, at a region's bottom it would scroll.
         if (col == screen_cols && !caps_.last_cell_safe && row == m_.region_bottom)
             reset_region();
