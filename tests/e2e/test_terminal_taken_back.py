@@ -5,6 +5,7 @@ screen as it was, none of the reader's screen left in it."""
 import os
 import sys
 import tempfile
+import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,6 +73,22 @@ class TerminalTakenBackTest(PaneTest):
         pane.wait_for(TITLE)
         self.assertNotIn("program-ran", pane.text())
         self.ends_with_the_shell_screen(pane)
+
+    def test_frames_go_out_as_written_whatever_the_output_settings(self):
+        # Small letters sent as capitals and returns sent as line feeds would spoil every
+        # frame; the settings are the user's again at the end.
+        book = self.book()
+        pane = self.start(["sh", "-c", 'stty olcuc ocrnl && exec "$0"', book], cwd=self.dir)
+        pane.wait_for(TITLE)
+        pane.send_keys("Enter")
+        pane.wait_for(TEXT_LINE)
+        self.assertNotIn(TEXT_LINE.upper(), pane.text())
+        pane.send_keys("Escape")
+        pane.wait_for("Enter to Choose")
+        pane.send_keys("Escape")
+        self.assertEqual(pane.wait_exit(), 0)
+        output_flags = int(pane.stty_after().split(":")[1], 16)
+        self.assertEqual(output_flags & (termios.OLCUC | termios.OCRNL), termios.OLCUC | termios.OCRNL)
 
 
 if __name__ == "__main__":

@@ -75,11 +75,11 @@ TEST(TerminfoEntry, PaddingLeftOut)
     EXPECT_EQ(terminfo_text("smcup"), "");
 }
 
-TEST(TerminalModes, RawInputNoEchoAndLineFeedsAsTheyAre)
+TEST(TerminalModes, RawInputNoEchoAndOutputAsWritten)
 {
     termios start{};
     start.c_iflag = ICRNL | IXON | BRKINT | PARMRK | IUTF8 | IMAXBEL;
-    start.c_oflag = OPOST | ONLCR;
+    start.c_oflag = OPOST | ONLCR | OCRNL | OLCUC;
     start.c_cflag = CS8 | CREAD;
     start.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE;
     start.c_cc[VMIN] = 1;
@@ -87,7 +87,7 @@ TEST(TerminalModes, RawInputNoEchoAndLineFeedsAsTheyAre)
     start.c_cc[VINTR] = 3;
     const termios modes = program_modes_from(start);
     EXPECT_EQ(modes.c_iflag, static_cast<tcflag_t>(IUTF8 | IMAXBEL));
-    EXPECT_EQ(modes.c_oflag, static_cast<tcflag_t>(OPOST));
+    EXPECT_EQ(modes.c_oflag & OPOST, 0u);
     EXPECT_EQ(modes.c_cflag, start.c_cflag);
     EXPECT_EQ(modes.c_lflag, static_cast<tcflag_t>(ECHOE | ECHOK | ECHOCTL | ECHOKE | NOFLSH));
     EXPECT_EQ(modes.c_cc[VMIN], 0);

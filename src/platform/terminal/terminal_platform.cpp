@@ -107,8 +107,9 @@ termios program_modes_from(const termios& start)
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     // An interrupt typed does not throw away the input and output queued before it.
     modes.c_lflag |= NOFLSH;
-    // The frames move the cursor themselves: a line feed is a line feed.
-    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    // The frames move the cursor themselves: every byte goes out as written, whatever the
+    // terminal was set to make of line feeds, returns, tabs or small letters.
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // Reads take what is there and never wait: the waiting is poll's.
     modes.c_cc[VMIN] = 0;
     modes.c_cc[VTIME] = 0;
