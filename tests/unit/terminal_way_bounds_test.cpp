@@ -22,11 +22,9 @@ using emulated::frames_of_every_kind;
 size_t lowest_floor(const TerminalCaps& caps, TerminalModel model, const VideoMemory& next, bool plain_only = false)
 {
     hash_model_rows(model, caps.depth);
-    RowHashes next_hash;
-    for (int row = 1; row <= screen_rows; ++row)
-        next_hash[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours_of(caps.depth));
-    const ScrollPlans plans = plain_only ? ScrollPlans{} : scroll_candidates(caps, model, next, next_hash);
-    WayBounds bounds(caps, caps.strings.of(caps), model, next, next_hash);
+    RowPairs pairs(model, next, colours_of(caps.depth));
+    const ScrollPlans plans = plain_only ? ScrollPlans{} : scroll_candidates(caps, model, pairs);
+    WayBounds bounds(caps, caps.strings.of(caps), model, next, pairs);
     size_t lowest = bounds.of_way(nullptr, false, SIZE_MAX);
     for (size_t k = 0; k < plans.count; ++k)
         for (const bool outside_first : {false, true})

@@ -314,6 +314,9 @@ bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const
 // as a comparison of memory.
 bool Encoder::row_shown(int row, const VideoMemory& next) const
 {
+    const int16_t source = source_[static_cast<size_t>(row - 1)];
+    if (bounds_ != nullptr && source >= 0 && source < fresh_source)
+        return bounds_->alike(row, source); // the row is still the model's `source` row
     return m_.known[static_cast<size_t>(row - 1)].all() && rows_look_alike(&m_.cells.at(1, row), &next.at(1, row), colours_);
 }
 
@@ -542,12 +545,9 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         keep_model(model, e.model(), e.shown(), nullptr);
         return;
     }
-    const bool colours = caps.depth != ColourDepth::none;
     hash_model_rows(model, caps.depth);
-    RowHashes next_hash;
-    for (int row = 1; row <= screen_rows; ++row)
-        next_hash[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours);
-    const ScrollPlans plans = scroll_candidates(caps, model, next, next_hash);
+    RowPairs pairs(model, next, caps.depth != ColourDepth::none);
+    const ScrollPlans plans = scroll_candidates(caps, model, pairs);
     std::array<Way, 7> ways{};
     size_t count = 0;
     // A scroll that brings several changed rows into place is tried first: its few bytes
@@ -568,7 +568,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
     TerminalModel& best_model = scratch.best_model;
     std::array<bool, screen_rows> best_shown{};
     int best_order = -1;
-    WayBounds bounds(caps, strings, model, next, next_hash);
+    WayBounds bounds(caps, strings, model, next, pairs);
     for (size_t w = 0; w < count; ++w) {
         const Way& way = ways[w];
         // An earlier way wins a tie, a later one must be shorter.
@@ -602,7 +602,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         best_shown = e.shown();
         best_order = way.order;
     }
-    keep_model(model, best_model, best_shown, &next_hash);
+    keep_model(model, best_model, best_shown, &pairs.next_hashes());
 }
 
 TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider)

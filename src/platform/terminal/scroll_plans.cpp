@@ -24,14 +24,12 @@ void hash_model_rows(TerminalModel& model, ColourDepth depth)
 
 // For each shift, the longest run of rows that the shift would bring into place, kept when
 // it saves redrawing at least one changed row.
-ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, const VideoMemory& next,
-                              const RowHashes& next_hash)
+ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, RowPairs& pairs)
 {
     ScrollPlans plans;
     // Without a region a scroll would move the whole terminal, whatever its size.
     if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
-    const bool colours = colours_of(caps.depth);
     static_assert(screen_rows <= 32, "a row set is one 32-bit mask");
     uint32_t shown_known = 0, changed = 0;
     for (int row = 1; row <= screen_rows; ++row)
@@ -58,12 +56,11 @@ ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& mod
     // `lands[s + rows]`: the rows of `next` that shift s brings from a row shown alike.
     std::array<uint32_t, 2 * screen_rows> lands{};
     for (int row = 1; row <= screen_rows; ++row) {
-        const uint64_t hash = next_hash[row - 1];
-        const Cell* wanted = &next.at(1, row);
+        const uint64_t hash = pairs.next_hashes()[static_cast<size_t>(row - 1)];
         bool in_place = false;
         for (uint32_t alike = slot_rows[slot_of(hash)]; alike != 0; alike &= alike - 1) {
             const int from = std::countr_zero(alike) + 1;
-            if (!rows_look_alike(&model.cells.at(1, from), wanted, colours))
+            if (!pairs.alike(row, from - 1))
                 continue;
             if (from == row)
                 in_place = true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/row_pairs.h"
 
 namespace octavo::terminal {
 
@@ -22,16 +23,12 @@ struct ScrollPlans {
     const ScrollPlan& front() const { return plan[0]; }
 };
 
-// The look hashes of the rows of a frame to come, by 0-based row.
-using RowHashes = std::array<uint64_t, screen_rows>;
-
 // Works out the hashes of `model`'s rows that are not kept from the frame before.
 void hash_model_rows(TerminalModel& model, ColourDepth depth);
 
-// The few scrolls most worth trying from what `model` shows towards `next`, best first;
-// none where the terminal cannot scroll a region. The model's rows are hashed.
-ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, const VideoMemory& next,
-                              const RowHashes& next_hash);
+// The few scrolls most worth trying from what `model` shows towards the frame of `pairs`,
+// best first; none where the terminal cannot scroll a region. The model's rows are hashed.
+ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& model, RowPairs& pairs);
 
 // `model` after the terminal carried out `plan`: rows moved within the region, the fresh
 // ones blank in the attribute in force.

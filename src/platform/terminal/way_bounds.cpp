@@ -41,8 +41,8 @@ size_t crossing(CellMask in_place, int along_row)
 } // namespace
 
 WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model,
-                     const VideoMemory& next, const RowHashes& next_hash)
-    : caps_(caps), strings_(strings), model_(model), next_(next), next_hash_(next_hash),
+                     const VideoMemory& next, RowPairs& pairs)
+    : caps_(caps), strings_(strings), model_(model), next_(next), pairs_(pairs),
       home_(caps.cursor_home.empty() ? SIZE_MAX : caps.cursor_home.size()),
       step_up_(caps.cursor_up.empty() ? SIZE_MAX : caps.cursor_up.size()),
       new_line_(caps.scroll_forward == "\n" ? caps.carriage_return.size() + 1 : SIZE_MAX),
@@ -92,7 +92,6 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     // The last cell of a terminal that scrolls when it is written is never drawn.
     const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
     const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
-    const Cell* wanted = &next_.at(1, row);
     RowFloor floor{};
     if (source >= fresh_source) {
         const CellMask glyphs = glyphs_of(row) & columns;
@@ -101,17 +100,14 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
         floor.maybe_drawn = true; // its blanks may be in another background
         return floor;
     }
-    const Cell* shown = &model_.cells.at(1, source + 1);
     const bool known = model_.known[static_cast<size_t>(source)].all();
-    const bool colours = colours_of(caps_.depth);
-    if (known && model_.row_hash[static_cast<size_t>(source)] == next_hash_[static_cast<size_t>(row - 1)] &&
-        rows_look_alike(shown, wanted, colours)) {
+    if (pairs_.alike(row, source)) {
         floor.bytes = 0;
         return floor;
     }
     const CellMask changed = changes(row, source) & columns;
     floor.maybe_drawn = !known;
-    const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours;
+    const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours_of(caps_.depth);
     const CellMask before_tail = first_columns(erasable ? tail_of(row) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
     size_t bytes = 0;

@@ -9,6 +9,7 @@
 #include "platform/terminal/cap_cache.h"
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/row_looks.h"
+#include "platform/terminal/row_pairs.h"
 #include "platform/terminal/scroll_plans.h"
 
 namespace octavo::terminal {
@@ -20,7 +21,7 @@ constexpr int16_t fresh_source = 1000;
 class WayBounds {
 public:
     WayBounds(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, const VideoMemory& next,
-              const RowHashes& next_hash);
+              RowPairs& pairs);
     // The floor of sending the frame plainly (`plan` null) or with `plan`'s scroll before the
     // rows or, `outside_first`, after the rows outside its region; worked out only as far
     // as it takes to pass `limit`.
@@ -28,6 +29,8 @@ public:
     // The columns where the 1-based row of the frame looks other than the 0-based `source`
     // row of the model: worked out once for the floors and the ways that draw it.
     CellMask changes(int row, int16_t source);
+    // Whether the 1-based row of the frame looks like the 0-based `source` row of the model.
+    bool alike(int row, int16_t source) { return pairs_.alike(row, source); }
 
 private:
     // What drawing a 1-based row over a source takes at least, without a move into it. No
@@ -59,7 +62,7 @@ private:
     CapCache& strings_;
     const TerminalModel& model_;
     const VideoMemory& next_;
-    const RowHashes& next_hash_;
+    RowPairs& pairs_;
     // The terminal's short moves in bytes; SIZE_MAX where it has none.
     size_t home_, step_up_, new_line_, carriage_return_;
     bool has_row_address_;

@@ -1,0 +1,33 @@
+// Which rows of a frame to come look like which rows the terminal shows: the scroll plans,
+// the floors and the encoder all ask, and each pair is compared once a frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/terminal/frame_encoder.h"
+
+namespace octavo::terminal {
+
+// The look hashes of the rows of a frame to come, by 0-based row.
+using RowHashes = std::array<uint64_t, screen_rows>;
+
+class RowPairs {
+public:
+    // `model`'s rows must be hashed already (hash_model_rows); the frame's are hashed here.
+    RowPairs(const TerminalModel& model, const VideoMemory& next, bool colours);
+    const RowHashes& next_hashes() const { return next_hash_; }
+    // Whether the 1-based `row` of the frame looks, cell by cell, like the 0-based `source`
+    // row of the model, every cell of which the terminal surely shows.
+    bool alike(int row, int source);
+
+private:
+    const TerminalModel& model_;
+    const VideoMemory& next_;
+    bool colours_;
+    RowHashes next_hash_;
+    // By 0-based row of the frame, a bit per source: compared, and found alike.
+    std::array<uint32_t, screen_rows> compared_{}, alike_{};
+};
+
+} // namespace octavo::terminal
