@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "platform/terminal/frame_encoder.h"
@@ -60,6 +62,57 @@ TEST(WayBounds, NoFloorPassesTheFrameSent)
             ++compared;
         }
         EXPECT_GT(compared, frames.size() / 2) << s.what;
+    }
+}
+
+// A scroll way's rows outside its region are drawn as in the plain way: once the plain
+// way's floor is worked out, the scroll ways take those rows' cost from it, and their
+// floors must come out as they do alone. Regions of every kind, whatever the scroll
+// candidates are, over frames of every kind and the regions they leave in force.
+TEST(WayBounds, ScrollWaysFloorsAloneAndAfterThePlainWayAgree)
+{
+    std::vector<ScrollPlan> plans;
+    for (const int top : {1, 2, 4, 9, 17})
+        for (const int bottom : {top + 1, top + 4, 16, 24, 25})
+            for (const int shift : {1, 2, -1, -3})
+                if (bottom > top && bottom <= screen_rows && std::abs(shift) <= bottom - top)
+                    plans.push_back(ScrollPlan{top, bottom, shift, 1});
+    const TerminalCaps set_ups[] = {ansi_caps(ColourDepth::xterm256), ansi_caps(ColourDepth::none),
+                                    caps_at_origin(ansi_caps(ColourDepth::sixteen), 0, 3, false)};
+    const std::vector<emulated::ShownFrame> frames = frames_of_every_kind();
+    for (const TerminalCaps& caps : set_ups) {
+        TerminalModel model;
+        for (const emulated::ShownFrame& f : frames) {
+            // The terminal as the frames left it, with its region not known, and with the
+            // cursor just below a region's top or bottom.
+            struct Variant {
+                int cursor_row, region_top, region_bottom;
+            };
+            const Variant variants[] = {{model.row, model.region_top, model.region_bottom},
+                                        {model.row, -1, -1},
+                                        {2, model.region_top, model.region_bottom},
+                                        {18, 9, 17}};
+            for (const Variant& v : model.valid ? variants : std::span<const Variant>{}) {
+                TerminalModel shown = model;
+                hash_model_rows(shown, caps.depth);
+                shown.row = v.cursor_row;
+                shown.region_top = v.region_top;
+                shown.region_bottom = v.region_bottom;
+                RowPairs pairs(shown, f.video, colours_of(caps.depth));
+                WayBounds after_plain(caps, caps.strings.of(caps), shown, f.video, pairs);
+                after_plain.of_way(nullptr, false, SIZE_MAX);
+                for (const ScrollPlan& plan : plans)
+                    for (const bool outside_first : {false, true}) {
+                        WayBounds alone(caps, caps.strings.of(caps), shown, f.video, pairs);
+                        ASSERT_EQ(after_plain.of_way(&plan, outside_first, SIZE_MAX),
+                                  alone.of_way(&plan, outside_first, SIZE_MAX))
+                            << f.what << ", cursor in row " << v.cursor_row << ", region " << v.region_top << " to "
+                            << v.region_bottom << ", rows " << plan.top << " to " << plan.bottom << " by " << plan.shift
+                            << (outside_first ? ", outside first" : "");
+                    }
+            }
+            encode_frame(caps, model, f.video, f.cursor);
+        }
     }
 }
 

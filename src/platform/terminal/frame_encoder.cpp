@@ -569,6 +569,9 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
     std::array<bool, screen_rows> best_shown{};
     int best_order = -1;
     WayBounds bounds(caps, strings, model, next, pairs);
+    // The scroll ways after the plain way share its floor's rows outside their regions.
+    if (!scroll_first && !plans.empty())
+        bounds.of_way(nullptr, false, SIZE_MAX);
     for (size_t w = 0; w < count; ++w) {
         const Way& way = ways[w];
         // An earlier way wins a tie, a later one must be shorter.

@@ -200,87 +200,153 @@ size_t WayBounds::pen_floor(int from, int from_reversed, uint8_t attr)
     return best;
 }
 
+WayBounds::Walk WayBounds::start_walk() const
+{
+    Walk w;
+    w.cursor_row = model_.row;
+    w.top = model_.region_top;
+    w.bottom = model_.region_bottom;
+    w.pen = model_.attr;
+    w.pen_reversed = model_.attr >= 0 ? (model_.pen_reversed ? 1 : 0) : -1;
+    return w;
+}
+
 // Each row drawn costs its content and a move into it, unless the cursor is there already;
 // a row whose cells are all in one attribute is written in that pen, so each change of
 // attribute from row to row, in the order the way draws them, costs a switch.
+void WayBounds::walk_row(Walk& w, int row, int16_t source)
+{
+    const RowFloor& floor = content(row, source);
+    if (floor.bytes == 0) {
+        // Cells not known, or the blanks of a row scrolled in, may still be drawn.
+        if (floor.maybe_drawn) {
+            w.cursor_row = any_row;
+            w.pen = any_pen;
+        }
+        return;
+    }
+    w.bytes += static_cast<size_t>(floor.bytes);
+    if (row != w.cursor_row)
+        w.bytes += move_into(row, floor.first_col, w.cursor_row, w.top, w.bottom);
+    w.cursor_row = row;
+    const int attr = row_attribute(row);
+    if (floor.glyphs && attr >= 0) {
+        if (w.pen != any_pen && w.pen != attr)
+            w.bytes += pen_floor(w.pen, w.pen_reversed, static_cast<uint8_t>(attr));
+        w.pen = attr;
+        w.pen_reversed = -1;
+    } else if (attr >= 0 && w.pen == attr) {
+        w.pen_reversed = -1;
+    } else {
+        w.pen = any_pen;
+    }
+}
+
+void WayBounds::walk_scroll(Walk& w, const ScrollPlan& plan)
+{
+    const std::string& step = plan.shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
+    w.bytes += static_cast<size_t>(std::abs(plan.shift)) * step.size();
+    // The rows scrolled in take the attribute the scroll sets, where the pen does not fit.
+    const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
+    const uint8_t common = most_common_erasable(caps_.depth, &next_.at(1, fresh_row), screen_cols);
+    if (w.pen == common) {
+        w.pen_reversed = 0; // a reversed pen is switched for the erase
+    } else {
+        const bool may_fit = w.pen == any_pen || (w.pen >= 0 && colours_of(caps_.depth) && ((w.pen ^ common) & 0x70) == 0);
+        if (!may_fit)
+            w.bytes += pen_floor(w.pen, w.pen_reversed, common);
+        w.pen = may_fit ? any_pen : common;
+        w.pen_reversed = may_fit ? -1 : 0;
+    }
+    if (w.top != plan.top || w.bottom != plan.bottom) {
+        w.bytes += strings_.scroll_region(plan.top - 1, plan.bottom - 1).size();
+        w.top = plan.top;
+        w.bottom = plan.bottom;
+        w.cursor_row = -1; // setting a region leaves the cursor where it is not known
+    }
+    if (w.cursor_row != fresh_row)
+        w.bytes += move_into(fresh_row, 1, w.cursor_row, w.top, w.bottom);
+    w.cursor_row = fresh_row;
+}
+
+// From `row` up to `end`, a walk that comes in as the plain way's came in goes on as it did
+// where the region in force decides nothing. Its edges decide whether there is a region,
+// a step up only out of the row the walk comes in from, at the top, and a line feed only
+// out of that row or a row drawn here, at the bottom, above the last row.
+bool WayBounds::follows_plain(const Walk& w, int row, int end) const
+{
+    const Walk& plain = plain_walk_[static_cast<size_t>(row - 1)];
+    if (w.cursor_row != plain.cursor_row || w.pen != plain.pen || w.pen_reversed != plain.pen_reversed)
+        return false;
+    const auto top_decides = [&](int top) { return top == w.cursor_row; };
+    const auto bottom_decides = [&](int bottom) {
+        return bottom < screen_rows && (bottom == w.cursor_row || (bottom >= row && bottom <= end - 2));
+    };
+    const auto agree = [&](int mine, int plains, auto decides) {
+        return mine == plains || ((mine > 0) == (plains > 0) && !decides(mine) && !decides(plains));
+    };
+    return agree(w.top, plain.top, top_decides) && agree(w.bottom, plain.bottom, bottom_decides);
+}
+
+// Rows `first` to `last` as `scrolled` leaves them, or as they are: a stretch drawn over the
+// same rows as in the plain way, once that is walked, costs what it cost there.
+void WayBounds::walk_rows(Walk& w, int first, int last, const ScrollPlan* scrolled, size_t limit)
+{
+    const auto in_region = [&](int row) { return scrolled != nullptr && row >= scrolled->top && row <= scrolled->bottom; };
+    for (int row = first; row <= last && w.bytes <= limit;) {
+        if (!in_region(row)) {
+            int end = row + 1;
+            while (plain_walked_ && end <= last && !in_region(end))
+                ++end;
+            if (plain_walked_ && follows_plain(w, row, end)) {
+                const Walk& from = plain_walk_[static_cast<size_t>(row - 1)];
+                const Walk& to = plain_walk_[static_cast<size_t>(end - 1)];
+                w.bytes += to.bytes - from.bytes;
+                w.cursor_row = to.cursor_row;
+                w.pen = to.pen;
+                w.pen_reversed = to.pen_reversed;
+                row = end;
+                continue;
+            }
+            walk_row(w, row, static_cast<int16_t>(row - 1));
+        } else {
+            const int from = row + scrolled->shift;
+            walk_row(w, row, from >= scrolled->top && from <= scrolled->bottom ? static_cast<int16_t>(from - 1) : fresh_source);
+        }
+        ++row;
+    }
+}
+
 size_t WayBounds::of_way(const ScrollPlan* plan, bool outside_first, size_t limit)
 {
-    size_t bytes = 0;
-    int cursor_row = model_.row;
-    int top = model_.region_top, bottom = model_.region_bottom;
-    constexpr int any_pen = -2; // the pen in force is not known here
-    int pen = model_.attr, pen_reversed = model_.attr >= 0 ? (model_.pen_reversed ? 1 : 0) : -1;
-    const bool colours = colours_of(caps_.depth);
-    const auto source_of = [&](int row, bool scrolled) {
-        if (plan == nullptr || !scrolled || row < plan->top || row > plan->bottom)
-            return static_cast<int16_t>(row - 1);
-        const int from = row + plan->shift;
-        return from >= plan->top && from <= plan->bottom ? static_cast<int16_t>(from - 1) : fresh_source;
-    };
-    const auto draw = [&](int row, bool scrolled) {
-        const RowFloor& floor = content(row, source_of(row, scrolled));
-        if (floor.bytes == 0) {
-            // Cells not known, or the blanks of a row scrolled in, may still be drawn.
-            if (floor.maybe_drawn) {
-                cursor_row = any_row;
-                pen = any_pen;
-            }
-            return;
+    Walk w = start_walk();
+    if (plan == nullptr) {
+        if (plain_walked_)
+            return plain_walk_[screen_rows].bytes;
+        const bool whole = limit == SIZE_MAX;
+        for (int row = 1; row <= screen_rows && w.bytes <= limit; ++row) {
+            if (whole)
+                plain_walk_[static_cast<size_t>(row - 1)] = w;
+            walk_row(w, row, static_cast<int16_t>(row - 1));
         }
-        bytes += static_cast<size_t>(floor.bytes);
-        if (row != cursor_row)
-            bytes += move_into(row, floor.first_col, cursor_row, top, bottom);
-        cursor_row = row;
-        const int attr = row_attribute(row);
-        if (floor.glyphs && attr >= 0) {
-            if (pen != any_pen && pen != attr)
-                bytes += pen_floor(pen, pen_reversed, static_cast<uint8_t>(attr));
-            pen = attr;
-            pen_reversed = -1;
-        } else if (attr >= 0 && pen == attr) {
-            pen_reversed = -1;
-        } else {
-            pen = any_pen;
+        if (whole) {
+            plain_walk_[screen_rows] = w;
+            plain_walked_ = true;
         }
-    };
-    const auto scroll = [&] {
-        const std::string& step = plan->shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
-        bytes += static_cast<size_t>(std::abs(plan->shift)) * step.size();
-        // The rows scrolled in take the attribute the scroll sets, where the pen does not fit.
-        const int fresh_row = plan->shift > 0 ? plan->bottom : plan->top;
-        const uint8_t common = most_common_erasable(caps_.depth, &next_.at(1, fresh_row), screen_cols);
-        if (pen == common) {
-            pen_reversed = 0; // a reversed pen is switched for the erase
-        } else {
-            const bool may_fit = pen == any_pen || (pen >= 0 && colours && ((pen ^ common) & 0x70) == 0);
-            if (!may_fit)
-                bytes += pen_floor(pen, pen_reversed, common);
-            pen = may_fit ? any_pen : common;
-            pen_reversed = may_fit ? -1 : 0;
-        }
-        const int at_row = plan->shift > 0 ? plan->bottom : plan->top;
-        if (top != plan->top || bottom != plan->bottom) {
-            bytes += strings_.scroll_region(plan->top - 1, plan->bottom - 1).size();
-            top = plan->top;
-            bottom = plan->bottom;
-            cursor_row = -1; // setting a region leaves the cursor where it is not known
-        }
-        if (cursor_row != at_row)
-            bytes += move_into(at_row, 1, cursor_row, top, bottom);
-        cursor_row = at_row;
-    };
-    if (plan != nullptr && !outside_first)
-        scroll();
-    const bool scrolled = plan != nullptr && !outside_first;
-    for (int row = 1; row <= screen_rows && bytes <= limit; ++row)
-        if (!outside_first || row < plan->top || row > plan->bottom)
-            draw(row, scrolled);
-    if (plan != nullptr && outside_first && bytes <= limit) {
-        scroll();
-        for (int row = plan->top; row <= plan->bottom && bytes <= limit; ++row)
-            draw(row, true);
+        return w.bytes;
     }
-    return bytes;
+    if (!outside_first) {
+        walk_scroll(w, *plan);
+        walk_rows(w, 1, screen_rows, plan, limit);
+        return w.bytes;
+    }
+    walk_rows(w, 1, plan->top - 1, nullptr, limit);
+    walk_rows(w, plan->bottom + 1, screen_rows, nullptr, limit);
+    if (w.bytes <= limit) {
+        walk_scroll(w, *plan);
+        walk_rows(w, plan->top, plan->bottom, plan, limit);
+    }
+    return w.bytes;
 }
 
 } // namespace octavo::terminal

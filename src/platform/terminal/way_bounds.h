@@ -24,7 +24,8 @@ public:
               RowPairs& pairs);
     // The floor of sending the frame plainly (`plan` null) or with `plan`'s scroll before the
     // rows or, `outside_first`, after the rows outside its region; worked out only as far
-    // as it takes to pass `limit`.
+    // as it takes to pass `limit`. Once the plain way's is worked out whole, the scroll ways
+    // take from it what their rows outside the region cost.
     size_t of_way(const ScrollPlan* plan, bool outside_first, size_t limit);
     // The columns where the 1-based row of the frame looks other than the 0-based `source`
     // row of the model: worked out once for the floors and the ways that draw it.
@@ -42,6 +43,18 @@ private:
         bool maybe_drawn;   // drawn although no byte is sure
     };
     static constexpr int any_row = -2; // the cursor may be in any row
+    static constexpr int any_pen = -2; // the pen in force is not known here
+    // A way's bytes so far and what its drawing leaves in force.
+    struct Walk {
+        size_t bytes = 0;
+        int cursor_row = -1, top = -1, bottom = -1;
+        int pen = -1, pen_reversed = -1; // pen_reversed: 0, 1; -1 where either
+    };
+    Walk start_walk() const;
+    void walk_row(Walk& w, int row, int16_t source);
+    void walk_scroll(Walk& w, const ScrollPlan& plan);
+    void walk_rows(Walk& w, int first, int last, const ScrollPlan* scrolled, size_t limit);
+    bool follows_plain(const Walk& w, int row, int end) const;
     const RowFloor& content(int row, int16_t source);
     RowFloor content_floor(int row, int16_t source);
     // The columns of a row of the frame whose glyphs are not blank.
@@ -86,6 +99,9 @@ private:
     std::array<std::array<uint8_t, screen_rows>, screen_rows> change_slot_{};
     std::array<KeptMask, 64> changes_;
     size_t changes_kept_ = 0;
+    // The plain way's walk before each 1-based row r at [r - 1], and after the last row.
+    std::array<Walk, screen_rows + 1> plain_walk_;
+    bool plain_walked_ = false;
 };
 
 } // namespace octavo::terminal
