@@ -337,7 +337,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     if (changes.empty())
         return;
     const int last_change = changes.last();
-    const int tail_from = erasable_ ? blank_tail_from(wanted) : screen_cols + 1;
+    const int tail_from = !erasable_ ? screen_cols + 1 : bounds_ != nullptr ? bounds_->tail_of(row) : blank_tail_from(wanted);
     source_[static_cast<size_t>(row - 1)] = drawn_source;
     m_.row_hash[static_cast<size_t>(row - 1)] = 0;
     for (int col = changes.next_after(0); col != 0; col = changes.next_after(col)) {

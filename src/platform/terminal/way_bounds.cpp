@@ -156,10 +156,11 @@ int WayBounds::row_attribute(int row)
     if (kept == -2) {
         const Cell* cells = &next_.at(1, row);
         const uint64_t attrs = (static_cast<uint64_t>(cells[0].attr) << 8) * 0x0001000100010001ull;
-        kept = cells[0].attr;
-        for (int w = 0; w < words_per_row && kept >= 0; ++w)
-            if (((word_of(cells, w) ^ attrs) & ~lane_glyphs) != 0)
-                kept = -1;
+        // Rows in one attribute are the common case: every word is looked at, without a branch.
+        uint64_t differ = 0;
+        for (int w = 0; w < words_per_row; ++w)
+            differ |= word_of(cells, w) ^ attrs;
+        kept = (differ & ~lane_glyphs) == 0 ? cells[0].attr : -1;
     }
     return kept;
 }

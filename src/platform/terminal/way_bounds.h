@@ -32,6 +32,8 @@ public:
     CellMask changes(int row, int16_t source);
     // Whether the 1-based row of the frame looks like the 0-based `source` row of the model.
     bool alike(int row, int16_t source) { return pairs_.alike(row, source); }
+    // Where the 1-based row's blank tail starts.
+    int tail_of(int row);
 
 private:
     // What drawing a 1-based row over a source takes at least, without a move into it. No
@@ -59,8 +61,6 @@ private:
     RowFloor content_floor(int row, int16_t source);
     // The columns of a row of the frame whose glyphs are not blank.
     CellMask glyphs_of(int row);
-    // Where the row's blank tail starts.
-    int tail_of(int row);
     // The attribute of every cell of a row of the frame; -1 where they differ.
     int row_attribute(int row);
     // The fewest bytes from the cursor in 1-based row `from` (-1: nowhere known, any_row:
