@@ -9,22 +9,22 @@ static_assert(screen_rows <= 32, "a row's sources are one 32-bit mask");
 RowPairs::RowPairs(const TerminalModel& model, const VideoMemory& next, bool colours)
     : model_(model), next_(next), colours_(colours)
 {
-    for (int row = 1; row <= screen_rows; ++row)
+    for (int row = 1; row <= screen_rows; ++row) {
         next_hash_[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours);
+        if (model.known[static_cast<size_t>(row - 1)].all())
+            fully_known_ |= 1u << (row - 1);
+    }
 }
 
-bool RowPairs::alike(int row, int source)
+void RowPairs::compare(int row, int source)
 {
     const size_t r = static_cast<size_t>(row - 1), s = static_cast<size_t>(source);
     const uint32_t bit = 1u << s;
-    if ((compared_[r] & bit) == 0) {
-        compared_[r] |= bit;
-        // Rows that look alike hash alike: most pairs are told apart by their hashes alone.
-        if (model_.known[s].all() && model_.row_hash[s] == next_hash_[r] &&
-            rows_look_alike(&model_.cells.at(1, source + 1), &next_.at(1, row), colours_))
-            alike_[r] |= bit;
-    }
-    return (alike_[r] & bit) != 0;
+    compared_[r] |= bit;
+    // Rows that look alike hash alike: most pairs are told apart by their hashes alone.
+    if ((fully_known_ & bit) != 0 && model_.row_hash[s] == next_hash_[r] &&
+        rows_look_alike(&model_.cells.at(1, source + 1), &next_.at(1, row), colours_))
+        alike_[r] |= bit;
 }
 
 } // namespace octavo::terminal

@@ -19,13 +19,23 @@ public:
     const RowHashes& next_hashes() const { return next_hash_; }
     // Whether the 1-based `row` of the frame looks, cell by cell, like the 0-based `source`
     // row of the model, every cell of which the terminal surely shows.
-    bool alike(int row, int source);
+    bool alike(int row, int source)
+    {
+        const size_t r = static_cast<size_t>(row - 1);
+        const uint32_t bit = 1u << source;
+        if ((compared_[r] & bit) == 0)
+            compare(row, source);
+        return (alike_[r] & bit) != 0;
+    }
 
 private:
+    void compare(int row, int source);
+
     const TerminalModel& model_;
     const VideoMemory& next_;
     bool colours_;
     RowHashes next_hash_;
+    uint32_t fully_known_ = 0; // the model's rows whose every cell is known, a bit a row
     // By 0-based row of the frame, a bit per source: compared, and found alike.
     std::array<uint32_t, screen_rows> compared_{}, alike_{};
 };
