@@ -75,11 +75,25 @@ TEST(FrameEncoder, OlderTerminalsGetTheSameScreens)
     }
 }
 
+// An unchanged screen sends nothing but a move of the cursor, unless the terminal may not
+// show some of its cells.
 TEST(FrameEncoder, AnUnchangedScreenSendsNothing)
 {
-    Terminal t(ColourDepth::xterm256);
-    t.show(viewer_screen(5));
-    EXPECT_EQ(t.show(viewer_screen(5)), 0u);
+    for (const ColourDepth depth : {ColourDepth::xterm256, ColourDepth::none}) {
+        Terminal t(depth);
+        t.show(viewer_screen(5));
+        EXPECT_EQ(t.show(viewer_screen(5)), 0u);
+        EXPECT_EQ(encode_frame(t.caps, t.model, viewer_screen(5), CursorState{7, 3, true}), "\x1b[3;7H" + t.caps.cursor_visible);
+        EXPECT_EQ(encode_frame(t.caps, t.model, viewer_screen(5), CursorState{7, 3, true}), "");
+        // Something else wrote a cell, and the encoder knows only that it may have.
+        t.emulator.play("\x1b[10;11HX");
+        t.model.known[9].reset(10);
+        t.model.row = t.model.col = -1;
+        t.emulator.play(encode_frame(t.caps, t.model, viewer_screen(5), CursorState{7, 3, true}));
+        expect_shows(t.emulator, viewer_screen(5), depth, "after a cell not known");
+        EXPECT_EQ(t.emulator.row(), 3);
+        EXPECT_EQ(t.emulator.col(), 7);
+    }
 }
 
 // One line down: the terminal scrolls the text rows, and only the new line and the changed

@@ -505,6 +505,19 @@ void Encoder::place_cursor(const CursorState& cursor)
     }
 }
 
+// Whether the terminal shows every row of `next` already, as after a key that moves nowhere:
+// then no way is worth looking for. The last row, most often the one that changes, first.
+bool shows_every_row(const TerminalModel& model, const VideoMemory& next, bool colours)
+{
+    for (int k = 0; k < screen_rows; ++k) {
+        const int row = k == 0 ? screen_rows : k;
+        if (!model.known[static_cast<size_t>(row - 1)].all() ||
+            !rows_look_alike(&model.cells.at(1, row), &next.at(1, row), colours))
+            return false;
+    }
+    return true;
+}
+
 // The ways a frame can be sent, in the order that breaks ties between equal lengths: plainly,
 // then each scroll with the rows outside its region after it, then before it.
 struct Way {
@@ -541,6 +554,12 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         Encoder e(caps, strings, model, best, SIZE_MAX, nullptr, nullptr);
         e.clear_all(next);
         e.draw_changes(next);
+        e.place_cursor(cursor);
+        keep_model(model, e.model(), e.shown(), nullptr);
+        return;
+    }
+    if (shows_every_row(model, next, caps.depth != ColourDepth::none)) {
+        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr, nullptr);
         e.place_cursor(cursor);
         keep_model(model, e.model(), e.shown(), nullptr);
         return;
