@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal/row_looks.h"
 
@@ -151,6 +152,46 @@ TEST(RowLooks, BlankTailIsInTheLastCellsBackground)
         Row r = row_of(std::string(static_cast<size_t>(length), 'x'));
         r[static_cast<size_t>(length)] = Cell{0, 0x8E};
         EXPECT_EQ(blank_tail_from(r.data()), length + 1) << length;
+    }
+}
+
+// One pass finds what the separate questions find: random rows of few glyphs and
+// attributes, rows whose text ends against every group of eight, attributes a bit apart.
+TEST(RowLooks, ARowsShapeAnswersAsEachQuestionDoes)
+{
+    std::vector<std::pair<std::string, Row>> rows;
+    uint32_t s = 777;
+    const auto next = [&](uint32_t n) { return s = s * 1103515245u + 12345u, ((s >> 16) & 0x7FFF) % n; };
+    const uint8_t glyphs[] = {' ', 0, 'a', 0xB3};
+    const uint8_t attrs[] = {0x07, 0x87, 0x17, 0x70};
+    for (int k = 0; k < 100; ++k) {
+        Row r;
+        const bool one_attr = k % 4 == 0;
+        for (Cell& c : r)
+            c = Cell{glyphs[next(4)], one_attr ? uint8_t{0x17} : attrs[next(4)]};
+        rows.emplace_back("random " + std::to_string(k), r);
+    }
+    for (const int length : {0, 1, 7, 8, 9, 63, 64, 65, 79, 80}) {
+        rows.emplace_back("text of " + std::to_string(length), row_of(std::string(static_cast<size_t>(length), 'x')));
+        Row other = row_of(std::string(static_cast<size_t>(length), 'x'), 0x07, 0x17);
+        if (length < screen_cols)
+            other[static_cast<size_t>(length)] = Cell{0, 0x8E};
+        rows.emplace_back("text of " + std::to_string(length) + " before other blanks", other);
+    }
+    // Attributes that differ in one bit only, in the first cell and in the last.
+    for (const size_t at : {size_t{0}, size_t{screen_cols - 1}}) {
+        Row r = row_of("one blinks");
+        r[at].attr = 0x87;
+        rows.emplace_back("a blinking cell at " + std::to_string(at), r);
+    }
+    for (const auto& [what, r] : rows) {
+        const RowShape shape = row_shape(r.data());
+        int attr = r[0].attr;
+        for (const Cell& c : r)
+            attr = c.attr == r[0].attr ? attr : -1;
+        EXPECT_EQ(columns_of(shape.glyphs), columns_of(glyph_cells(r.data()))) << what;
+        EXPECT_EQ(shape.tail_from, blank_tail_from(r.data())) << what;
+        EXPECT_EQ(shape.attr, attr) << what;
     }
 }
 

@@ -198,4 +198,51 @@ int blank_tail_from(const Cell* row)
 #endif
 }
 
+RowShape row_shape(const Cell* row)
+{
+    RowShape shape;
+#if defined(__SSE2__)
+    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
+    const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
+    const __m128i tail_background = _mm_set1_epi16(static_cast<short>((row[screen_cols - 1].attr & 0x70) << 8));
+    const __m128i first_attr = _mm_set1_epi16(static_cast<short>(row[0].attr << 8));
+    __m128i attr_differs = zero;
+    uint64_t glyphs[2] = {0, 0}, in_tail[2] = {0, 0};
+    // Two groups of eight cells at a time, so that their bits come out sixteen at once.
+    static_assert(screen_cols == 80, "five pairs of groups, the first four in the low word");
+#pragma GCC unroll 5
+    for (int pair = 0; pair < 5; ++pair) {
+        __m128i blank[2], tail[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * pair + 8 * k));
+            const __m128i g = _mm_and_si128(cells, glyph);
+            blank[k] = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+            tail[k] = _mm_and_si128(blank[k], _mm_cmpeq_epi16(_mm_and_si128(cells, background), tail_background));
+            attr_differs = _mm_or_si128(attr_differs, _mm_xor_si128(cells, first_attr));
+        }
+        const int shift = 16 * (pair % 4);
+        glyphs[pair / 4] |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(blank[0], blank[1])) & 0xFFFF) << shift;
+        in_tail[pair / 4] |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(tail[0], tail[1])) & 0xFFFF) << shift;
+    }
+    shape.glyphs = CellMask{glyphs[0], glyphs[1]};
+    const __m128i attr_bytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const bool one_attr = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(attr_differs, attr_bytes), zero)) == 0xFFFF;
+    shape.attr = one_attr ? row[0].attr : -1;
+    if (!is_blank(row[screen_cols - 1].ch)) {
+        shape.tail_from = screen_cols + 1;
+    } else {
+        const CellMask outside = ~CellMask{in_tail[0], in_tail[1]} & first_columns(screen_cols);
+        shape.tail_from = outside.empty() ? 1 : outside.last() + 1;
+    }
+#else
+    shape.glyphs = glyph_cells(row);
+    shape.tail_from = blank_tail_from(row);
+    shape.attr = row[0].attr;
+    for (int c = 1; c < screen_cols; ++c)
+        if (row[c].attr != row[0].attr)
+            shape.attr = -1;
+#endif
+    return shape;
+}
+
 } // namespace octavo::terminal

@@ -119,4 +119,12 @@ CellMask glyph_cells(const Cell* row);
 // that is not blank or has another background; past the row where its last cell is not blank.
 int blank_tail_from(const Cell* row);
 
+// What the floors ask of a row of a frame besides its hash, found in one pass over its cells.
+struct RowShape {
+    CellMask glyphs;    // glyph_cells
+    int tail_from = 0;  // blank_tail_from
+    int attr = -1;      // the attribute of every cell; -1 where they differ
+};
+RowShape row_shape(const Cell* row);
+
 } // namespace octavo::terminal

@@ -10,8 +10,9 @@ RowPairs::RowPairs(const TerminalModel& model, const VideoMemory& next, bool col
     : model_(model), next_(next), colours_(colours)
 {
     for (int row = 1; row <= screen_rows; ++row) {
-        next_hash_[static_cast<size_t>(row - 1)] = look_hash(&next.at(1, row), colours);
-        if (model.known[static_cast<size_t>(row - 1)].all())
+        const size_t r = static_cast<size_t>(row - 1);
+        next_hash_[r] = look_hash(&next.at(1, row), colours);
+        if (model.known[r].all())
             fully_known_ |= 1u << (row - 1);
     }
 }

@@ -49,7 +49,6 @@ WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const Terminal
       carriage_return_(caps.carriage_return.size()), has_row_address_(static_cast<bool>(caps.row_address)),
       along_row_(static_cast<int>(shortest_move_along_row(caps, strings)))
 {
-    row_attr_.fill(-2);
 }
 
 const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
@@ -94,7 +93,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
     RowFloor floor{};
     if (source >= fresh_source) {
-        const CellMask glyphs = glyphs_of(row) & columns;
+        const CellMask glyphs = pairs_.glyphs(row) & columns;
         floor.bytes = static_cast<int16_t>(glyphs.empty() ? 0 : glyphs.count() + glyphs.runs() - 1);
         floor.glyphs = !glyphs.empty();
         floor.maybe_drawn = true; // its blanks may be in another background
@@ -108,7 +107,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     const CellMask changed = changes(row, source) & columns;
     floor.maybe_drawn = !known;
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours_of(caps_.depth);
-    const CellMask before_tail = first_columns(erasable ? tail_of(row) - 1 : screen_cols);
+    const CellMask before_tail = first_columns(erasable ? pairs_.tail_from(row) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
     size_t bytes = 0;
     if (!written.empty()) {
@@ -117,7 +116,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
                 crossing(~written & first_columns(last) & ~first_columns(first - 1), along_row_);
         // The tail is written or erased from its start on, which is beyond the cells in place.
         if (!tail.empty())
-            bytes += crossing(first_columns(tail_of(row) - 1) & ~first_columns(last), along_row_);
+            bytes += crossing(first_columns(pairs_.tail_from(row) - 1) & ~first_columns(last), along_row_);
     }
     bytes += std::min(static_cast<size_t>(tail.count()), caps_.clear_to_line_end.size());
     // Only blanks the colour does not show: a byte, where the row surely differs.
@@ -126,43 +125,8 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     floor.bytes = static_cast<int16_t>(bytes);
     // Cells not known are changed too, wherever they are.
     floor.first_col = known ? static_cast<uint8_t>(changed.next_after(0)) : 0;
-    floor.glyphs = !(changed & glyphs_of(row)).empty();
+    floor.glyphs = !(changed & pairs_.glyphs(row)).empty();
     return floor;
-}
-
-CellMask WayBounds::glyphs_of(int row)
-{
-    const uint32_t bit = 1u << (row - 1);
-    if ((glyphs_found_ & bit) == 0) {
-        const CellMask glyphs = glyph_cells(&next_.at(1, row));
-        glyphs_[static_cast<size_t>(row - 1)] = KeptMask{glyphs.low, glyphs.high};
-        glyphs_found_ |= bit;
-    }
-    const KeptMask& kept = glyphs_[static_cast<size_t>(row - 1)];
-    return CellMask{kept.low, kept.high};
-}
-
-int WayBounds::tail_of(int row)
-{
-    int16_t& kept = tail_from_[static_cast<size_t>(row - 1)];
-    if (kept == 0)
-        kept = static_cast<int16_t>(blank_tail_from(&next_.at(1, row)));
-    return kept;
-}
-
-int WayBounds::row_attribute(int row)
-{
-    int16_t& kept = row_attr_[static_cast<size_t>(row - 1)];
-    if (kept == -2) {
-        const Cell* cells = &next_.at(1, row);
-        const uint64_t attrs = (static_cast<uint64_t>(cells[0].attr) << 8) * 0x0001000100010001ull;
-        // Rows in one attribute are the common case: every word is looked at, without a branch.
-        uint64_t differ = 0;
-        for (int w = 0; w < words_per_row; ++w)
-            differ |= word_of(cells, w) ^ attrs;
-        kept = (differ & ~lane_glyphs) == 0 ? cells[0].attr : -1;
-    }
-    return kept;
 }
 
 // The moves of the cursor-move rules into another row: an address, a row address (where the
@@ -230,7 +194,7 @@ void WayBounds::walk_row(Walk& w, int row, int16_t source)
     if (row != w.cursor_row)
         w.bytes += move_into(row, floor.first_col, w.cursor_row, w.top, w.bottom);
     w.cursor_row = row;
-    const int attr = row_attribute(row);
+    const int attr = pairs_.attr(row);
     if (floor.glyphs && attr >= 0) {
         if (w.pen != any_pen && w.pen != attr)
             w.bytes += pen_floor(w.pen, w.pen_reversed, static_cast<uint8_t>(attr));

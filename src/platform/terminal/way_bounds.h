@@ -33,7 +33,7 @@ public:
     // Whether the 1-based row of the frame looks like the 0-based `source` row of the model.
     bool alike(int row, int16_t source) { return pairs_.alike(row, source); }
     // Where the 1-based row's blank tail starts.
-    int tail_of(int row);
+    int tail_of(int row) { return pairs_.tail_from(row); }
 
 private:
     // What drawing a 1-based row over a source takes at least, without a move into it. No
@@ -59,10 +59,6 @@ private:
     bool follows_plain(const Walk& w, int row, int end) const;
     const RowFloor& content(int row, int16_t source);
     RowFloor content_floor(int row, int16_t source);
-    // The columns of a row of the frame whose glyphs are not blank.
-    CellMask glyphs_of(int row);
-    // The attribute of every cell of a row of the frame; -1 where they differ.
-    int row_attribute(int row);
     // The fewest bytes from the cursor in 1-based row `from` (-1: nowhere known, any_row:
     // any row) into `row`
     // at `col` (0: a column not known), with `top`..`bottom` the region in force.
@@ -87,14 +83,10 @@ private:
     std::array<RowFloor, screen_rows> fresh_;
     std::array<uint32_t, screen_rows> old_found_{};
     uint32_t fresh_found_ = 0;
-    std::array<int16_t, screen_rows> row_attr_;
-    std::array<int16_t, screen_rows> tail_from_{}; // 0: not worked out yet
-    // A mask as kept in the tables below, left unset until it is worked out.
+    // A mask as kept in the table below, left unset until it is worked out.
     struct KeptMask {
         uint64_t low, high;
     };
-    std::array<KeptMask, screen_rows> glyphs_;
-    uint32_t glyphs_found_ = 0; // by 0-based row
     // [row][source]: 1 + where in `changes_` that row's changes are; 0: not kept.
     std::array<std::array<uint8_t, screen_rows>, screen_rows> change_slot_{};
     std::array<KeptMask, 64> changes_;
