@@ -106,12 +106,11 @@ struct FrameScratch {
 class Encoder {
 public:
     // `limit`: the encoding is given up once it needs more bytes than that. `drawn`: rows
-    // drawn by other ways of the same frame. `bounds`: the floors of the frame's ways, with
-    // the changes of its rows over the model's.
+    // drawn by other ways of the same frame. `pairs`: the frame's rows beside the model's.
     Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
-            DrawnRows* drawn, WayBounds* bounds)
+            DrawnRows* drawn, RowPairs* pairs)
         : caps_(caps), strings_(strings), glyphs_(glyph_bytes()), m_(model), out_(out), limit_(limit), drawn_(drawn),
-          bounds_(bounds),
+          pairs_(pairs),
           colours_(caps.depth != ColourDepth::none),
           erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
     {
@@ -195,7 +194,7 @@ private:
     std::string& out_;
     size_t limit_;
     DrawnRows* drawn_;
-    WayBounds* bounds_;
+    RowPairs* pairs_;
     bool colours_;
     bool erasable_; // a blank tail can go in one erase
     std::array<int16_t, screen_rows> source_{};
@@ -315,8 +314,8 @@ bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const
 bool Encoder::row_shown(int row, const VideoMemory& next) const
 {
     const int16_t source = source_[static_cast<size_t>(row - 1)];
-    if (bounds_ != nullptr && source >= 0 && source < fresh_source)
-        return bounds_->alike(row, source); // the row is still the model's `source` row
+    if (pairs_ != nullptr && source >= 0 && source < fresh_source)
+        return pairs_->alike(row, source); // the row is still the model's `source` row
     return m_.known[static_cast<size_t>(row - 1)].all() && rows_look_alike(&m_.cells.at(1, row), &next.at(1, row), colours_);
 }
 
@@ -328,8 +327,8 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     // The columns to change, worked out before any is written: writing only touches
     // columns up to the one being changed.
     const int16_t source = source_[static_cast<size_t>(row - 1)];
-    CellMask changes = bounds_ != nullptr && source >= 0 && source < fresh_source ? bounds_->changes(row, source)
-                                                                                  : changed_cells(shown, wanted, colours_);
+    CellMask changes = pairs_ != nullptr && source >= 0 && source < fresh_source ? pairs_->changes(row, source)
+                                                                                 : changed_cells(shown, wanted, colours_);
     if (!row_known.all())
         for (int c = 1; c <= screen_cols; ++c)
             if (!row_known[static_cast<size_t>(c - 1)])
@@ -337,7 +336,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     if (changes.empty())
         return;
     const int last_change = changes.last();
-    const int tail_from = !erasable_ ? screen_cols + 1 : bounds_ != nullptr ? bounds_->tail_of(row) : blank_tail_from(wanted);
+    const int tail_from = !erasable_ ? screen_cols + 1 : pairs_ != nullptr ? pairs_->tail_from(row) : blank_tail_from(wanted);
     source_[static_cast<size_t>(row - 1)] = drawn_source;
     m_.row_hash[static_cast<size_t>(row - 1)] = 0;
     for (int col = changes.next_after(0); col != 0; col = changes.next_after(col)) {
@@ -601,7 +600,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
             limit = way.order < best_order ? best.size() : best.size() - 1;
         if (limit != SIZE_MAX && bounds.of_way(way.plan, way.outside_first, limit) > limit)
             continue;
-        Encoder e(caps, strings, model, trial, limit, &scratch.drawn, &bounds);
+        Encoder e(caps, strings, model, trial, limit, &scratch.drawn, &pairs);
         if (way.plan != nullptr) {
             const ScrollPlan& plan = *way.plan;
             if (way.outside_first) {

@@ -28,4 +28,19 @@ void RowPairs::compare(int row, int source)
         alike_[r] |= bit;
 }
 
+CellMask RowPairs::changes(int row, int source)
+{
+    uint8_t& slot = change_slot_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
+    if (slot != 0) {
+        const KeptMask& kept = changes_[slot - 1u];
+        return CellMask{kept.low, kept.high};
+    }
+    const CellMask changed = changed_cells(&model_.cells.at(1, source + 1), &next_.at(1, row), colours_);
+    if (changes_kept_ < changes_.size()) {
+        changes_[changes_kept_++] = KeptMask{changed.low, changed.high};
+        slot = static_cast<uint8_t>(changes_kept_);
+    }
+    return changed;
+}
+
 } // namespace octavo::terminal

@@ -1,6 +1,6 @@
-// The rows of a frame to come: what the encoder asks of each, found once, and which rows
-// the terminal shows they look like, which the scroll plans, the floors and the ways all
-// ask, each pair compared once a frame.
+// The rows of a frame to come: what the encoder asks of each, found once, and how each
+// looks beside the rows the terminal shows, which the scroll plans, the floors and the ways
+// all ask, each pair compared once a frame.
 #pragma once
 
 #include <array>
@@ -19,6 +19,8 @@ public:
     // `model`'s rows must be hashed already (hash_model_rows); the frame's are hashed here.
     RowPairs(const TerminalModel& model, const VideoMemory& next, bool colours);
     const RowHashes& next_hashes() const { return next_hash_; }
+    // The model's rows whose every cell the terminal surely shows, bit r - 1 for row r.
+    uint32_t fully_known() const { return fully_known_; }
     // Of the 1-based row of the frame: its glyphs that are not blank, where its blank tail
     // starts, the attribute of all its cells (-1 where they differ).
     CellMask glyphs(int row) { return shape(row).glyphs; }
@@ -34,6 +36,9 @@ public:
             compare(row, source);
         return (alike_[r] & bit) != 0;
     }
+    // The columns where the 1-based `row` of the frame looks other than the 0-based `source`
+    // row of the model.
+    CellMask changes(int row, int source);
 
 private:
     void compare(int row, int source);
@@ -57,6 +62,14 @@ private:
     uint32_t fully_known_ = 0; // the model's rows whose every cell is known, a bit a row
     // By 0-based row of the frame, a bit per source: compared, and found alike.
     std::array<uint32_t, screen_rows> compared_{}, alike_{};
+    // A mask as kept in the table below, left unset until it is worked out.
+    struct KeptMask {
+        uint64_t low, high;
+    };
+    // [row][source]: 1 + where in `changes_` that pair's changes are; 0: not kept.
+    std::array<std::array<uint8_t, screen_rows>, screen_rows> change_slot_{};
+    std::array<KeptMask, 64> changes_;
+    size_t changes_kept_ = 0;
 };
 
 } // namespace octavo::terminal

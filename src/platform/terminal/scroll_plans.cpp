@@ -31,10 +31,8 @@ ScrollPlans scroll_candidates(const TerminalCaps& caps, const TerminalModel& mod
     if (caps.scroll_forward.empty() || caps.scroll_reverse.empty() || !caps.scroll_region)
         return plans;
     static_assert(screen_rows <= 32, "a row set is one 32-bit mask");
-    uint32_t shown_known = 0, changed = 0;
-    for (int row = 1; row <= screen_rows; ++row)
-        if (model.known[row - 1].all())
-            shown_known |= 1u << (row - 1);
+    const uint32_t shown_known = pairs.fully_known();
+    uint32_t changed = 0;
     // The shown rows by hash, in a small open table: each row of `next` then meets only the
     // rows that may look like it.
     constexpr size_t slots = 64;

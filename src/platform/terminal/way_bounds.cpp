@@ -65,22 +65,6 @@ const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
     return kept;
 }
 
-CellMask WayBounds::changes(int row, int16_t source)
-{
-    uint8_t& slot = change_slot_[static_cast<size_t>(row - 1)][static_cast<size_t>(source)];
-    if (slot != 0) {
-        const KeptMask& kept = changes_[slot - 1u];
-        return CellMask{kept.low, kept.high};
-    }
-    const CellMask changed =
-        changed_cells(&model_.cells.at(1, source + 1), &next_.at(1, row), colours_of(caps_.depth));
-    if (changes_kept_ < changes_.size()) {
-        changes_[changes_kept_++] = KeptMask{changed.low, changed.high};
-        slot = static_cast<uint8_t>(changes_kept_);
-    }
-    return changed;
-}
-
 // Every changed cell before the blank tail is written; the changed cells of the tail are
 // written or erased at once; between two runs of changed cells, and from the last run to
 // the tail, the cursor is moved or the cells in place are written again. A blank row
@@ -104,7 +88,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
         floor.bytes = 0;
         return floor;
     }
-    const CellMask changed = changes(row, source) & columns;
+    const CellMask changed = pairs_.changes(row, source) & columns;
     floor.maybe_drawn = !known;
     const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours_of(caps_.depth);
     const CellMask before_tail = first_columns(erasable ? pairs_.tail_from(row) - 1 : screen_cols);

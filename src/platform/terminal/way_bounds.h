@@ -27,13 +27,6 @@ public:
     // as it takes to pass `limit`. Once the plain way's is worked out whole, the scroll ways
     // take from it what their rows outside the region cost.
     size_t of_way(const ScrollPlan* plan, bool outside_first, size_t limit);
-    // The columns where the 1-based row of the frame looks other than the 0-based `source`
-    // row of the model: worked out once for the floors and the ways that draw it.
-    CellMask changes(int row, int16_t source);
-    // Whether the 1-based row of the frame looks like the 0-based `source` row of the model.
-    bool alike(int row, int16_t source) { return pairs_.alike(row, source); }
-    // Where the 1-based row's blank tail starts.
-    int tail_of(int row) { return pairs_.tail_from(row); }
 
 private:
     // What drawing a 1-based row over a source takes at least, without a move into it. No
@@ -83,14 +76,6 @@ private:
     std::array<RowFloor, screen_rows> fresh_;
     std::array<uint32_t, screen_rows> old_found_{};
     uint32_t fresh_found_ = 0;
-    // A mask as kept in the table below, left unset until it is worked out.
-    struct KeptMask {
-        uint64_t low, high;
-    };
-    // [row][source]: 1 + where in `changes_` that row's changes are; 0: not kept.
-    std::array<std::array<uint8_t, screen_rows>, screen_rows> change_slot_{};
-    std::array<KeptMask, 64> changes_;
-    size_t changes_kept_ = 0;
     // The plain way's walk before each 1-based row r at [r - 1], and after the last row.
     std::array<Walk, screen_rows + 1> plain_walk_;
     bool plain_walked_ = false;
