@@ -79,3 +79,75 @@ TEST(Decoder, NeverStoresMoreLinesThanTheAreaHolds)
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[18], "f"); // the 19th line, code 18 % 13
 }
+
+namespace {
+
+// Code by code, the way the format reads: what the byte-at-a-time decoder must agree with.
+std::vector<std::string> decode_by_codes(const std::vector<uint8_t>& coded, const CodeTable& codes, size_t slots)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    int escape = 0;
+    int high = 0;
+    const auto emit = [&](uint8_t c) {
+        if (c != line_end) {
+            if (line.size() < max_line_length)
+                line += static_cast<char>(c);
+            return;
+        }
+        if (lines.size() < slots)
+            lines.push_back(line);
+        line.clear();
+    };
+    for (const uint8_t b : coded)
+        for (const int v : {b >> 4, b & 0x0F}) {
+            if (escape == 1) {
+                high = v << 4;
+                escape = 2;
+            } else if (escape == 2) {
+                emit(static_cast<uint8_t>(high + v));
+                escape = 0;
+            } else if (v == 15) {
+                escape = 1;
+            } else {
+                emit(codes[static_cast<size_t>(v)]);
+            }
+        }
+    return lines;
+}
+
+} // namespace
+
+// Random streams meet every escape state at every place in a byte, escaped line ends, lines
+// cut at 81 characters and areas too small, with the line end at any code or at none.
+TEST(Decoder, AgreesWithDecodingCodeByCode)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 300; ++round) {
+        CodeTable codes{};
+        for (auto& c : codes)
+            c = static_cast<uint8_t>('A' + next() % 26);
+        // Where the line end has a code, escaped line ends are rarer; without one, every line
+        // ends escaped.
+        if (round % 5 != 0)
+            codes[next() % code_table_size] = line_end;
+        std::vector<uint8_t> coded(next() % 3000);
+        for (auto& b : coded) {
+            // Long plain stretches as well as escapes: a byte of 15s, one escaped 234, or any.
+            const uint32_t kind = next() % 8;
+            b = kind == 0 ? static_cast<uint8_t>(0xFE) : kind == 1 ? static_cast<uint8_t>(0xAF) : static_cast<uint8_t>(next());
+        }
+        const size_t slots = round % 7 == 0 ? next() % 40 : max_chapter_lines;
+        std::vector<uint8_t> area(slots * line_slot_size);
+        LineArea lines(area);
+        const int n = decode_lines(lines, coded, codes);
+        std::vector<std::string> got;
+        for (int i = 1; i <= n; ++i)
+            got.emplace_back(lines.line(i));
+        ASSERT_EQ(got, decode_by_codes(coded, codes, slots)) << "round " << round;
+    }
+}
