@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal/decimal_caps.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminfo_entry.h"
 #include "terminal_frames.h"
@@ -52,6 +53,77 @@ TEST(TerminalCaps, FilledInAndWithoutPadding)
             EXPECT_EQ(caps.background(1), "\x1b[41m");
         }
     }
+}
+
+TEST(DecimalCap, TakesBytesAndDecimalParametersOnly)
+{
+    struct Case {
+        const char* cap;
+        const char* filled; // with 4 and 9; nullptr: left to tiparm
+    };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", "\x1b[5;10H"},
+        {"\x1b[%p1%dC", "\x1b[4C"},
+        {"\x1b[%p2%d;%p1%dR", "\x1b[9;4R"},
+        {"%p1%d%%%p1%d", "4%4"},
+        {"\x1b[H", "\x1b[H"},
+        {"", ""},
+        {"\x1b[%p1%{1}%+%dG", nullptr}, // arithmetic
+        {"\x1b[%p1%2dG", nullptr},       // a width
+        {"\x1b[%p1%cG", nullptr},        // a character
+        {"\x1b[%p3%dG", nullptr},
+        {"\x1b[%p1%d;%i%p2%dH", nullptr}, // %i after a parameter raises only the later one
+        {"\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", nullptr},
+        {"\x1b[%p1", nullptr},
+        {"\x1b[5%", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = DecimalCap::parse(c.cap);
+        ASSERT_EQ(parsed.has_value(), c.filled != nullptr) << c.cap;
+        if (parsed) {
+            EXPECT_EQ(parsed->fill(4, 9), c.filled) << c.cap;
+        }
+    }
+}
+
+// Over the families' entries, every capability the frames fill in comes out as tiparm makes
+// it (terminfo_with), whichever way it is filled.
+TEST(DecimalCap, FillsInAsTiparmDoes)
+{
+    int filled_here = 0;
+    for (const emulated::Family& family : emulated::terminal_families) {
+        SCOPED_TRACE(family.term);
+        std::FILE* out = std::fopen("/dev/null", "w");
+        ASSERT_TRUE(load_terminfo(family.term, fileno(out)));
+        std::fclose(out);
+        const TerminalCaps caps = terminfo_caps(family.depth);
+        for (const char* name : {"cup", "csr", "vpa", "hpa", "cuf", "setaf", "setab"})
+            filled_here += DecimalCap::parse(terminfo_text(name)).has_value() ? 1 : 0;
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 80; b += a < 25 ? 1 : 79) {
+                EXPECT_EQ(caps.cursor_address(a, b), terminfo_with("cup", a, b));
+                if (caps.scroll_region) {
+                    EXPECT_EQ(caps.scroll_region(a, b), terminfo_with("csr", a, b));
+                }
+            }
+            if (caps.row_address) {
+                EXPECT_EQ(caps.row_address(a), terminfo_with("vpa", a));
+            }
+            if (caps.column_address) {
+                EXPECT_EQ(caps.column_address(a), terminfo_with("hpa", a));
+            }
+            if (caps.column_forward) {
+                EXPECT_EQ(caps.column_forward(a), terminfo_with("cuf", a));
+            }
+            if (caps.foreground) {
+                EXPECT_EQ(caps.foreground(a), terminfo_with("setaf", a));
+                EXPECT_EQ(caps.background(a), terminfo_with("setab", a));
+            }
+        }
+        free_terminfo();
+    }
+    // The moves of all nine entries are in the plain form: the comparison above is of both ways.
+    EXPECT_GE(filled_here, 9 * 4);
 }
 
 // The end of standout ends reverse video alone on most terminals; vt100's is a full reset,

@@ -1,5 +1,7 @@
-// Capability strings from terminfo, with their parameters filled in by tiparm.
+// Capability strings from terminfo, with their parameters filled in by tiparm or, in the
+// plain decimal form, without it.
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/decimal_caps.h"
 #include "platform/terminal/terminfo_entry.h"
 
 #include <curses.h>
@@ -24,6 +26,8 @@ std::function<std::string(int)> with_one(const char* name)
     std::string cap = text_cap(name);
     if (cap.empty())
         return {};
+    if (auto decimal = DecimalCap::parse(cap))
+        return [decimal = std::move(*decimal)](int a) { return decimal.fill(a); };
     return [cap](int a) {
         const char* s = tiparm(cap.c_str(), a);
         return s != nullptr ? without_padding(s) : std::string();
@@ -35,6 +39,8 @@ std::function<std::string(int, int)> with_two(const char* name)
     std::string cap = text_cap(name);
     if (cap.empty())
         return {};
+    if (auto decimal = DecimalCap::parse(cap))
+        return [decimal = std::move(*decimal)](int a, int b) { return decimal.fill(a, b); };
     return [cap](int a, int b) {
         const char* s = tiparm(cap.c_str(), a, b);
         return s != nullptr ? without_padding(s) : std::string();
