@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/frame_pen.h"
 #include "terminal_emulator.h"
 #include "terminal_frames.h"
 
@@ -300,5 +303,32 @@ TEST(FrameEncoder, AShorterRowIsErasedFromWhereTheCursorCanBe)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(bytes_for_row_change(c.shown, c.wanted), c.bytes);
+    }
+}
+
+// The attribute a clear or a scroll leaves behind: the most cells', the lowest of equals,
+// and never one an erase cannot take.
+TEST(FramePen, MostCommonErasableAttribute)
+{
+    struct Case {
+        const char* what;
+        ColourDepth depth;
+        std::vector<std::pair<int, uint8_t>> runs; // cells of each attribute
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"one attribute", ColourDepth::eight, {{80, 0x1E}}, 0x1E},
+        {"the most cells", ColourDepth::eight, {{2, 0x07}, {5, 0x1F}, {1, 0x70}}, 0x1F},
+        {"the lowest of equals, wherever it stands", ColourDepth::eight, {{3, 0x1F}, {1, 0x70}, {3, 0x07}}, 0x07},
+        {"a light background erases in colour", ColourDepth::eight, {{5, 0x70}, {2, 0x07}}, 0x70},
+        {"not in reverse video on monochrome", ColourDepth::none, {{5, 0x70}, {2, 0x0F}}, 0x0F},
+        {"grey on black where nothing erases", ColourDepth::none, {{5, 0x70}}, 0x07},
+        {"no cells", ColourDepth::eight, {}, 0x07},
+    };
+    for (const Case& c : cases) {
+        std::vector<Cell> cells;
+        for (const auto& [count, attr] : c.runs)
+            cells.insert(cells.end(), static_cast<size_t>(count), Cell{'x', attr});
+        EXPECT_EQ(most_common_erasable(c.depth, cells.data(), cells.size()), c.expected) << c.what;
     }
 }

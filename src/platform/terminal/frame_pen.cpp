@@ -187,13 +187,12 @@ uint8_t most_common_erasable(ColourDepth depth, const Cell* cells, size_t n)
     std::array<uint16_t, 256> count{};
     for (size_t i = 0; i < n; ++i)
         ++count[cells[i].attr];
+    // The most cells, and of those the lowest attribute.
     int best = -1;
-    for (size_t i = 0; i < n; ++i) {
-        const int attr = cells[i].attr;
-        if ((best < 0 || count[attr] > count[best] || (count[attr] == count[best] && attr < best)) &&
+    for (int attr = 0; attr < 256; ++attr)
+        if (count[static_cast<size_t>(attr)] > (best < 0 ? 0 : count[static_cast<size_t>(best)]) &&
             erases_plainly(depth, static_cast<uint8_t>(attr)))
             best = attr;
-    }
     return static_cast<uint8_t>(best >= 0 ? best : 0x07);
 }
 
