@@ -32,41 +32,40 @@ struct Glyph {
     char bytes[3];
 };
 
-const std::array<Glyph, 256>& glyph_bytes()
+// Glyphs of the PC set are all below U+10000: at most three bytes.
+constexpr Glyph utf8_glyph(char32_t c)
 {
-    static const std::array<Glyph, 256> table = [] {
-        std::array<Glyph, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            char32_t c = cp437_to_unicode(static_cast<uint8_t>(b));
-            // Never a control code on the wire.
-            if (c < 0x20 || c == 0x7F)
-                c = U' ';
-            const std::string s = utf8_encode(c);
-            Glyph& g = t[static_cast<size_t>(b)];
-            g.size = static_cast<uint8_t>(s.size());
-            std::copy(s.begin(), s.end(), g.bytes);
-        }
-        return t;
-    }();
-    return table;
+    if (c < 0x80)
+        return Glyph{1, {static_cast<char>(c), 0, 0}};
+    if (c < 0x800)
+        return Glyph{2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
+    return Glyph{3,
+                 {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (c & 0x3F))}};
 }
 
+constexpr std::array<Glyph, 256> glyph_table = [] {
+    std::array<Glyph, 256> t{};
+    for (size_t b = 0; b < 256; ++b) {
+        const char32_t c = cp437_to_unicode(static_cast<uint8_t>(b));
+        // Never a control code on the wire.
+        t[b] = utf8_glyph(c < 0x20 || c == 0x7F ? U' ' : c);
+    }
+    return t;
+}();
+
 // The same glyphs, each as one word: its bytes from the lowest, their count in the top byte.
-const std::array<uint32_t, 256>& packed_glyphs()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (size_t b = 0; b < 256; ++b) {
-            const Glyph& g = glyph_bytes()[b];
-            uint32_t word = static_cast<uint32_t>(g.size) << 24;
-            for (size_t i = 0; i < g.size; ++i)
-                word |= static_cast<uint32_t>(static_cast<uint8_t>(g.bytes[i])) << (8 * i);
-            t[b] = word;
-        }
-        return t;
-    }();
-    return table;
-}
+constexpr std::array<uint32_t, 256> packed_glyph_table = [] {
+    std::array<uint32_t, 256> t{};
+    for (size_t b = 0; b < 256; ++b) {
+        const Glyph& g = glyph_table[b];
+        uint32_t word = static_cast<uint32_t>(g.size) << 24;
+        for (size_t i = 0; i < g.size; ++i)
+            word |= static_cast<uint32_t>(static_cast<uint8_t>(g.bytes[i])) << (8 * i);
+        t[b] = word;
+    }
+    return t;
+}();
 
 // Where the eight cells from `cells` are all in `pen` and printable ASCII, which is its own
 // UTF-8: their bytes go to `out` and the answer is yes.
@@ -109,7 +108,7 @@ public:
     // drawn by other ways of the same frame. `pairs`: the frame's rows beside the model's.
     Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
             DrawnRows* drawn, RowPairs* pairs)
-        : caps_(caps), strings_(strings), glyphs_(glyph_bytes()), m_(model), out_(out), limit_(limit), drawn_(drawn),
+        : caps_(caps), strings_(strings), glyphs_(glyph_table), m_(model), out_(out), limit_(limit), drawn_(drawn),
           pairs_(pairs),
           colours_(caps.depth != ColourDepth::none),
           erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
@@ -362,7 +361,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         // place between them are written over, as the step above would.
         const int pen = m_.attr;
         const int run_bound = std::min(tail_from, screen_cols);
-        const uint32_t* glyphs = packed_glyphs().data();
+        const uint32_t* glyphs = packed_glyph_table.data();
         const bool colours = colours_;
         const auto in_pen = [&](const Cell c) {
             return c.attr == pen || (colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0);
