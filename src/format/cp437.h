@@ -49,7 +49,26 @@ constexpr char32_t cp437_to_unicode(uint8_t byte) { return cp437_glyphs[byte]; }
 // The CP437 byte of a Unicode character; nothing when the character set has none.
 std::optional<uint8_t> cp437_from_unicode(char32_t c);
 
-// UTF-8 of one character.
+// UTF-8 of one character: its bytes and how many.
+struct Utf8 {
+    uint8_t size;
+    char bytes[4];
+};
+
+constexpr Utf8 utf8_bytes(char32_t c)
+{
+    const auto part = [](char32_t bits) { return static_cast<char>(bits); };
+    if (c < 0x80)
+        return {1, {part(c), 0, 0, 0}};
+    if (c < 0x800)
+        return {2, {part(0xC0 | (c >> 6)), part(0x80 | (c & 0x3F)), 0, 0}};
+    if (c < 0x10000)
+        return {3, {part(0xE0 | (c >> 12)), part(0x80 | ((c >> 6) & 0x3F)), part(0x80 | (c & 0x3F)), 0}};
+    return {4, {part(0xF0 | (c >> 18)), part(0x80 | ((c >> 12) & 0x3F)), part(0x80 | ((c >> 6) & 0x3F)),
+                part(0x80 | (c & 0x3F))}};
+}
+
+// The same as a string.
 std::string utf8_encode(char32_t c);
 // Decodes UTF-8 from `text` at `pos`, moving `pos` past it; nothing (and `pos` moved by one)
 // for a malformed sequence.

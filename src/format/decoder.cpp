@@ -68,15 +68,11 @@ struct Decoding {
 constexpr uint32_t escape_after = 0b10'10'01'00 | 0b00'00'00'00 << 8 | 0b01'00'01'00 << 16;
 
 // Where a byte's halves are the escape code, as a shift into escape_after.
-struct EscapeHalves {
-    std::array<uint8_t, 256> shift;
-};
-
-constexpr EscapeHalves escape_halves = [] {
-    EscapeHalves h{};
+constexpr std::array<uint8_t, 256> escape_halves = [] {
+    std::array<uint8_t, 256> shift{};
     for (uint32_t b = 0; b < 256; ++b)
-        h.shift[b] = static_cast<uint8_t>(((b >> 4 == 15 ? 2 : 0) + ((b & 0x0F) == 15 ? 1 : 0)) * 2);
-    return h;
+        shift[b] = static_cast<uint8_t>(((b >> 4 == 15 ? 2 : 0) + ((b & 0x0F) == 15 ? 1 : 0)) * 2);
+    return shift;
 }();
 
 // What a coded byte adds to the line in each escape state, as one word: its characters
@@ -146,7 +142,7 @@ int decode_lines(LineArea lines, std::span<const uint8_t> coded, const CodeTable
     for (const uint8_t b : coded) {
         const uint32_t step = steps[escape][b];
         // Worked out apart from the step: the next byte's step waits only for this.
-        const uint32_t next_escape = escape_after >> (escape * 8 + escape_halves.shift[b]) & 3;
+        const uint32_t next_escape = escape_after >> (escape * 8 + escape_halves[b]) & 3;
         if ((step & step_slow) == 0 && length + 2 <= max_line_length) {
             // Both characters are written; only the step's count of them are kept.
             const uint16_t pair = static_cast<uint16_t>(step | high);

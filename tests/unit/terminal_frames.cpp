@@ -45,8 +45,6 @@ VideoMemory random_screen(Lcg& rng)
     return v;
 }
 
-// The guide's title screen: a blue-on-black fill, a yellow double frame on blue with white
-// text, a dark-grey shadow of full blocks, and a menu with its bar and hot keys.
 VideoMemory row_text_screen(const std::string& text, int yellow)
 {
     VideoMemory v;
@@ -59,6 +57,8 @@ VideoMemory row_text_screen(const std::string& text, int yellow)
     return v;
 }
 
+// The guide's title screen: a blue-on-black fill, a yellow double frame on blue with white
+// text, a dark-grey shadow of full blocks, and a menu with its bar and hot keys.
 VideoMemory title_screen(int bar_row)
 {
     VideoMemory v;

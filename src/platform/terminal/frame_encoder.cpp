@@ -32,24 +32,16 @@ struct Glyph {
     char bytes[3];
 };
 
-// Glyphs of the PC set are all below U+10000: at most three bytes.
-constexpr Glyph utf8_glyph(char32_t c)
-{
-    if (c < 0x80)
-        return Glyph{1, {static_cast<char>(c), 0, 0}};
-    if (c < 0x800)
-        return Glyph{2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
-    return Glyph{3,
-                 {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                  static_cast<char>(0x80 | (c & 0x3F))}};
-}
+static_assert(std::ranges::all_of(cp437_glyphs, [](char32_t c) { return c < 0x10000; }),
+              "a glyph's UTF-8 is three bytes at most");
 
 constexpr std::array<Glyph, 256> glyph_table = [] {
     std::array<Glyph, 256> t{};
     for (size_t b = 0; b < 256; ++b) {
         const char32_t c = cp437_to_unicode(static_cast<uint8_t>(b));
         // Never a control code on the wire.
-        t[b] = utf8_glyph(c < 0x20 || c == 0x7F ? U' ' : c);
+        const Utf8 u = utf8_bytes(c < 0x20 || c == 0x7F ? U' ' : c);
+        t[b] = Glyph{u.size, {u.bytes[0], u.bytes[1], u.bytes[2]}};
     }
     return t;
 }();
