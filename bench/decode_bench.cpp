@@ -1,4 +1,5 @@
-// decode_lines on a full-size chapter, next to a plain copy of the same output.
+// decode_lines on a full-size chapter, next to counting its lines and a plain copy of the
+// same output.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -45,6 +46,21 @@ void decode_lines_50000(benchmark::State& state)
     state.counters["output_bytes"] = static_cast<double>(c.output_bytes);
 }
 BENCHMARK(decode_lines_50000);
+
+// Counting the lines of the same chapter without storing them, as the reader does for the
+// part it decodes after the first screen.
+void count_lines_50000(benchmark::State& state)
+{
+    const Chapter& c = chapter();
+    std::vector<uint8_t> area(line_table_size);
+    const LineDecoder decoder(LineArea(area), c.table);
+    for (auto _ : state) {
+        const int n = decoder.count_after(c.coded);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.coded.size()));
+}
+BENCHMARK(count_lines_50000);
 
 // The floor for decode_lines: copying its output without decoding anything.
 void memcpy_same_output(benchmark::State& state)

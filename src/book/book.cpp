@@ -133,6 +133,29 @@ void decode_chapter(Book& book, Heap& heap, LineTable& table)
     book.coded_text.reset();
 }
 
+void start_chapter_decoding(Book& book, Heap& heap, LineTable& table, int first_lines)
+{
+    table.block = HeapBlock(heap, line_table_size);
+    const auto coded = book.coded_text.bytes().first(book.coded_length);
+    LineDecoder& decoder = book.rest_decoder.emplace(table.area(), book.current_record.code_table);
+    book.coded_decoded = decoder.decode(coded, first_lines);
+    table.line_count = decoder.count_after(coded.subspan(book.coded_decoded));
+}
+
+void finish_chapter_decoding(Book& book)
+{
+    if (!book.rest_decoder)
+        return;
+    book.rest_decoder->decode(book.coded_text.bytes().first(book.coded_length).subspan(book.coded_decoded));
+    book.rest_decoder.reset();
+    book.coded_text.reset();
+}
+
+int lines_stored(const Book& book, const LineTable& table)
+{
+    return book.rest_decoder ? book.rest_decoder->line_count() : table.line_count;
+}
+
 void release_current_record(Book& book)
 {
     book.current_record_block.reset();

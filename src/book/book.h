@@ -8,6 +8,7 @@
 #include "base/heap.h"
 #include "book/line_table.h"
 #include "format/book_records.h"
+#include "format/decoder.h"
 #include "platform/files.h"
 
 namespace octavo {
@@ -36,6 +37,10 @@ struct Book {
     ChapterSettings settings;
     HeapBlock coded_text;                // 50000 bytes from load_chapter_text until decoded
     uint16_t coded_length = 0;
+    // While the chapter's first screen is shown: the lines after it are counted, not stored
+    // yet, and the decoder goes on from coded byte `coded_decoded`.
+    std::optional<LineDecoder> rest_decoder;
+    size_t coded_decoded = 0;
 
     uint8_t chapter_count() const { return prefix.chapter_count; }
     ChapterRecord chapter_record(int n) const; // record n (1-based) of the chapter table
@@ -54,6 +59,13 @@ void load_chapter_text(Book& book, Heap& heap);
 // The current chapter's coded text decoded into `table` (allocated here); the coded text
 // is released.
 void decode_chapter(Book& book, Heap& heap, LineTable& table);
+// The same in two steps, so that the first screen is shown sooner: its `first_lines` lines
+// are stored and the others counted (`table.line_count` is whole); finishing stores the
+// rest and releases the coded text. Finishing a chapter decoded whole does nothing.
+void start_chapter_decoding(Book& book, Heap& heap, LineTable& table, int first_lines);
+void finish_chapter_decoding(Book& book);
+// The lines stored so far.
+int lines_stored(const Book& book, const LineTable& table);
 void release_current_record(Book& book);
 
 // The current chapter's part of the book, set aside while another chapter is shown over it.

@@ -11,8 +11,9 @@ namespace {
 
 // Decoding code by code, for the bytes that end a line or that the line's limit cuts.
 struct Decoding {
-    Decoding(LineArea area, const CodeTable& table)
-        : lines(area), code_table(table), capacity(area.capacity()), slot(capacity > 0 ? area.slot(1) : spare.data())
+    Decoding(LineArea area, const CodeTable& table, int lines_stored)
+        : lines(area), code_table(table), capacity(area.capacity()),
+          slot(lines_stored < capacity ? area.slot(lines_stored + 1) : spare.data()), line_count(lines_stored)
     {
     }
 
@@ -131,15 +132,26 @@ void LineArea::store(int n, std::string_view text)
 
 int decode_lines(LineArea lines, std::span<const uint8_t> coded, const CodeTable& code_table)
 {
+    LineDecoder decoder(lines, code_table);
+    decoder.decode(coded);
+    return decoder.line_count();
+}
+
+size_t LineDecoder::decode(std::span<const uint8_t> coded, int lines)
+{
+    if (line_count_ >= lines)
+        return 0;
     // Most bytes neither end a line nor reach its 81st character: their steps come from the
     // table, a byte at a time, kept in locals the slot's stores cannot touch.
-    const ByteSteps steps = byte_steps(code_table);
-    Decoding d(lines, code_table);
+    const ByteSteps steps = byte_steps(code_table_);
+    Decoding d(lines_, code_table_, line_count_);
     uint8_t* slot = d.slot;
-    size_t length = 0;
-    uint32_t escape = 0;
-    uint32_t high = 0;
-    for (const uint8_t b : coded) {
+    size_t length = length_;
+    uint32_t escape = escape_;
+    uint32_t high = high_;
+    size_t taken = 0;
+    while (taken < coded.size()) {
+        const uint8_t b = coded[taken++];
         const uint32_t step = steps[escape][b];
         // Worked out apart from the step: the next byte's step waits only for this.
         const uint32_t next_escape = escape_after >> (escape * 8 + escape_halves[b]) & 3;
@@ -164,8 +176,42 @@ int decode_lines(LineArea lines, std::span<const uint8_t> coded, const CodeTable
         escape = static_cast<uint32_t>(d.escape);
         // The table ORs a high half in: it stays only while it is pending.
         high = escape == 2 ? d.high : 0;
+        if (d.line_count >= lines)
+            break;
     }
-    return d.line_count;
+    line_count_ = d.line_count;
+    length_ = length;
+    escape_ = escape;
+    high_ = high;
+    return taken;
+}
+
+int LineDecoder::count_after(std::span<const uint8_t> rest) const
+{
+    // The escape state with what counting needs of a pending high half: 0 none, 1 after the
+    // escape code, 2 after the line end's high half, 3 after another high half. Each byte's
+    // word holds, at bit 4 * state, four times the state after it, and at 16 + 4 * state the
+    // line ends it completes.
+    std::array<uint32_t, 256> words{};
+    const auto ends_line = [&](uint32_t code) { return code < 15 && code_table_[code] == line_end; };
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t hi = b >> 4, lo = b & 0x0F;
+        const uint32_t after_low = lo == 15 ? 1 : 0; // the low half read with no escape pending
+        const uint32_t lo_ends = ends_line(lo) ? 1 : 0;
+        const uint32_t next[4] = {hi == 15 ? (lo == (line_end >> 4) ? 2u : 3u) : after_low, 0, after_low, after_low};
+        const uint32_t ends[4] = {hi == 15 ? 0 : (ends_line(hi) ? 1 : 0) + lo_ends, b == line_end ? 1u : 0u,
+                                  (hi == (line_end & 0x0F) ? 1 : 0) + lo_ends, lo_ends};
+        for (uint32_t state = 0; state < 4; ++state)
+            words[b] |= 4 * next[state] << 4 * state | ends[state] << (16 + 4 * state);
+    }
+    uint32_t shift = 4 * (escape_ < 2 ? escape_ : high_ == (line_end & 0xF0) ? 2 : 3);
+    long ends = 0;
+    for (const uint8_t b : rest) {
+        const uint32_t word = words[b];
+        ends += (word >> (16 + shift)) & 3;
+        shift = (word >> shift) & 0x0F;
+    }
+    return static_cast<int>(std::min<long>(lines_.capacity(), line_count_ + ends));
 }
 
 } // namespace octavo

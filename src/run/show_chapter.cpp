@@ -11,13 +11,15 @@ namespace octavo {
 ViewerExit show_chapter(Reader& r, ChapterSteps steps)
 {
     LineTable& table = r.line_table;
-    decode_chapter(r.book, r.heap, table);
+    // The viewer decodes the rest once the first screen is out.
+    start_chapter_decoding(r.book, r.heap, table, text_rows);
 
     const std::string_view first = table.line_count > 0 ? table.line(1) : std::string_view{};
     if (runs_program(first)) {
         std::string command = chapter_command(first);
         if (command.size() > 70)
             command.resize(70);
+        finish_chapter_decoding(r.book);
         table.block.reset();
         table.line_count = 0;
         run_program(r.screen, r.heap, r.swap_hooks, command);
@@ -32,6 +34,7 @@ ViewerExit show_chapter(Reader& r, ChapterSteps steps)
     };
     v.steps = steps;
     const ViewerExit exit = view_chapter(v);
+    finish_chapter_decoding(r.book);
     table.block.reset();
     table.line_count = 0;
     return exit;

@@ -17,7 +17,6 @@ namespace octavo {
 
 namespace {
 
-constexpr int text_rows = 24;
 constexpr int hypertext_slot = 9;
 
 int16_t to_line(int n) { return static_cast<int16_t>(std::clamp(n, -32768, 32767)); }
@@ -216,9 +215,17 @@ void pass(const ViewerContext& v, ViewerState& state)
     set_colours(v.screen, s.text_fg, s.text_bg);
     state.search_line = state.top_line;
     clamp_top_line(v.lines.line_count, state);
+    if (state.bottom_line > lines_stored(v.book, v.lines))
+        finish_chapter_decoding(v.book);
     if (state.top_line != state.last_drawn_top || state.redraw_requested)
         redraw_text(v, state);
     write_status_line(v.screen, s, v.lines.line_count, state);
+    // The rest of the chapter is decoded once its first screen is on the terminal, before
+    // any key is read.
+    if (v.book.rest_decoder) {
+        v.screen.present();
+        finish_chapter_decoding(v.book);
+    }
     state.search_note = {};
     state.hit_column = 0;
     state.redraw_requested = false;

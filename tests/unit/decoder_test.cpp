@@ -116,38 +116,91 @@ std::vector<std::string> decode_by_codes(const std::vector<uint8_t>& coded, cons
     return lines;
 }
 
+// A random stream and its code table, as the tests below take them.
+struct RandomText {
+    CodeTable codes{};
+    std::vector<uint8_t> coded;
+    size_t slots = 0;
+};
+
+class RandomTexts {
+public:
+    RandomText next_text(int round)
+    {
+        RandomText t;
+        for (auto& c : t.codes)
+            c = static_cast<uint8_t>('A' + next() % 26);
+        // Where the line end has a code, escaped line ends are rarer; without one, every line
+        // ends escaped.
+        if (round % 5 != 0)
+            t.codes[next() % code_table_size] = line_end;
+        t.coded.resize(next() % 3000);
+        for (auto& b : t.coded) {
+            // Long plain stretches as well as escapes: a byte of 15s, one escaped 234, or any.
+            const uint32_t kind = next() % 8;
+            b = kind == 0 ? static_cast<uint8_t>(0xFE) : kind == 1 ? static_cast<uint8_t>(0xAF) : static_cast<uint8_t>(next());
+        }
+        t.slots = round % 7 == 0 ? next() % 40 : max_chapter_lines;
+        return t;
+    }
+    uint32_t next()
+    {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return seed_ >> 16;
+    }
+
+private:
+    uint32_t seed_ = 12345;
+};
+
 } // namespace
 
 // Random streams meet every escape state at every place in a byte, escaped line ends, lines
 // cut at 81 characters and areas too small, with the line end at any code or at none.
 TEST(Decoder, AgreesWithDecodingCodeByCode)
 {
-    uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
+    RandomTexts texts;
     for (int round = 0; round < 300; ++round) {
-        CodeTable codes{};
-        for (auto& c : codes)
-            c = static_cast<uint8_t>('A' + next() % 26);
-        // Where the line end has a code, escaped line ends are rarer; without one, every line
-        // ends escaped.
-        if (round % 5 != 0)
-            codes[next() % code_table_size] = line_end;
-        std::vector<uint8_t> coded(next() % 3000);
-        for (auto& b : coded) {
-            // Long plain stretches as well as escapes: a byte of 15s, one escaped 234, or any.
-            const uint32_t kind = next() % 8;
-            b = kind == 0 ? static_cast<uint8_t>(0xFE) : kind == 1 ? static_cast<uint8_t>(0xAF) : static_cast<uint8_t>(next());
-        }
-        const size_t slots = round % 7 == 0 ? next() % 40 : max_chapter_lines;
-        std::vector<uint8_t> area(slots * line_slot_size);
+        const RandomText t = texts.next_text(round);
+        std::vector<uint8_t> area(t.slots * line_slot_size);
         LineArea lines(area);
-        const int n = decode_lines(lines, coded, codes);
+        const int n = decode_lines(lines, t.coded, t.codes);
         std::vector<std::string> got;
         for (int i = 1; i <= n; ++i)
             got.emplace_back(lines.line(i));
-        ASSERT_EQ(got, decode_by_codes(coded, codes, slots)) << "round " << round;
+        ASSERT_EQ(got, decode_by_codes(t.coded, t.codes, t.slots)) << "round " << round;
+    }
+}
+
+// A text decoded in two parts, stopped after any number of lines (none, all, more than
+// there are) or where its bytes are cut, leaves every slot as decoding it whole does; the
+// lines of the second part are counted beforehand as decoding them finds them, whatever
+// escape was pending at the stop.
+TEST(Decoder, DecodesInPartsAsAWhole)
+{
+    RandomTexts texts;
+    for (int round = 0; round < 600; ++round) {
+        const RandomText t = texts.next_text(round);
+        std::vector<uint8_t> whole(t.slots * line_slot_size);
+        const int n = decode_lines(LineArea(whole), t.coded, t.codes);
+        std::vector<uint8_t> parts(t.slots * line_slot_size);
+        LineDecoder decoder(LineArea(parts), t.codes);
+        size_t taken = 0;
+        if (round % 2 == 0) {
+            const int stop = round % 11 == 0 ? 0 : round % 13 == 0 ? n + 1 : static_cast<int>(texts.next() % (n + 1));
+            taken = decoder.decode(t.coded, stop);
+            // The byte that ends the last line asked for may end one more.
+            ASSERT_GE(decoder.line_count(), std::min(stop, n)) << "round " << round;
+            ASSERT_LE(decoder.line_count(), std::min(stop + 1, n)) << "round " << round;
+        } else {
+            const size_t cut = texts.next() % (t.coded.size() + 1);
+            taken = decoder.decode(std::span<const uint8_t>(t.coded).first(cut));
+            ASSERT_EQ(taken, cut) << "round " << round;
+        }
+        const std::span<const uint8_t> rest = std::span<const uint8_t>(t.coded).subspan(taken);
+        ASSERT_EQ(decoder.count_after(rest), n) << "round " << round << ", stopped at byte " << taken;
+        decoder.decode(rest);
+        ASSERT_EQ(decoder.line_count(), n) << "round " << round;
+        ASSERT_EQ(parts, whole) << "round " << round << ", stopped at byte " << taken;
     }
 }

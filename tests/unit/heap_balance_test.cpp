@@ -35,7 +35,21 @@ TEST(HeapBalance, BackAfterEveryChapterCommandAndDefinition)
 {
     ViewerRun run(book_of_every_kind());
     std::vector<size_t> in_use; // at every key the reader waited for
-    run.platform.while_waiting = [&] { in_use.push_back(run.r().heap.bytes_in_use()); };
+    std::vector<size_t> coded_held; // the waits with a chapter's coded text still held
+    std::vector<size_t> lines_missing; // the waits in the long chapter with a line not as written
+    run.platform.while_waiting = [&] {
+        const Reader& r = run.r();
+        if (r.book.coded_text)
+            coded_held.push_back(in_use.size());
+        const auto lines = numbered_lines(790);
+        if (r.book.current_chapter == 3 && r.line_table.line_count == 790)
+            for (int n = 1; n <= 790; ++n)
+                if (r.line_table.line(n) != lines[static_cast<size_t>(n - 1)]) {
+                    lines_missing.push_back(in_use.size());
+                    break;
+                }
+        in_use.push_back(r.heap.bytes_in_use());
+    };
     // The number of each key's wait, counted from 0.
     run.keys({key::enter,                  // 0 menu: open Words
               'h',                         // 1 viewer: H
@@ -53,6 +67,9 @@ TEST(HeapBalance, BackAfterEveryChapterCommandAndDefinition)
               key::esc});                  // 18 menu: leave
     EXPECT_EQ(run.run(), 0);
     ASSERT_EQ(in_use.size(), 19u);
+    // Whatever the chapter, its text is decoded whole and its coded text gone before a key.
+    EXPECT_EQ(coded_held, std::vector<size_t>{});
+    EXPECT_EQ(lines_missing, std::vector<size_t>{});
 
     // The menu each time it waits: after a text chapter, a program chapter, a long chapter.
     for (size_t wait : {11u, 14u, 18u})

@@ -146,6 +146,12 @@ TEST(Positions, ResumeQuestion)
         }
         EXPECT_EQ(run.row(11).find(question), std::string::npos);
         EXPECT_EQ(position_of(run.row(25)), std::to_string(c.top) + "/100");
+        // The text of the screen it resumes at, however far into the chapter.
+        for (int row : {1, 24})
+        {
+            const std::string line = "line " + std::to_string(c.top + row - 1);
+            EXPECT_EQ(run.row(row).substr(0, 9), line + std::string(9 - line.size(), ' ')) << row;
+        }
         // Leaving stores the top line after the clamp.
         EXPECT_EQ(entry(read_file(run.positions_file()), 1), c.top);
     }
