@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/terminal/cap_cache.h"
-#include "platform/terminal/drawn_rows.h"
 #include "platform/terminal/row_looks.h"
 #include "platform/terminal/way_bounds.h"
 #include "platform/terminal/cursor_moves.h"
@@ -90,18 +89,16 @@ constexpr int16_t drawn_source = -1;
 // The buffers of a frame, kept for the frames after.
 struct FrameScratch {
     std::string trial;
-    DrawnRows drawn;
     TerminalModel best_model;
 };
 
 class Encoder {
 public:
-    // `limit`: the encoding is given up once it needs more bytes than that. `drawn`: rows
-    // drawn by other ways of the same frame. `pairs`: the frame's rows beside the model's.
+    // `limit`: the encoding is given up once it needs more bytes than that. `pairs`: the
+    // frame's rows beside the model's.
     Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
-            DrawnRows* drawn, RowPairs* pairs)
-        : caps_(caps), strings_(strings), glyphs_(glyph_table), m_(model), out_(out), limit_(limit), drawn_(drawn),
-          pairs_(pairs),
+            RowPairs* pairs)
+        : caps_(caps), strings_(strings), glyphs_(glyph_table), m_(model), out_(out), limit_(limit), pairs_(pairs),
           colours_(caps.depth != ColourDepth::none),
           erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
     {
@@ -140,13 +137,6 @@ private:
     }
     bool fits_current_plain(const Cell& cell) const { return fits_current(cell) && !m_.pen_reversed; }
     bool row_shown(int row, const VideoMemory& next) const;
-    DrawState draw_state() const
-    {
-        return DrawState{m_.row, m_.col, m_.attr, m_.pen_reversed, m_.region_top, m_.region_bottom};
-    }
-    // What a row's bytes depend on besides its cells: the region only through a line feed or
-    // a step up into the row and, on a terminal that scrolls at its last cell, the right margin.
-    DrawState start_key() const;
     void draw_row(int row, const VideoMemory& next);
     void move_to(int row, int col)
     {
@@ -184,7 +174,6 @@ private:
     TerminalModel m_;
     std::string& out_;
     size_t limit_;
-    DrawnRows* drawn_;
     RowPairs* pairs_;
     bool colours_;
     bool erasable_; // a blank tail can go in one erase
@@ -413,60 +402,12 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     shown_[static_cast<size_t>(row - 1)] = true;
 }
 
-DrawState Encoder::start_key() const
-{
-    DrawState key = draw_state();
-    // The region matters only as the moves into the row ask it.
-    if (caps_.last_cell_safe) {
-        key.region_top = step_up_safe(caps_, m_) ? -2 : -3;
-        key.region_bottom = line_feed_safe(caps_, m_) ? -2 : -3;
-    }
-    return key;
-}
-
 void Encoder::draw_row(int row, const VideoMemory& next)
 {
     const size_t r = static_cast<size_t>(row - 1);
-    if (row_shown(row, next)) {
-        shown_[r] = true;
-        return;
-    }
-    shown_[r] = false;
-    const int16_t source = source_[r];
-    if (drawn_ == nullptr || source == drawn_source) {
+    shown_[r] = row_shown(row, next);
+    if (!shown_[r])
         row_changes(row, next);
-        return;
-    }
-    const DrawState key = start_key();
-    if (const DrawnRow* kept = drawn_->find(row, source, key)) {
-        out_.append(drawn_->bytes(*kept));
-        std::copy(kept->cells.begin(), kept->cells.end(), &m_.cells.at(1, row));
-        m_.known[r] = kept->known;
-        m_.row_hash[r] = 0;
-        source_[r] = kept->source_after;
-        shown_[r] = kept->shown;
-        const DrawState& after = kept->after;
-        m_.row = after.row;
-        m_.col = after.col;
-        m_.attr = after.attr;
-        m_.pen_reversed = after.reversed;
-        if (!caps_.last_cell_safe) {
-            m_.region_top = after.region_top;
-            m_.region_bottom = after.region_bottom;
-        }
-        return;
-    }
-    const size_t at = out_.size();
-    row_changes(row, next);
-    if (DrawnRow* e = drawn_->keep(row, std::string_view(out_).substr(at))) {
-        e->source = source;
-        e->before = key;
-        e->after = draw_state();
-        std::copy_n(&m_.cells.at(1, row), screen_cols, e->cells.begin());
-        e->known = m_.known[r];
-        e->source_after = source_[r];
-        e->shown = shown_[r];
-    }
 }
 
 // Row by row, given up once the bytes pass the limit.
@@ -541,7 +482,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
 {
     CapCache& strings = caps.strings.of(caps);
     if (!model.valid) {
-        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr, nullptr);
+        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr);
         e.clear_all(next);
         e.draw_changes(next);
         e.place_cursor(cursor);
@@ -549,7 +490,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         return;
     }
     if (shows_every_row(model, next, caps.depth != ColourDepth::none)) {
-        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr, nullptr);
+        Encoder e(caps, strings, model, best, SIZE_MAX, nullptr);
         e.place_cursor(cursor);
         keep_model(model, e.model(), e.shown(), nullptr);
         return;
@@ -572,7 +513,6 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
 
     static thread_local FrameScratch scratch;
     std::string& trial = scratch.trial;
-    scratch.drawn.clear();
     best.clear();
     TerminalModel& best_model = scratch.best_model;
     std::array<bool, screen_rows> best_shown{};
@@ -591,7 +531,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
             limit = way.order < best_order ? best.size() : best.size() - 1;
         if (limit != SIZE_MAX && bounds.of_way(way.plan, way.outside_first, limit) > limit)
             continue;
-        Encoder e(caps, strings, model, trial, limit, &scratch.drawn, &pairs);
+        Encoder e(caps, strings, model, trial, limit, &pairs);
         if (way.plan != nullptr) {
             const ScrollPlan& plan = *way.plan;
             if (way.outside_first) {
