@@ -89,14 +89,17 @@ constexpr int16_t drawn_source = -1;
 // The buffers of a frame, kept for the frames after.
 struct FrameScratch {
     std::string trial;
-    TerminalModel best_model;
+    // The model after the best way so far and the one the next way draws on; they trade
+    // places instead of being copied.
+    std::array<TerminalModel, 2> models;
 };
 
 class Encoder {
 public:
-    // `limit`: the encoding is given up once it needs more bytes than that. `pairs`: the
-    // frame's rows beside the model's.
-    Encoder(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, std::string& out, size_t limit,
+    // Draws on `model`, which then describes the terminal after the bytes. `limit`: the
+    // encoding is given up once it needs more bytes than that. `pairs`: the frame's rows
+    // beside the model's as it was.
+    Encoder(const TerminalCaps& caps, CapCache& strings, TerminalModel& model, std::string& out, size_t limit,
             RowPairs* pairs)
         : caps_(caps), strings_(strings), glyphs_(glyph_table), m_(model), out_(out), limit_(limit), pairs_(pairs),
           colours_(caps.depth != ColourDepth::none),
@@ -116,7 +119,6 @@ public:
 
     // Whether the bytes went past the limit: the encoding is unfinished.
     bool over_limit() const { return out_.size() > limit_; }
-    TerminalModel& model() { return m_; }
     // By 0-based row, whether the last drawing found or left it as it should be.
     const std::array<bool, screen_rows>& shown() const { return shown_; }
 
@@ -171,7 +173,7 @@ private:
     const TerminalCaps& caps_;
     CapCache& strings_;
     const std::array<Glyph, 256>& glyphs_;
-    TerminalModel m_;
+    TerminalModel& m_;
     std::string& out_;
     size_t limit_;
     RowPairs* pairs_;
@@ -486,13 +488,11 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         e.clear_all(next);
         e.draw_changes(next);
         e.place_cursor(cursor);
-        keep_model(model, e.model(), e.shown(), nullptr);
         return;
     }
     if (shows_every_row(model, next, caps.depth != ColourDepth::none)) {
         Encoder e(caps, strings, model, best, SIZE_MAX, nullptr);
         e.place_cursor(cursor);
-        keep_model(model, e.model(), e.shown(), nullptr);
         return;
     }
     hash_model_rows(model, caps.depth);
@@ -514,7 +514,7 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
     static thread_local FrameScratch scratch;
     std::string& trial = scratch.trial;
     best.clear();
-    TerminalModel& best_model = scratch.best_model;
+    size_t best_model = 0; // the scratch model the best way so far left, once there is one
     std::array<bool, screen_rows> best_shown{};
     int best_order = -1;
     WayBounds bounds(caps, strings, model, next, pairs);
@@ -531,7 +531,10 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
             limit = way.order < best_order ? best.size() : best.size() - 1;
         if (limit != SIZE_MAX && bounds.of_way(way.plan, way.outside_first, limit) > limit)
             continue;
-        Encoder e(caps, strings, model, trial, limit, &pairs);
+        const size_t slot = best_order >= 0 ? 1 - best_model : 0;
+        TerminalModel& drawn = scratch.models[slot];
+        drawn = model;
+        Encoder e(caps, strings, drawn, trial, limit, &pairs);
         if (way.plan != nullptr) {
             const ScrollPlan& plan = *way.plan;
             if (way.outside_first) {
@@ -550,11 +553,11 @@ void encode_frame(const TerminalCaps& caps, TerminalModel& model, const VideoMem
         if (e.over_limit())
             continue;
         std::swap(best, trial);
-        best_model = e.model();
+        best_model = slot;
         best_shown = e.shown();
         best_order = way.order;
     }
-    keep_model(model, best_model, best_shown, &pairs.next_hashes());
+    keep_model(model, scratch.models[best_model], best_shown, &pairs.next_hashes());
 }
 
 TerminalCaps caps_at_origin(const TerminalCaps& caps, int col_offset, int row_offset, bool wider)
