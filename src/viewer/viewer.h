@@ -33,10 +33,10 @@ enum class ViewerExit : uint8_t {
     previous_chapter,  // `[` where steps.previous
 };
 
-// What the viewer works on while one chapter is shown, lent by the run that owns it.
 // The rows of text above the status line.
 constexpr int text_rows = 24;
 
+// What the viewer works on while one chapter is shown, lent by the run that owns it.
 struct ViewerContext {
     Screen& screen;
     Heap& heap;                      // the definitions index while H is open
