@@ -2,6 +2,7 @@
 #include "book/book.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/run_time_error.h"
 #include "format/byte_reader.h"
@@ -127,10 +128,8 @@ void load_chapter_text(Book& book, Heap& heap)
 
 void decode_chapter(Book& book, Heap& heap, LineTable& table)
 {
-    table.block = HeapBlock(heap, line_table_size);
-    table.line_count =
-        decode_lines(table.area(), book.coded_text.bytes().first(book.coded_length), book.current_record.code_table);
-    book.coded_text.reset();
+    start_chapter_decoding(book, heap, table, INT_MAX);
+    finish_chapter_decoding(book);
 }
 
 void start_chapter_decoding(Book& book, Heap& heap, LineTable& table, int first_lines)

@@ -188,6 +188,8 @@ size_t LineDecoder::decode(std::span<const uint8_t> coded, int lines)
 
 int LineDecoder::count_after(std::span<const uint8_t> rest) const
 {
+    if (rest.empty())
+        return line_count_;
     // The escape state with what counting needs of a pending high half: 0 none, 1 after the
     // escape code, 2 after the line end's high half, 3 after another high half. Each byte's
     // word holds, at bit 4 * state, four times the state after it, and at 16 + 4 * state the

@@ -5,18 +5,20 @@
 
 namespace octavo::terminal {
 
+namespace {
+
+// A line feed steps down one row anywhere but the region's bottom row: there it scrolls.
 bool line_feed_safe(const TerminalCaps& caps, const TerminalModel& m)
 {
     return m.row > 0 && m.region_bottom > 0 && m.row != m.region_bottom && m.row < screen_rows &&
            !caps.scroll_forward.empty() && caps.scroll_forward == "\n";
 }
 
+// One row up stays in the region: never from its top row, where the terminal would not move.
 bool step_up_safe(const TerminalCaps& caps, const TerminalModel& m)
 {
     return !caps.cursor_up.empty() && m.row > 1 && m.region_top > 0 && m.row != m.region_top;
 }
-
-namespace {
 
 // A move of one or two strings; the first found of the shortest wins.
 struct Move {

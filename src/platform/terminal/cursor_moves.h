@@ -9,11 +9,6 @@
 
 namespace octavo::terminal {
 
-// A line feed steps down one row anywhere but the region's bottom row: there it scrolls.
-bool line_feed_safe(const TerminalCaps& caps, const TerminalModel& model);
-// One row up stays in the region: never from its top row, where the terminal would not move.
-bool step_up_safe(const TerminalCaps& caps, const TerminalModel& model);
-
 // The shortest bytes from where `model` has the cursor to `row`, `col` (1-based), appended to
 // `out`; a full address where that position is unknown.
 void append_cursor_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel& model, int row, int col,
