@@ -1,5 +1,5 @@
 // Splitting terminal input: key sequences by longest match, xterm mouse reports (SGR and the
-// older three-byte form), UTF-8 characters, Esc with a letter as Alt.
+// older three-byte form), UTF-8 characters, Esc with a letter or the eighth bit as Alt.
 #include "platform/terminal/input_splitter.h"
 
 #include <curses.h>
@@ -224,8 +224,13 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
         if (m == Match::partial && !timed_out)
             return std::nullopt;
         if (m != Match::whole) {
-            buffer_.erase(0, 1); // not a character: nothing a key could have sent
-            continue;
+            // Not UTF-8: a terminal that sends Alt as the eighth bit sent Alt and the key.
+            buffer_.erase(0, 1);
+            if (const int plain = first & 0x7F; first >= 0x80 && alt_scan_code(plain)) {
+                in.key = TerminalKey{false, plain, true};
+                return in;
+            }
+            continue; // nothing a key could have sent
         }
         buffer_.erase(0, length);
         in.key = TerminalKey{false, code, false};
