@@ -12,7 +12,8 @@ constexpr int chapter_slots = static_cast<int>(positions_file_size / 2);
 void place_positions(ReadingPositions& positions, const std::string& argument0,
                      const std::optional<std::string>& state_home)
 {
-    const std::string beside = file_name_part(argument0) + ".BMK";
+    // The name an older reader gave the file beside its book: the first eight characters.
+    const std::string beside = whole_name_part(argument0).substr(0, 8) + ".BMK";
     positions.directory.clear();
     positions.file_name = beside;
     if (!state_home || path_exists(beside))

@@ -346,6 +346,7 @@ TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
         std::map<std::string, std::string> environment; // "@" stands for the run's directory
         std::string beside;                             // an old file in the current directory
         std::string kept;                               // where the positions are read and written
+        std::string program = "licences2";              // the book file's name
     };
     const Case cases[] = {
         {"XDG_STATE_HOME", {{"XDG_STATE_HOME", "@/state"}, {"HOME", "@/home"}}, "", "state/octavo/licences2.BMK"},
@@ -355,11 +356,14 @@ TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
         {"neither HOME nor XDG_STATE_HOME", {}, "", "licences.BMK"},
         {"an empty HOME", {{"HOME", ""}}, "", "licences.BMK"},
         {"the old file beside the book", {{"XDG_STATE_HOME", "@/state"}}, "licences.BMK", "licences.BMK"},
+        {"a hidden name", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/.hidden.BMK", ".hidden"},
+        {"a hidden name, no home", {}, "", ".hidden.BMK", ".hidden"},
+        {"a colon in the name", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/my:book.BMK", "my:book"},
     };
     for (const Case& c : cases) {
         for (const bool stored : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (stored ? ", stored before" : ", new"));
-            ViewerRun run(one_chapter(numbered_lines(100)), "licences2");
+            ViewerRun run(one_chapter(numbered_lines(100)), c.program);
             for (const auto& [name, value] : c.environment)
                 run.platform.environment_variables[name] =
                     value.starts_with("@") ? run.dir.path().string() + value.substr(1) : value;

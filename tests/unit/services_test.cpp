@@ -1,6 +1,8 @@
 // Message bar, pauses, console colours, text helpers, error texts and the exit chain.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/scripted_platform.h"
 #include "base/heap.h"
 #include "screen/message_bar.h"
@@ -108,19 +110,27 @@ TEST(TextHelpers, Table)
 
 TEST(TextHelpers, FileNamePart)
 {
+    // A DOS path, as a book's program lines give it: cut to eight characters.
     const struct {
         const char* path;
-        const char* name;  // cut to eight characters
-        const char* whole; // as Linux names are
-    } cases[] = {
-        {"C:\\BOOKS\\GUIDE.EXE", "GUIDE", "GUIDE"}, {"/usr/local/bin/octavo-guide", "octavo-g", "octavo-guide"},
-        {"guide", "guide", "guide"}, {"A:NAME.TXT", "NAME", "NAME"}, {"dir.d/file", "file", "file"}, {"", "", ""},
-        {"./my.book.exe", "my.book", "my.book"}, {"licences2", "licences", "licences2"},
+        const char* name;
+    } dos[] = {
+        {"C:\\BOOKS\\GUIDE.EXE", "GUIDE"}, {"A:NAME.TXT", "NAME"}, {"/usr/local/bin/octavo-guide", "octavo-g"},
+        {"guide", "guide"}, {"dir.d/file", "file"}, {"", ""}, {"./my.book.exe", "my.book"}, {"licences2", "licences"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : dos)
         EXPECT_EQ(file_name_part(c.path), c.name) << c.path;
+    // A Linux path, as argument 0 gives it: whole, and only "/" ends a directory.
+    const struct {
+        const char* path;
+        const char* whole;
+    } linux_paths[] = {
+        {"/usr/local/bin/octavo-guide", "octavo-guide"}, {"guide", "guide"}, {"dir.d/file", "file"}, {"", ""},
+        {"./my.book.exe", "my.book"}, {"licences2", "licences2"}, {"./.hidden", ".hidden"},
+        {".hidden.exe", ".hidden"}, {"./my:book", "my:book"}, {"back\\slash.exe", "back\\slash"},
+    };
+    for (const auto& c : linux_paths)
         EXPECT_EQ(whole_name_part(c.path), c.whole) << c.path;
-    }
 }
 
 TEST(TextHelpers, NumberConversion)
@@ -157,8 +167,14 @@ TEST(ErrorTexts, ErrnoMapping)
     const std::pair<int, int> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
                                          {EPERM, 5}, {EISDIR, 5}, {EBADF, 6}, {ENOMEM, 8}, {EROFS, 150},
                                          {ENOSPC, 101}, {EIO, 162}};
-    for (auto [err, code] : cases)
-        EXPECT_EQ(error_code_from_errno(err), code) << err;
+    for (auto [err, code] : cases) {
+        EXPECT_EQ(error_code_from_errno(err, error_code::disk_read), code) << err;
+        EXPECT_EQ(unlisted_errno_reason(err), "") << err;
+    }
+    // Any other is the operation that failed, in the system's own words.
+    EXPECT_EQ(error_code_from_errno(ELOOP), error_code::disk_write);
+    EXPECT_EQ(error_code_from_errno(ELOOP, error_code::disk_read), error_code::disk_read);
+    EXPECT_EQ(unlisted_errno_reason(ELOOP), std::strerror(ELOOP));
 }
 
 TEST(ExitChain, NewestFirstAndEachOnce)
