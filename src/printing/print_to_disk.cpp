@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "format/plain_text.h"
 #include "platform/files.h"
 #include "printing/printer.h"
 #include "screen/message_bar.h"
@@ -41,14 +42,14 @@ bool has_wild_cards(Screen& screen, const std::string& name)
     return true;
 }
 
-bool valid_file_name(Screen& screen, const std::string& name)
+bool valid_file_name(Screen& screen, const std::string& name, const std::string& path)
 {
     if (has_wild_cards(screen, name))
         return false;
     // An existing name is taken as it is: the check must not touch the file.
-    if (path_exists(name))
+    if (path_exists(path))
         return true;
-    if (can_create_file(name))
+    if (can_create_file(path))
         return true;
     message_bar(screen, "Illegal file name " + name);
     return false;
@@ -59,10 +60,12 @@ void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Scre
     if (!settings.print_enabled)
         return;
     const std::string name = ask_file_name(settings, screen);
-    if (name.empty() || !valid_file_name(screen, name))
+    // Linux names are UTF-8 like the file's text: "caf\x82" typed is the file café.
+    const std::string path = form == TextForm::person ? utf8_from_cp437(name) : name;
+    if (name.empty() || !valid_file_name(screen, name, path))
         return;
     // Failures from here on (a directory or a FIFO, a read-only file, a full disk) end the run.
-    BinaryFile file = BinaryFile::create_named(name);
+    BinaryFile file = BinaryFile::create_named(path);
     for (int i = 1; i <= lines.line_count; ++i)
         file.write_all(printed_line(lines.line(i), form));
     file.close();

@@ -13,8 +13,9 @@ namespace octavo {
 // Asks for a file name and writes the chapter's printable lines to it in `form`.
 void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen,
                    TextForm form = TextForm::person);
-// True when the name may be used for writing; on false the reader has been told why.
-bool valid_file_name(Screen& screen, const std::string& name);
+// True when the file `path` of the typed `name` may be used for writing; on false the
+// reader has been told why.
+bool valid_file_name(Screen& screen, const std::string& name, const std::string& path);
 // True when the name holds "*" or "?"; then the reader has been told once.
 bool has_wild_cards(Screen& screen, const std::string& name);
 

@@ -40,6 +40,23 @@ TEST(PrintToDisk, ThreeLinesGiveThreeLinesOfLinuxText)
     EXPECT_EQ(run.screen().open_window_count(), 0);
 }
 
+// The name is typed in PC characters, which a Linux name spells in UTF-8, as the file's
+// text is; OCTAVO_CHARSET=cp437 keeps the PC bytes in both.
+TEST(PrintToDisk, TypedNameIsSpelledAsTheFileIsWritten)
+{
+    for (const bool pc_bytes : {false, true}) {
+        SCOPED_TRACE(pc_bytes ? "cp437" : "Linux text");
+        HeadlessRun run(one_chapter_book());
+        show_lines(run.r(), {"caf\x82"});
+        run.platform.type("caf\x82.txt").key(key::enter);
+        print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen,
+                      pc_bytes ? TextForm::pc : TextForm::person);
+        const std::string name = pc_bytes ? "caf\x82.txt" : "caf\u00E9.txt";
+        EXPECT_EQ(files_written(run), std::vector<std::string>{name});
+        EXPECT_EQ(text_of(read_file(run.dir.file(name))), pc_bytes ? "caf\x82\r\n" : "caf\u00E9\n");
+    }
+}
+
 TEST(PrintToDisk, PromptBarAndTheFirstSixteenCharacters)
 {
     HeadlessRun run(one_chapter_book());
@@ -125,9 +142,9 @@ TEST(ValidFileName, ExistingNamesAreNeverTouched)
     HeadlessRun run(one_chapter_book());
     std::filesystem::create_directory(run.dir.file("adir"));
     write_file(run.dir.file("kept"), {'k'});
-    EXPECT_TRUE(valid_file_name(run.screen(), "adir"));
-    EXPECT_TRUE(valid_file_name(run.screen(), "kept"));
-    EXPECT_TRUE(valid_file_name(run.screen(), "fresh"));
+    EXPECT_TRUE(valid_file_name(run.screen(), "adir", "adir"));
+    EXPECT_TRUE(valid_file_name(run.screen(), "kept", "kept"));
+    EXPECT_TRUE(valid_file_name(run.screen(), "fresh", "fresh"));
     EXPECT_EQ(text_of(read_file(run.dir.file("kept"))), "k");
     EXPECT_EQ(files_written(run), (std::vector<std::string>{"adir", "kept"}));
     EXPECT_TRUE(run.platform.script_done()); // no message
