@@ -2,6 +2,7 @@
 #include "base/run_time_error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace octavo {
@@ -20,7 +21,10 @@ std::string file_error_note(const RunTimeError& e)
     return e.file + ": " + (e.reason.empty() ? error_text(e.code) : e.reason);
 }
 
-int error_code_from_errno(int err)
+namespace {
+
+// The table's numbers; 0 for an errno it does not name.
+int listed_code(int err)
 {
     switch (err) {
     case ENOENT: return 2;
@@ -32,9 +36,19 @@ int error_code_from_errno(int err)
     case EROFS: return 150;
     case ENOSPC: return 101;
     case EIO: return 162;
-    default: return 101; // no closer DOS number: report it as the failed operation it was
+    default: return 0;
     }
 }
+
+} // namespace
+
+int error_code_from_errno(int err, int unlisted)
+{
+    const int code = listed_code(err);
+    return code != 0 ? code : unlisted;
+}
+
+std::string unlisted_errno_reason(int err) { return listed_code(err) != 0 ? std::string() : std::strerror(err); }
 
 std::string error_text(int code)
 {

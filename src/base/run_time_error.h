@@ -45,8 +45,12 @@ constexpr int break_key = 255;
 // empty for any other.
 std::string file_error_note(const RunTimeError& e);
 
-// The run-time error number for a C errno value.
-int error_code_from_errno(int err);
+// The run-time error number for a C errno value; `unlisted` for one that has no number of
+// its own: the failed operation it was.
+int error_code_from_errno(int err, int unlisted = error_code::disk_write);
+// The system's own words for an errno that has no number of its own (its number's text
+// would not say what happened); empty for the others.
+std::string unlisted_errno_reason(int err);
 
 // Text of a run-time error number.
 std::string error_text(int code);

@@ -52,8 +52,13 @@ NamedOpen open_named(const std::string& path, int flags, NamedUse use, unsigned 
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
     if (fd < 0) {
         // ENXIO: a FIFO that nobody reads, put there since the first look.
-        result.code = errno == ENXIO ? error_code::access_denied : error_code_from_errno(errno);
-        result.system_error = errno;
+        const int err = errno;
+        const bool reads = (flags & O_ACCMODE) == O_RDONLY;
+        result.code = err == ENXIO ? error_code::access_denied
+                                   : error_code_from_errno(err, reads ? error_code::disk_read : error_code::disk_write);
+        if (err != ENXIO)
+            result.reason = unlisted_errno_reason(err);
+        result.system_error = err;
         return result;
     }
     if (::fstat(fd, &st) != 0 || !allowed(st.st_mode, use)) {
@@ -83,11 +88,16 @@ int named_or_raise(const std::string& path, int flags)
 
 } // namespace
 
-void BinaryFile::fail(int code) const
+void BinaryFile::fail(int code, const std::string& reason) const
 {
     if (name_.empty())
         raise_run_time_error(code);
-    raise_file_error(code, name_);
+    raise_file_error(code, name_, reason);
+}
+
+void BinaryFile::fail_with_errno(int err, int unlisted) const
+{
+    fail(error_code_from_errno(err, unlisted), unlisted_errno_reason(err));
 }
 
 BinaryFile::~BinaryFile()
@@ -163,14 +173,14 @@ uint64_t BinaryFile::size() const
 {
     struct stat st{};
     if (::fstat(fd_, &st) != 0)
-        fail(error_code_from_errno(errno));
+        fail_with_errno(errno);
     return static_cast<uint64_t>(st.st_size);
 }
 
 void BinaryFile::seek(uint64_t position)
 {
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-        fail(error_code_from_errno(errno));
+        fail_with_errno(errno);
 }
 
 size_t BinaryFile::read_some(std::span<uint8_t> buffer)
@@ -183,7 +193,7 @@ size_t BinaryFile::read_some(std::span<uint8_t> buffer)
                 end_wait_if_asked(); // only an end of the run interrupts a call
                 continue;
             }
-            fail(error_code_from_errno(errno));
+            fail_with_errno(errno, error_code::disk_read);
         }
         if (n == 0)
             break;
@@ -208,7 +218,7 @@ void BinaryFile::write_all(std::span<const uint8_t> bytes)
                 end_wait_if_asked(); // only an end of the run interrupts a call
                 continue;
             }
-            fail(error_code_from_errno(errno));
+            fail_with_errno(errno);
         }
         if (n == 0)
             fail(error_code::disk_write);
@@ -228,7 +238,7 @@ void BinaryFile::close()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        fail(error_code_from_errno(errno));
+        fail_with_errno(errno);
 }
 
 bool path_exists(const std::string& path)
@@ -257,7 +267,7 @@ void make_directories(const std::string& path, unsigned mode)
             const int err = errno;
             struct stat st{};
             if (err != EEXIST)
-                raise_file_error(error_code_from_errno(err), step);
+                raise_file_error(error_code_from_errno(err), step, unlisted_errno_reason(err));
             if (::stat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
                 raise_file_error(error_code_from_errno(ENOTDIR), step, "not a directory");
         }
@@ -295,7 +305,7 @@ std::string name_part(const std::string& path)
 
 [[noreturn]] void raise_about(const std::string& path, int err)
 {
-    raise_file_error(error_code_from_errno(err), path);
+    raise_file_error(error_code_from_errno(err), path, unlisted_errno_reason(err));
 }
 
 // An existing entry the reader may not write: anything but a regular file (nothing of it

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "base/run_time_error.h"
+
 namespace octavo {
 
 // --- names that come from outside ------------------------------------------------------
@@ -75,7 +77,8 @@ public:
 
 private:
     explicit BinaryFile(int fd, std::string name = {}) : fd_(fd), name_(std::move(name)) {}
-    [[noreturn]] void fail(int code) const;
+    [[noreturn]] void fail(int code, const std::string& reason = {}) const;
+    [[noreturn]] void fail_with_errno(int err, int unlisted = error_code::disk_write) const;
     int fd_ = -1;
     std::string name_; // a name from outside, for the error that names it
 };

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Entry { fifo, directory, link_to_fifo, link_to_zero, link_to_null, huge, empty, unreadable };
+enum class Entry { fifo, directory, link_to_fifo, link_to_zero, link_to_null, link_loop, huge, empty, unreadable };
 
 // 500 bytes whose first position is 7, then a hole up to 3 GiB for the huge file.
 constexpr uint64_t huge_size = 3ull << 30;
@@ -42,6 +44,7 @@ void make_entry(const std::string& path, Entry e)
         break;
     case Entry::link_to_zero: fs::create_symlink("/dev/zero", path); break;
     case Entry::link_to_null: fs::create_symlink("/dev/null", path); break;
+    case Entry::link_loop: fs::create_symlink(fs::path(path).filename(), path); break;
     case Entry::huge:
         write_file(path, positions);
         fs::resize_file(path, huge_size);
@@ -124,6 +127,7 @@ TEST(HostileFilesDeathTest, PositionsFileAtStart)
         {"link to a FIFO", Entry::link_to_fifo, access_denied, "a FIFO, not a regular file"},
         {"link to /dev/zero", Entry::link_to_zero, access_denied, "a device, not a regular file"},
         {"link to /dev/null", Entry::link_to_null, access_denied, "a device, not a regular file"},
+        {"a link to itself", Entry::link_loop, read_error, std::strerror(ELOOP)},
         {"huge: the first 500 bytes", Entry::huge, "", ""},
         {"empty", Entry::empty, read_error, "Disk read error (end of file?)"},
         {"unreadable", Entry::unreadable, access_denied, "Access denied"},
