@@ -90,6 +90,17 @@ class TerminalTakenBackTest(PaneTest):
         output_flags = int(pane.stty_after().split(":")[1], 16)
         self.assertEqual(output_flags & (termios.OLCUC | termios.OCRNL), termios.OLCUC | termios.OCRNL)
 
+    def test_a_terminal_it_cannot_use_is_left_as_found(self):
+        book = self.book()
+        for term, message in (("dumb", "needs a terminal that can move its cursor"),
+                              ("no-such-terminal", "cannot use this terminal"), ("", "cannot use this terminal")):
+            with self.subTest(term=term):
+                pane = self.start(["env", f"TERM={term}", book], cwd=self.dir)
+                self.assertEqual(pane.wait_exit(), 1)
+                self.assertIn(message, pane.text())
+                self.assertEqual(pane.stty_after(), pane.stty_before())
+                pane.close()
+
 
 if __name__ == "__main__":
     main()

@@ -76,12 +76,13 @@ TerminalPlatform::TerminalPlatform()
                                  (term != nullptr ? term : "") + ").");
     }
     have_terminfo_ = true;
-    set_program_modes();
-    active_ = true;
     // NO_COLOR, set and not empty, asks every program for no colour.
     const char* no_colour = std::getenv("NO_COLOR");
     const auto [cols, rows] = terminal_size(STDOUT_FILENO);
+    // Before the modes: a terminal the frames cannot use is refused with the terminal as found.
     presenter_.start(STDOUT_FILENO, no_colour == nullptr || *no_colour == '\0', cols, rows);
+    set_program_modes();
+    active_ = true;
     presenter_.enter(true);
     enable_mouse();
     set_bracketed_paste(true);
