@@ -46,7 +46,9 @@ void show_hit(const LineTable& lines, ViewerState& state, int i, size_t k, size_
     state.top_line = static_cast<int16_t>(i);
     state.search_line = static_cast<int16_t>(i);
     const int position = static_cast<int>(k) + 1;
-    state.hit_column = static_cast<int16_t>(position - emphasis_marks_before(line, position));
+    // A literal line shows its back-quotes and drops a tilde: it has no highlight, and one
+    // painted at the other lines' column would write over its text.
+    state.hit_column = is_literal_line(line) ? 0 : static_cast<int16_t>(position - emphasis_marks_before(line, position));
 }
 
 } // namespace

@@ -53,7 +53,8 @@ TEST(Find, CasesFromLineOne)
                                        {5, "na\x8b" "ve and \x81" "ber"},
                                        {7, "a mo`dem` line"},
                                        {9, "ab `cd` efghijklmn target here"},
-                                       {11, "two words two words"}});
+                                       {11, "two words two words"},
+                                       {13, "a `lit` ~| line with target"}});
     const Case cases[] = {
         {"folds a to z", "modem", 3, "5-9", "the MODEM hums"},
         {"folds the typed text too", "MoDeM", 3, "5-9", "the MODEM hums"},
@@ -65,6 +66,8 @@ TEST(Find, CasesFromLineOne)
         {"not found stays", "absent", 1, "", "plain 1"},
         {"empty text finds nothing", "", 1, "", "plain 1"},
         {"first occurrence in a line", "words", 11, "5-9", "two words two"},
+        {"a literal line is found and shown as it is, with no highlight", "with target", 13, "",
+         "a `lit` | line with target"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
