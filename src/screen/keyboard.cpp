@@ -75,10 +75,16 @@ std::string Screen::read_line(int max)
 {
     constexpr size_t typed_limit = 126;
     std::string typed;
+    // Typed character i echoes at column start + i; those past the row's end are kept
+    // unseen, so that erasing them leaves the row alone.
+    const int start = cursor_.col, row = cursor_.row;
+    const auto column_of = [&](size_t i) { return start + static_cast<int>(i); };
     const auto erase_last = [&] {
         typed.pop_back();
-        move_cursor(cursor_.col - 1, cursor_.row);
-        put(cursor_.col, cursor_.row, ' ', console_attr_);
+        if (const int col = column_of(typed.size()); col <= screen_cols) {
+            move_cursor(col, row);
+            put(col, row, ' ', console_attr_);
+        }
     };
     for (;;) {
         present();
@@ -86,6 +92,9 @@ std::string Screen::read_line(int max)
         const auto code = key_code_of(e);
         if (!code || e.kind != InputEvent::Kind::character)
             continue; // extended keys and the mouse do not edit the line
+        // A paste brings text, never the keys that end or clear the line.
+        if (e.pasted && *code < 32)
+            continue;
         if (*code == key::enter)
             break;
         if (*code == key::backspace) {
@@ -95,9 +104,11 @@ std::string Screen::read_line(int max)
             while (!typed.empty())
                 erase_last();
         } else if (*code >= 32 && typed.size() < typed_limit) {
+            if (const int col = column_of(typed.size()); col <= screen_cols) {
+                put(col, row, static_cast<uint8_t>(*code), console_attr_);
+                move_cursor(col + 1, row);
+            }
             typed.push_back(static_cast<char>(*code));
-            put(cursor_.col, cursor_.row, static_cast<uint8_t>(*code), console_attr_);
-            move_cursor(cursor_.col + 1, cursor_.row);
         }
     }
     if (max < 0)

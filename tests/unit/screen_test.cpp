@@ -266,6 +266,35 @@ TEST(ReadLine, EditingKeys)
     }
 }
 
+// Characters typed past the row's end are kept but not shown; erasing them leaves the row,
+// and the label before the echo, as they were.
+TEST(ReadLine, EchoStopsAtTheRowsEnd)
+{
+    ScriptedPlatform p;
+    const std::string typed = std::string(70, 'a') + "bcdefghijklmno";
+    p.type(typed).key(key::enter).type(typed + std::string(typed.size(), '\x08') + "ok").key(key::enter);
+    Screen s(p);
+    s.write_at(1, 25, 7, 0, "Find : ");
+    s.move_cursor(8, 25);
+    EXPECT_EQ(s.read_line(255), typed);
+    EXPECT_EQ(s.row_text(25), "Find : " + typed.substr(0, 73));
+    s.write_at(8, 25, 7, 0, std::string(73, ' '));
+    s.move_cursor(8, 25);
+    EXPECT_EQ(s.read_line(255), "ok");
+    EXPECT_EQ(s.row_text(25), "Find : ok" + std::string(71, ' '));
+}
+
+// A paste brings its text into the line; its line ends, Backspaces and Escs do nothing, so
+// that what follows a pasted line end is not read as commands once the line has ended.
+TEST(ReadLine, APasteIsTextOnly)
+{
+    ScriptedPlatform p;
+    p.paste("ab\rcd\x08\x1b" "e").key('f').key(key::enter);
+    Screen s(p);
+    EXPECT_EQ(s.read_line(255), "abcdef");
+    EXPECT_TRUE(p.script_done());
+}
+
 TEST(ReadLine, TakesAtMost126Characters)
 {
     ScriptedPlatform p;
