@@ -291,12 +291,13 @@ TEST(TerminalPresenter, TakesTheScreenAndGivesItBack)
                   "\x1b(B\x1b[m\x1b[1;25r\x1b[?12l\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t\r"},
              Case{"screen", "\x1b(B\x1b)0", "\x1b[?1049h\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?1h\x1b=\x1b[39;49m",
                   "\x1b[m\x0f\x1b[1;25r\x1b[34h\x1b[?25h\x1b[39;49m\x1b[25;1H\x1b[?1l\x1b>\x1b[?1049l\r"},
-             // No alternate screen and no keypad mode: the cursor still ends on the bottom line.
+             // No alternate screen and no keypad mode: the cursor still ends on the bottom line,
+             // emptied for the shell's prompt, since the last frame stays on the screen.
              Case{"linux", "\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[4l\x1b[?7h\x1b[39;49m",
-                  "\x1b[m\x0f\x1b[1;25r\x1b[?25h\x1b[?0c\x1b[39;49m\x1b[25;1H\r"},
+                  "\x1b[m\x0f\x1b[1;25r\x1b[?25h\x1b[?0c\x1b[39;49m\x1b[25;1H\x1b[K\r"},
              // No colours: the default pair is not asked for.
              Case{"vt100", "\x1b(B\x1b)0", "\x1b[1;25r\x1b[m\x0f\x1b[?7h\x1b[?1h\x1b=",
-                  "\x1b[m\x0f\x1b[1;25r\x1b[25;1H\x1b[?1l\x1b>\r"},
+                  "\x1b[m\x0f\x1b[1;25r\x1b[25;1H\x1b[K\x1b[?1l\x1b>\r"},
          }) {
         CaptureScreen s(80, 25, c.term);
         ASSERT_TRUE(s.ok()) << c.term;

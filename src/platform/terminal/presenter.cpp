@@ -109,10 +109,16 @@ void Presenter::leave()
     if (depth_ != ColourDepth::none)
         text += terminfo_text("op");
     // Our frames leave the cursor anywhere: the shell's prompt comes on the bottom line.
-    if (rows_ > 0)
+    // Without an alternate screen our last frame stays: the prompt's line is emptied first,
+    // or the shell would write over the status line.
+    const std::string normal_screen = terminfo_text("rmcup");
+    if (rows_ > 0) {
         text += caps_.cursor_address(rows_ - 1, 0);
+        if (normal_screen.empty())
+            text += caps_.clear_to_line_end;
+    }
     text += terminfo_text("rmkx");
-    text += terminfo_text("rmcup");
+    text += normal_screen;
     // Back on the normal screen the cursor stands where it stood before the reader; what
     // writes next (the shell, a program run) starts at the line's first column.
     text += caps_.carriage_return;
