@@ -14,7 +14,7 @@ namespace {
 
 constexpr int origin_slot = 4;
 constexpr size_t listed_hits = 1000;
-constexpr int prompt_last_column = 60;
+constexpr int prompt_last_column = screen_cols; // the whole row: no hint is left half shown
 constexpr int longest_input = 255;
 constexpr std::string_view prompt_text = "Find in book : ";
 constexpr std::string_view not_found = "Not found in this book.";

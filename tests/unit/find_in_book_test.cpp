@@ -130,6 +130,23 @@ TEST(FindInBook, NotFoundSaysSoAndGivesTheScreenBack)
     EXPECT_EQ(run.frame(-1).cells, run.frame(0).cells);
 }
 
+// The prompt takes the whole bottom row, in the menu and in a chapter: nothing of the hint
+// or the status line stands beside what is typed.
+TEST(FindInBook, PromptTakesTheWholeBottomRow)
+{
+    for (const bool in_chapter : {false, true}) {
+        SCOPED_TRACE(in_chapter ? "in a chapter" : "in the menu");
+        ViewerRun run(lamp_book());
+        if (in_chapter)
+            run.keys({key::enter});
+        run.keys({key::alt_f}).type("l").keys({key::esc, key::enter, key::esc});
+        if (in_chapter)
+            run.keys({key::esc});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(run.row(25, in_chapter ? 2 : 1), "Find in book : " + std::string(65, ' '));
+    }
+}
+
 TEST(FindInBook, OneChapterBook)
 {
     ViewerRun run(one_chapter({"first", "second lamp", "third"}));
