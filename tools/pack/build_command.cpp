@@ -45,6 +45,15 @@ int run_build(const std::string& source_dir, const std::string& output,
                                           code_chapter(chapter, file, problems);
                                       });
     check_sources(sources, problems);
+    std::vector<InputFile> inputs = {{"the manifest", sources.manifest_file},
+                                     {"the definitions file", sources.definitions_file},
+                                     {"the font", sources.font_file}};
+    for (size_t i = 0; i < sources.chapter_files.size(); ++i)
+        inputs.push_back({"the text of chapter " + std::to_string(i + 1), sources.chapter_files[i]});
+    if (reader_path)
+        inputs.push_back({"the reader", *reader_path});
+    if (const auto why = output_is_input(output, inputs))
+        problems.add(output, *why);
     if (!report(problems, err, options.strict))
         return 1;
     try {

@@ -78,6 +78,9 @@ int run_export(const std::string& book_path, const std::string& output, const st
         return format ? fail(*format, "no such form: html, epub or txt")
                       : fail(output, "the form is not known from the name: end it in .html, .epub or .txt, "
                                      "or give --format");
+    const InputFile inputs[] = {{"the book", book_path}};
+    if (const auto why = output_is_input(output, inputs))
+        return fail(output, *why);
     std::string error;
     const auto content = read_source(book_path, program_source, error);
     if (!content)

@@ -25,6 +25,7 @@ struct BookSources {
     // Each chapter's hypertext words with their line numbers, for the definitions check.
     std::vector<std::vector<std::pair<size_t, std::string>>> chapter_links;
     std::string definitions_file;                    // empty: none
+    std::string font_file;                           // empty: none
     std::vector<size_t> definition_heading_lines;
 };
 

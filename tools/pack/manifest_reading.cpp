@@ -284,6 +284,7 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     reader.text("startup_program", header.startup_program, 70);
     reader.text("exit_program", header.exit_program, 70);
     if (auto font = reader.path("font", dir)) {
+        out.font_file = font->path;
         if (const auto content = read_named(*font, font_source, problems)) {
             const std::vector<uint8_t> bytes(content->begin(), content->end());
             std::string error;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace octavo::pack {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,20 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
         return false;
     }
     return true;
+}
+
+std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs)
+{
+    struct stat out{};
+    if (::stat(output.c_str(), &out) != 0)
+        return std::nullopt; // a new file is none of the inputs
+    for (const auto& input : inputs) {
+        struct stat in{};
+        if (!input.path.empty() && ::stat(input.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+            in.st_ino == out.st_ino)
+            return "the output is " + input.what + " " + input.path + ", which this command reads; nothing written";
+    }
+    return std::nullopt;
 }
 
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -18,6 +19,16 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
 // The same for a file made of `parts` one after the other.
 bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
                            bool executable, std::string& error);
+
+// A file that a command reads, named for messages: {"the manifest", "mb/book.toml"}.
+struct InputFile {
+    std::string what;
+    std::string path;
+};
+
+// Why `output` may not be written when it is one of `inputs`: the same file, by device and
+// inode with links followed, however either is named. Nothing when it is none of them.
+std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs);
 
 // Each (name, text) as a file of `dir`, whole or not at all; the first failure is told on
 // `err` and ends the writing. False then.

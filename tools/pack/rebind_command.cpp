@@ -92,6 +92,10 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
         err << "octavo-pack: " << where << ": " << message << "\n";
         return 1;
     };
+    const auto reader_path = reader ? reader : default_reader_path();
+    const InputFile inputs[] = {{"the old book", old_book}, {"the reader", reader_path.value_or("")}};
+    if (const auto why = output_is_input(new_book, inputs))
+        return fail(new_book, *why);
     std::string error;
     const auto content = read_source(old_book, program_source, error);
     if (!content)
@@ -123,7 +127,6 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
     if (start + 9 + 4 > old.size())
         return fail(old_book, "the offset " + std::to_string(start) + " lies beyond the book");
 
-    const auto reader_path = reader ? reader : default_reader_path();
     if (!reader_path)
         return fail("reader", "no reader program: none beside octavo-pack and none on PATH (use --reader)");
     const auto image = load_reader(*reader_path, error);

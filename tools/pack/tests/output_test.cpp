@@ -1,0 +1,141 @@
+// What build, export and rebind write: never one of their own inputs, however it is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "pack/commands.h"
+#include "pack/output_file.h"
+#include "pack/reader_file.h"
+#include "support/book_fixtures.h"
+#include "support/temp_dir.h"
+
+using namespace octavo::pack;
+using namespace octavo::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sources naming every kind of input, a reader of their own, a book built from them and a
+// DOS book, all in one directory.
+struct Inputs {
+    TempDir dir;
+
+    Inputs()
+    {
+        dir.write("src/book.toml", "[book]\nfont = \"font.bin\"\n"
+                                   "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
+                                   "[[chapter]]\ntitle = \"Two\"\nfile = \"two.txt\"\n"
+                                   "[definitions]\nfile = \"defs.txt\"\n");
+        dir.write("src/one.txt", "A |word|.\n");
+        dir.write("src/two.txt", "Two.\n");
+        dir.write("src/defs.txt", "== word\nDefined.\n");
+        dir.write("src/font.bin", std::string(4096, '\x18'));
+        std::string error;
+        const auto image = load_reader("/proc/self/exe", error);
+        EXPECT_TRUE(image) << error;
+        if (image)
+            write_file(reader(), *image);
+        std::ostringstream err;
+        EXPECT_EQ(run_build(dir.file("src"), dir.file("book"), reader(), err), 0) << err.str();
+        BookSource old;
+        old.chapters.push_back(chapter("Old", {"From DOS."}));
+        write_file(dir.file("OLD.EXE"), dos_book(old, 3000));
+    }
+
+    std::string reader() const { return dir.file("reader"); }
+
+    // Every file by its path, with its bytes' hash or where it links to: what a refused
+    // command must leave as it was.
+    std::map<std::string, std::string> files() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+            if (e.is_symlink()) {
+                all[e.path().string()] = "link to " + fs::read_symlink(e.path()).string();
+            } else if (!e.is_directory()) {
+                const auto bytes = read_file(e.path().string());
+                all[e.path().string()] =
+                    std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
+            }
+        }
+        return all;
+    }
+};
+
+using Command = std::function<int(const Inputs& in, const std::string& output, std::ostream& err)>;
+
+int build(const Inputs& in, const std::string& output, std::ostream& err)
+{
+    return run_build(in.dir.file("src"), output, in.reader(), err);
+}
+
+int export_text(const Inputs& in, const std::string& output, std::ostream& err)
+{
+    return run_export(in.dir.file("book"), output, "txt", err);
+}
+
+int rebind(const Inputs& in, const std::string& output, std::ostream& err)
+{
+    return run_rebind(in.dir.file("OLD.EXE"), output, std::nullopt, in.reader(), false, err);
+}
+
+TEST(Output, NeverOneOfTheCommandsOwnInputs)
+{
+    struct Case {
+        const char* what;
+        Command run;
+        std::string output;       // in the directory
+        std::string input;        // the input that it is, as the command names it
+        std::string link_to = {}; // when not empty, `output` is made a link to this
+        bool hard_link = false;
+    };
+    const Case cases[] = {
+        {"build over the manifest", build, "src/book.toml", "the manifest src/book.toml"},
+        {"build over a chapter, named otherwise", build, "src/../src/./two.txt", "the text of chapter 2 src/two.txt"},
+        {"build over the definitions through a link", build, "link", "the definitions file src/defs.txt",
+         "src/defs.txt"},
+        {"build over the font through a hard link", build, "font-too", "the font src/font.bin", "src/font.bin", true},
+        {"build over the reader", build, "reader", "the reader reader"},
+        {"export over the book", export_text, "./book", "the book book"},
+        {"rebind over the old book", rebind, "OLD.EXE", "the old book OLD.EXE"},
+        {"rebind over the reader through a link", rebind, "new", "the reader reader", "reader"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Inputs in;
+        const std::string output = in.dir.file(c.output);
+        if (c.hard_link)
+            fs::create_hard_link(in.dir.file(c.link_to), output);
+        else if (!c.link_to.empty())
+            fs::create_symlink(in.dir.file(c.link_to), output);
+        const auto before = in.files();
+        std::ostringstream err;
+        EXPECT_EQ(c.run(in, output, err), 1);
+        std::string input = c.input;
+        input.insert(input.rfind(' ') + 1, in.dir.path().string() + "/");
+        EXPECT_EQ(err.str(), "octavo-pack: " + output + ": the output is " + input +
+                                 ", which this command reads; nothing written\n");
+        EXPECT_EQ(in.files(), before);
+    }
+}
+
+TEST(Output, AnEarlierOutputBesideTheInputsIsWrittenAgain)
+{
+    for (const auto& [what, run] : {std::pair<const char*, Command>{"build", build}, {"export", export_text},
+                                    {"rebind", rebind}}) {
+        SCOPED_TRACE(what);
+        const Inputs in;
+        const std::string output = in.dir.file("src/out");
+        in.dir.write("src/out", "earlier");
+        std::ostringstream err;
+        EXPECT_EQ(run(in, output, err), 0) << err.str();
+        EXPECT_EQ(run(in, output, err), 0) << err.str();
+        ASSERT_EQ(run(in, in.dir.file("fresh"), err), 0) << err.str();
+        EXPECT_EQ(read_file(output), read_file(in.dir.file("fresh")));
+    }
+}
+
+} // namespace
