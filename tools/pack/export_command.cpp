@@ -113,7 +113,10 @@ int run_export(const std::string& book_path, const std::string& output, const st
     }
     }
     if (!write_file_atomically(output, bytes, false, error))
-        return fail(output, error);
+    {
+        err << "octavo-pack: " << error << "\n"; // it names the file
+        return 1;
+    }
     return 0;
 }
 

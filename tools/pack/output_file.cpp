@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "pack/source_file.h"
+
 namespace octavo::pack {
 
 namespace fs = std::filesystem;
@@ -20,10 +22,46 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
     return write_file_atomically(path, parts, executable, error);
 }
 
+namespace {
+
+// The file that writing `path` replaces: `path` itself when it is a regular file or none,
+// the regular file that a symbolic link there leads to; nothing, with `error`, for
+// anything else, which a rename would replace (a device, a FIFO) or fail on.
+std::optional<fs::path> file_to_replace(const std::string& path, std::string& error)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return fs::path(path); // a new file, or a reason that creating it will tell
+    if (!S_ISLNK(st.st_mode)) {
+        error = "cannot write " + path + ": is " + file_type_name(st.st_mode) + ", not a file";
+        return std::nullopt;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot write " + path + ": is a symbolic link to no file: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": is a symbolic link to " + file_type_name(st.st_mode) + ", not to a file";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    auto target = fs::canonical(path, ec);
+    if (ec) {
+        error = "cannot write " + path + ": " + ec.message();
+        return std::nullopt;
+    }
+    return target;
+}
+
+} // namespace
+
 bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
                            bool executable, std::string& error)
 {
-    const fs::path target(path);
+    const auto replaced = file_to_replace(path, error);
+    if (!replaced)
+        return false;
+    const fs::path& target = *replaced;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
     fs::path temp;

@@ -144,7 +144,10 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
     for (const auto& p : problems.list())
         err << "octavo-pack: warning: " << p.place << ": " << p.message << "\n";
     if (!write_file_atomically(new_book, bound, true, error))
-        return fail(new_book, error);
+    {
+        err << "octavo-pack: " << error << "\n"; // it names the file
+        return 1;
+    }
     return 0;
 }
 

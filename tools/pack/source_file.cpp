@@ -10,9 +10,7 @@
 
 namespace octavo::pack {
 
-namespace {
-
-const char* type_name(mode_t mode)
+const char* file_type_name(mode_t mode)
 {
     if (S_ISDIR(mode))
         return "a directory";
@@ -26,6 +24,8 @@ const char* type_name(mode_t mode)
         return "a socket";
     return "not a plain file";
 }
+
+namespace {
 
 std::string too_long(uint64_t size, const SourceKind& kind)
 {
@@ -65,7 +65,7 @@ std::optional<std::string> read_source(const std::string& path, const SourceKind
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = std::string("is ") + type_name(st.st_mode) + ", not a file";
+        error = std::string("is ") + file_type_name(st.st_mode) + ", not a file";
         return std::nullopt;
     }
     const auto size = static_cast<uint64_t>(st.st_size);

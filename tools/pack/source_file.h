@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace octavo::pack {
 
 // What a file is for, and the most bytes that may be read for it.
@@ -27,6 +29,9 @@ inline constexpr SourceKind manifest_source{"manifest", 1 << 20};
 inline constexpr SourceKind font_source{"font", 64 << 10};
 // A reader with its debugging information, or a book bound to one: far below this.
 inline constexpr SourceKind program_source{"program file", 256 << 20};
+
+// "a directory", "a FIFO", "a character device", ...: what a file of `mode` is, for messages.
+const char* file_type_name(mode_t mode);
 
 // The whole file; nothing, with `error` saying why ("is a directory, not a file", the
 // system's reason, "is 300000000 bytes long; a chapter file holds at most 1048576").

@@ -1,10 +1,16 @@
-// What build, export and rebind write: never one of their own inputs, however it is named.
+// What build, export and rebind write: never one of their own inputs, however it is named,
+// and only a regular file, or the regular file that a symbolic link leads to.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "pack/commands.h"
 #include "pack/output_file.h"
@@ -47,15 +53,15 @@ struct Inputs {
 
     std::string reader() const { return dir.file("reader"); }
 
-    // Every file by its path, with its bytes' hash or where it links to: what a refused
-    // command must leave as it was.
+    // Every regular file by its path with its bytes' hash, every link with where it leads:
+    // what a refused command must leave as it was.
     std::map<std::string, std::string> files() const
     {
         std::map<std::string, std::string> all;
         for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
             if (e.is_symlink()) {
                 all[e.path().string()] = "link to " + fs::read_symlink(e.path()).string();
-            } else if (!e.is_directory()) {
+            } else if (e.is_regular_file()) {
                 const auto bytes = read_file(e.path().string());
                 all[e.path().string()] =
                     std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
@@ -135,6 +141,79 @@ TEST(Output, AnEarlierOutputBesideTheInputsIsWrittenAgain)
         EXPECT_EQ(run(in, output, err), 0) << err.str();
         ASSERT_EQ(run(in, in.dir.file("fresh"), err), 0) << err.str();
         EXPECT_EQ(read_file(output), read_file(in.dir.file("fresh")));
+    }
+}
+
+// Makes a Unix socket file at `path`, as a server leaves one.
+void make_socket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(Output, WhatIsNoRegularFileIsRefusedAndLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        Command run;
+        std::function<void(const std::string& path)> make;
+        std::string reason;
+    };
+    const auto link_to = [](std::string target) {
+        return [target](const std::string& path) { fs::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"a directory", build, [](auto& p) { fs::create_directory(p); }, "is a directory, not a file"},
+        {"a FIFO", build, [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a FIFO, not a file"},
+        {"a socket", build, make_socket, "is a socket, not a file"},
+        {"a link to a device", build, link_to("/dev/null"), "is a symbolic link to a character device, not to a file"},
+        {"a link to a directory", build, link_to("src"), "is a symbolic link to a directory, not to a file"},
+        {"a link to nothing", build, link_to("missing"), "is a symbolic link to no file: No such file or directory"},
+        {"export to a FIFO", export_text, [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "is a FIFO, not a file"},
+        {"rebind to a link to a device", rebind, link_to("/dev/null"),
+         "is a symbolic link to a character device, not to a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Inputs in;
+        const std::string output = in.dir.file("out");
+        c.make(output);
+        struct stat before{};
+        ASSERT_EQ(::lstat(output.c_str(), &before), 0);
+        const auto files = in.files();
+        std::ostringstream err;
+        EXPECT_EQ(c.run(in, output, err), 1);
+        EXPECT_EQ(err.str(), "octavo-pack: cannot write " + output + ": " + c.reason + "\n");
+        struct stat after{};
+        ASSERT_EQ(::lstat(output.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(in.files(), files); // no temporary file left either
+    }
+}
+
+TEST(Output, ALinkToARegularFileWritesTheFileAndStaysALink)
+{
+    for (const auto& [what, run] : {std::pair<const char*, Command>{"build", build}, {"export", export_text},
+                                    {"rebind", rebind}}) {
+        SCOPED_TRACE(what);
+        const Inputs in;
+        in.dir.write("elsewhere/earlier", "earlier");
+        fs::create_symlink("elsewhere/earlier", in.dir.file("out"));
+        std::ostringstream err;
+        ASSERT_EQ(run(in, in.dir.file("out"), err), 0) << err.str();
+        ASSERT_EQ(run(in, in.dir.file("fresh"), err), 0) << err.str();
+        EXPECT_TRUE(fs::is_symlink(in.dir.file("out")));
+        EXPECT_EQ(fs::read_symlink(in.dir.file("out")), "elsewhere/earlier");
+        EXPECT_EQ(read_file(in.dir.file("elsewhere/earlier")), read_file(in.dir.file("fresh")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.file("elsewhere")), fs::directory_iterator()), 1);
     }
 }
 
