@@ -50,6 +50,15 @@ int usage_error(const CLI::App& app, const std::string& message)
     return usage_status;
 }
 
+// CLI11 reads "-5" into an unsigned number as 2^64 - 5, as strtoull does.
+std::string not_negative(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first != std::string::npos && text[first] == '-')
+        return "a number of bytes, 0 or more, not \"" + text + "\"";
+    return "";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,7 +113,8 @@ int main(int argc, char** argv)
     rebind->add_option("OLDBOOK", old_book, "The DOS book program")->required();
     rebind->add_option("NEWBOOK", new_book, "The book program to write")->required();
     rebind->add_option("--offset", offset, "Where the book starts in OLDBOOK, when its header does not say")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(CLI::Validator(not_negative, ""));
     rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
         ->type_name("PATH");
     rebind->add_flag("--force", force, "Rebind even when the old sum does not match");

@@ -124,7 +124,7 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
     } else {
         return fail(old_book, "no DOS program header (\"MZ\"); give the book's place with --offset N");
     }
-    if (start + 9 + 4 > old.size())
+    if (start > old.size() || old.size() - start < 9 + 4) // no sum that wraps around
         return fail(old_book, "the offset " + std::to_string(start) + " lies beyond the book");
 
     if (!reader_path)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "book_fixture.h"
@@ -347,6 +348,25 @@ TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
     err.str("");
     EXPECT_EQ(run_rebind(dir.file("PLAIN.BIN"), dir.file("c"), std::nullopt, reader_path, false, err), 1);
     EXPECT_NE(err.str().find("--offset"), std::string::npos);
+}
+
+TEST(Rebind, AnOffsetBeyondTheBookIsRefusedHoweverLarge)
+{
+    TempDir dir;
+    const auto old = dos_book(every_feature_book(), 3000);
+    write_bytes(dir.file("OLD.EXE"), old);
+    constexpr uint64_t top = std::numeric_limits<uint64_t>::max();
+    // The prefix and the sum need 13 bytes: offsets near 2^64 must not wrap into the file.
+    for (const uint64_t offset : {top, top - 4, top - 12, uint64_t{old.size()} - 12, uint64_t{old.size()} + 1}) {
+        std::ostringstream err;
+        EXPECT_EQ(run_rebind(dir.file("OLD.EXE"), dir.file("new"), offset, reader_path, true, err), 1) << offset;
+        EXPECT_EQ(err.str(), "octavo-pack: " + dir.file("OLD.EXE") + ": the offset " + std::to_string(offset) +
+                                 " lies beyond the book\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+    }
+    std::ostringstream err;
+    run_rebind(dir.file("OLD.EXE"), dir.file("new"), old.size() - 13, reader_path, true, err);
+    EXPECT_EQ(err.str().find("lies beyond the book"), std::string::npos) << err.str();
 }
 
 TEST(MzImageLength, PagesAndBytesInTheLastPage)

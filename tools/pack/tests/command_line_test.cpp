@@ -52,6 +52,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
                                "Usage: octavo-pack unpack BOOK DIR [--force]\n"},
         {"rebind old", "octavo-pack: NEWBOOK is required\n"
                        "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] [--force]\n"},
+        {"rebind old new --offset -5", "octavo-pack: --offset: a number of bytes, 0 or more, not \"-5\"\n"
+                                       "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] "
+                                       "[--force]\n"},
         {"new", "octavo-pack: DIR is required\nUsage: octavo-pack new DIR\n"},
         {"preview", "octavo-pack: SOURCE_DIR is required\n"
                     "Usage: octavo-pack preview SOURCE_DIR [CHAPTER] [--reader PATH] [--strict] [--transliterate]\n"},
