@@ -2,12 +2,16 @@
 #include "pack/output_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pack/source_file.h"
 
@@ -23,6 +27,52 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
 }
 
 namespace {
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What the handler reads: set only while the ending signals are held back or not handled.
+char removed_path[PATH_MAX];
+volatile std::sig_atomic_t removal_armed = 0;
+struct sigaction actions_before[std::size(ending_signals)];
+
+sigset_t ending_set()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int s : ending_signals)
+        ::sigaddset(&set, s);
+    return set;
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise.
+void remove_and_end(int signal)
+{
+    const int saved_errno = errno;
+    if (removal_armed)
+        ::unlink(removed_path);
+    for (size_t i = 0; i < std::size(ending_signals); ++i)
+        if (ending_signals[i] == signal)
+            ::sigaction(signal, &actions_before[i], nullptr);
+    ::raise(signal); // taken when the handler returns, by the action from before: the default ends the process
+    errno = saved_errno;
+}
+
+// Holds the ending signals back while a temporary file appears or goes, so that none comes
+// between the file and its handler.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld()
+    {
+        const sigset_t set = ending_set();
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 // The file that writing `path` replaces: `path` itself when it is a regular file or none,
 // the regular file that a symbolic link there leads to; nothing, with `error`, for
@@ -55,6 +105,32 @@ std::optional<fs::path> file_to_replace(const std::string& path, std::string& er
 
 } // namespace
 
+RemovedOnSignal::RemovedOnSignal(const std::string& path)
+{
+    if (path.size() >= sizeof removed_path)
+        return; // longer than any path the system takes: no such file was made
+    path.copy(removed_path, path.size());
+    removed_path[path.size()] = '\0';
+    removal_armed = 1;
+    struct sigaction action{};
+    action.sa_handler = remove_and_end;
+    action.sa_mask = ending_set();
+    for (size_t i = 0; i < std::size(ending_signals); ++i) {
+        ::sigaction(ending_signals[i], nullptr, &actions_before[i]);
+        if (actions_before[i].sa_handler != SIG_IGN)
+            ::sigaction(ending_signals[i], &action, nullptr);
+    }
+}
+
+RemovedOnSignal::~RemovedOnSignal()
+{
+    if (!removal_armed)
+        return;
+    removal_armed = 0;
+    for (size_t i = 0; i < std::size(ending_signals); ++i)
+        ::sigaction(ending_signals[i], &actions_before[i], nullptr);
+}
+
 bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
                            bool executable, std::string& error)
 {
@@ -66,15 +142,20 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
     std::random_device random;
     fs::path temp;
     std::FILE* f = nullptr;
-    for (int attempt = 0; attempt < 20 && !f; ++attempt) {
-        temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(random() % 1000000));
-        f = std::fopen(temp.c_str(), "wbx"); // never an existing file
-        if (!f && errno != EEXIST)
-            break;
-    }
-    if (!f) {
-        error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-        return false;
+    std::optional<RemovedOnSignal> removed_on_signal;
+    {
+        const EndingSignalsHeld held;
+        for (int attempt = 0; attempt < 20 && !f; ++attempt) {
+            temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(random() % 1000000));
+            f = std::fopen(temp.c_str(), "wbx"); // never an existing file
+            if (!f && errno != EEXIST)
+                break;
+        }
+        if (!f) {
+            error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        removed_on_signal.emplace(temp.string());
     }
     bool written = true;
     for (const auto& bytes : parts)
@@ -91,14 +172,16 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
     if (executable)
         perms |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     fs::permissions(temp, perms, ec);
+    const EndingSignalsHeld held; // the name must not be removed once it is the output's
     if (!ec)
         fs::rename(temp, target, ec);
-    if (ec) {
+    const bool renamed = !ec;
+    if (!renamed) {
         error = "cannot write " + path + ": " + ec.message();
         fs::remove(temp, ec);
-        return false;
     }
-    return true;
+    removed_on_signal.reset();
+    return renamed;
 }
 
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs)

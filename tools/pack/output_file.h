@@ -11,9 +11,21 @@
 
 namespace octavo::pack {
 
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the file at `path` and then end the
+// process by the same signal, as they would have; a signal that is ignored stays ignored.
+// One at a time: the path is kept where a signal handler can reach it.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(const std::string& path);
+    ~RemovedOnSignal();
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+};
+
 // Writes `bytes` to a new temporary file in the directory of `path` and renames it to
-// `path` at the end; on any failure the temporary file is removed, `path` is untouched and
-// `error` says why. `executable` adds the execute permissions.
+// `path` at the end; on any failure, and when the process is ended by SIGINT, SIGTERM or
+// SIGHUP meanwhile, the temporary file is removed, `path` is untouched and `error` says why.
+// `executable` adds the execute permissions.
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error);
 // The same for a file made of `parts` one after the other.

@@ -1,7 +1,9 @@
 // What build, export and rebind write: never one of their own inputs, however it is named,
-// and only a regular file, or the regular file that a symbolic link leads to.
+// and only a regular file, or the regular file that a symbolic link leads to; and no
+// temporary file left by a signal that ends the process.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "pack/commands.h"
@@ -214,6 +217,54 @@ TEST(Output, ALinkToARegularFileWritesTheFileAndStaysALink)
         EXPECT_EQ(fs::read_symlink(in.dir.file("out")), "elsewhere/earlier");
         EXPECT_EQ(read_file(in.dir.file("elsewhere/earlier")), read_file(in.dir.file("fresh")));
         EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.file("elsewhere")), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(Output, ASignalThatEndsTheProcessTakesTheTemporaryFileWithIt)
+{
+    enum class When { while_it_lives, after_it_ends, ignored };
+    struct Case {
+        int signal;
+        When when;
+        bool file_left;
+        int ended_by;      // the child's signal, or 0 for a normal exit
+    };
+    const Case cases[] = {
+        {SIGINT, When::while_it_lives, false, SIGINT},
+        {SIGTERM, When::while_it_lives, false, SIGTERM},
+        {SIGHUP, When::while_it_lives, false, SIGHUP},
+        {SIGTERM, When::after_it_ends, true, SIGTERM},
+        {SIGHUP, When::ignored, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "signal " << c.signal << ", case " << static_cast<int>(c.when));
+        TempDir dir;
+        const std::string temp = dir.file(".book.tmp123456");
+        dir.write(".book.tmp123456", "half a book");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.when == When::ignored)
+                std::signal(c.signal, SIG_IGN);
+            {
+                const RemovedOnSignal removed(temp);
+                if (c.when != When::after_it_ends)
+                    std::raise(c.signal);
+            }
+            if (c.when == When::after_it_ends)
+                std::raise(c.signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.ended_by != 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.ended_by);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_EQ(fs::exists(temp), c.file_left);
     }
 }
 
