@@ -124,15 +124,10 @@ int run_new(const std::string& dir, std::ostream& err)
         err << "octavo-pack: " << dir << ": exists and is not empty; start a book in a new directory\n";
         return 1;
     }
-    fs::create_directories(dir, ec);
-    if (ec) {
-        err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
-        return 1;
-    }
     const std::pair<std::string, std::string> files[] = {
         {manifest_name, manifest()}, {"01-welcome.txt", welcome(dir)}, {"02-markup.txt", markup},
         {"definitions.txt", definitions}};
-    return write_source_files(dir, files, err) ? 0 : 1;
+    return write_source_directory(dir, files, err) ? 0 : 1;
 }
 
 } // namespace octavo::pack

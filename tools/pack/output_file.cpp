@@ -201,15 +201,41 @@ std::optional<std::string> output_is_input(const std::string& output, std::span<
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err)
 {
+    std::vector<fs::path> written;
     for (const auto& [name, text] : files) {
         std::string error;
+        const auto path = fs::path(dir) / name;
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (!write_file_atomically((fs::path(dir) / name).string(), bytes, false, error)) {
+        if (!write_file_atomically(path.string(), bytes, false, error)) {
             err << "octavo-pack: " << error << "\n";
+            std::error_code ec;
+            for (const auto& done : written)
+                fs::remove(done, ec);
             return false;
         }
+        written.push_back(path);
     }
     return true;
+}
+
+bool write_source_directory(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
+                            std::ostream& err)
+{
+    std::error_code ec;
+    std::vector<fs::path> made; // deepest first
+    for (fs::path p = fs::path(dir).lexically_normal(); !p.empty() && !fs::exists(p, ec);
+         p = p.has_relative_path() ? p.parent_path() : fs::path{})
+        made.push_back(p);
+    fs::create_directories(dir, ec);
+    if (ec) {
+        err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
+        return false;
+    }
+    if (write_source_files(dir, files, err))
+        return true;
+    for (const auto& d : made)
+        fs::remove(d, ec); // only while empty
+    return false;
 }
 
 } // namespace octavo::pack

@@ -42,9 +42,15 @@ struct InputFile {
 // inode with links followed, however either is named. Nothing when it is none of them.
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs);
 
-// Each (name, text) as a file of `dir`, whole or not at all; the first failure is told on
-// `err` and ends the writing. False then.
+// Each (name, text) as a file of `dir`, which holds none of them yet: all of them, or after
+// the first failure, told on `err`, none (those already written are removed). False then.
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err);
+
+// The same into `dir`, new or empty, made here with its missing parents when it is new; a
+// failure leaves none of the files and none of the directories made, so that the command
+// can simply be run again.
+bool write_source_directory(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
+                            std::ostream& err);
 
 } // namespace octavo::pack

@@ -117,12 +117,6 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         err << "octavo-pack: " << dir << ": exists and is not empty; unpack into a new directory\n";
         return 1;
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
-        return 1;
-    }
     const auto source = book_source_of(book);
     note_losses(book, source, problems, book_path);
     report(problems, err);
@@ -140,7 +134,7 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
     if (source.font)
         files.emplace_back(font_file, std::string(source.font->begin(), source.font->end()));
     files.emplace_back(manifest_name, manifest_text(source, chapter_files, definitions_file, font_file));
-    return write_source_files(dir, files, err) ? 0 : 1;
+    return write_source_directory(dir, files, err) ? 0 : 1;
 }
 
 } // namespace octavo::pack

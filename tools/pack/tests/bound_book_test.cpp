@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "book_fixture.h"
 #include "pack/binding.h"
@@ -174,6 +179,62 @@ TEST(Unpack, ABookWithAWrongSumNeedsForce)
     EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), true, err), 0) << err.str();
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/book.toml")));
     EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), true, err), 1); // never into a used directory
+}
+
+TEST(Unpack, SourceFilesAreWrittenAllOrNone)
+{
+    TempDir dir;
+    const std::pair<std::string, std::string> files[] = {
+        {"a.txt", "a"}, {"b.txt", "b"}, {"missing/c.txt", "c"}, {"d.txt", "d"}};
+    std::ostringstream err;
+    EXPECT_FALSE(write_source_files(dir.path().string(), files, err));
+    EXPECT_EQ(err.str().rfind("octavo-pack: cannot create a file in " + dir.file("missing") + ": ", 0), 0u)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A write that fails midway, as on a full disk: files above 2048 bytes cannot be written,
+// and the font (4096 bytes) comes after the chapters and the definitions.
+TEST(Unpack, AFailedUnpackLeavesNothingAndCanBeRunAgain)
+{
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "into an empty directory" : "into a new one");
+        TempDir dir;
+        write_bytes(dir.file("book"), bind_book(reader_image(), every_feature_book()));
+        const std::string target = dir.file(existed ? "empty" : "new/src");
+        if (existed)
+            std::filesystem::create_directory(target);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit small{2048, limit.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::ostringstream err;
+            const int status = run_unpack(dir.file("book"), target, false, err);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string told = err.str();
+            octavo::testing::write_file(dir.file("err"), std::vector<uint8_t>(told.begin(), told.end()));
+            ::_exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const auto err = bytes_of(dir.file("err"));
+        EXPECT_EQ(std::string(err.begin(), err.end()), "octavo-pack: cannot write " + target + "/font.bin: " +
+                                                           std::strerror(EFBIG) + "\n");
+        if (existed)
+            EXPECT_TRUE(std::filesystem::is_empty(target));
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+
+        std::ostringstream again;
+        EXPECT_EQ(run_unpack(dir.file("book"), target, false, again), 0) << again.str();
+        EXPECT_TRUE(std::filesystem::exists(target + "/book.toml"));
+    }
 }
 
 TEST(Check, ListsEverySeededProblemOnceWithItsPlace)
