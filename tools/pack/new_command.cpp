@@ -72,13 +72,29 @@ std::string manifest()
     return s.str();
 }
 
-// The directory as the text names it: as given when it is short and plain, else "DIR".
+// The book that the text's build command writes, in the current directory: named after the
+// sources' directory but never that directory itself, which "mybook -o mybook" would be.
+std::string book_file_for(const std::string& dir)
+{
+    auto path = fs::path(dir).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path(); // "mybook/"
+    const std::string name = path.filename().string();
+    return name.empty() || name == "." || name == ".." ? "my-book" : name + "-book";
+}
+
+// The directory as the text names it: as given when it is plain and the command line short,
+// else "DIR".
 std::string welcome(const std::string& given)
 {
-    const bool plain = given.size() <= 40 && given.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") ==
-                                                 std::string::npos;
-    const std::string dir = plain ? given : "DIR";
+    const bool plain = given.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/-") == std::string::npos;
+    std::string dir = given, book = book_file_for(given);
+    const std::string build_line = "    octavo-pack build " + dir + " -o " + book;
+    if (!plain || build_line.size() > 78) {
+        dir = "DIR";
+        book = "my-book";
+    }
     return "Welcome to your new book.\n"
            "\n"
            "This chapter is the file 01-welcome.txt. book.toml names the chapters, their\n"
@@ -86,8 +102,8 @@ std::string welcome(const std::string& given)
            "\n"
            "Change the texts, then build the book and read it:\n"
            "\n"
-           "    octavo-pack build " + dir + " -o mybook\n"
-           "    ./mybook\n"
+           "    octavo-pack build " + dir + " -o " + book + "\n"
+           "    ./" + book + "\n"
            "\n"
            "or open it at once, without writing a book file:\n"
            "\n"

@@ -30,6 +30,31 @@ TEST(NewCommand, ItsTextFitsWhateverTheDirectoryIsCalled)
     }
 }
 
+// The welcome chapter's commands, run as it gives them from the directory where `new` ran.
+TEST(NewCommand, TheWelcomeChaptersBuildCommandWorksAsItStands)
+{
+    for (const std::string dir : {"mybook", "my-book", "shelf/mybook-book/"}) {
+        SCOPED_TRACE(dir);
+        const octavo::testing::CurrentTempDir here;
+        std::ostringstream err;
+        ASSERT_EQ(run_new(dir, err), 0) << err.str();
+        const auto text = read_file(std::filesystem::path(dir) / "01-welcome.txt");
+        std::istringstream lines(std::string(text.begin(), text.end()));
+        std::string line;
+        while (std::getline(lines, line) && !line.starts_with("    octavo-pack build ")) {
+        }
+        std::istringstream words(line);
+        std::string program, command, sources, option, book, run;
+        words >> program >> command >> sources >> option >> book;
+        EXPECT_EQ(sources, dir);
+        ASSERT_EQ(option, "-o") << line;
+        EXPECT_EQ(run_build(sources, book, reader, err), 0) << err.str();
+        EXPECT_TRUE(std::filesystem::is_regular_file(book));
+        std::getline(lines, run);
+        EXPECT_EQ(run, "    ./" + book);
+    }
+}
+
 TEST(NewCommand, WritesABookThatBuildsAndChecksClean)
 {
     TempDir dir;
