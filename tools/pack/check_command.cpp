@@ -58,6 +58,9 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
     const size_t warnings = problems.warnings().size();
     if (problems.empty() && warnings == 0)
         out << path << ": no problems found\n";
+    else if (options.strict && warnings > 0) // they were told as errors
+        out << path << ": " << count(problems.list().size() + warnings, "problem") << " (" << count(warnings, "warning")
+            << " counted as " << (warnings == 1 ? "a problem" : "problems") << " under --strict)\n";
     else
         out << path << ": " << count(problems.list().size(), "problem") << ", " << count(warnings, "warning") << "\n";
     return passed ? 0 : 1;

@@ -102,7 +102,13 @@ TEST(MarkupWarnings, CheckNeverSaysNoProblemsWhileItWarns)
     EXPECT_EQ(err.str(), "octavo-pack: warning: " + dir.file("src/one.txt") + ":2:4: " + open_emphasis + "\n");
     std::ostringstream strict_out, strict_err;
     EXPECT_EQ(run_check(dir.file("src"), strict_out, strict_err, {.strict = true}), 1);
-    EXPECT_EQ(strict_out.str(), dir.file("src") + ": 0 problems, 1 warning\n");
+    EXPECT_EQ(strict_out.str(), dir.file("src") + ": 1 problem (1 warning counted as a problem under --strict)\n");
+    // With a problem of its own and two warnings.
+    dir.write("src/one.txt", std::string(82, 'x') + "\nan `open emphasis\nanother `one\n");
+    std::ostringstream mixed_out, mixed_err;
+    EXPECT_EQ(run_check(dir.file("src"), mixed_out, mixed_err, {.strict = true}), 1);
+    EXPECT_EQ(mixed_out.str(), dir.file("src") + ": 3 problems (2 warnings counted as problems under --strict)\n");
+    write_warned_book(dir);
 
     // The bound book warns the same, at its chapter, line and column.
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
