@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "pack/commands.h"
+#include "pack/export.h"
 
 #ifndef OCTAVO_VERSION
 #define OCTAVO_VERSION "0"
@@ -127,7 +128,12 @@ int main(int argc, char** argv)
         ->required()
         ->type_name("OUT");
     exporting->add_option("--format", export_format, "html, epub or txt, whatever the output's name")
-        ->type_name("FORM");
+        ->type_name("FORM")
+        ->check(CLI::Validator(
+            [](const std::string& name) {
+                return octavo::pack::export_form_named(name) ? "" : "no such form \"" + name + "\": html, epub or txt";
+            },
+            ""));
 
     try {
         app.parse(argc, argv);
@@ -149,6 +155,9 @@ int main(int argc, char** argv)
         return usage_error(app, message);
     }
     using namespace octavo::pack;
+    if (*exporting && !export_format && !export_form_of_extension(export_output))
+        return usage_error(app, "the form is not known from the name " + export_output +
+                                    ": end it in .html, .epub or .txt, or give --format");
     if (*build)
         return run_build(source_dir, output, reader, std::cerr, options);
     if (*check)

@@ -55,6 +55,11 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
         {"rebind old new --offset -5", "octavo-pack: --offset: a number of bytes, 0 or more, not \"-5\"\n"
                                        "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] "
                                        "[--force]\n"},
+        {"export book -o out.txt --format pdf", "octavo-pack: --format: no such form \"pdf\": html, epub or txt\n"
+                                                "Usage: octavo-pack export BOOK -o OUT [--format FORM]\n"},
+        {"export book -o out.pdf", "octavo-pack: the form is not known from the name out.pdf: end it in .html, "
+                                   ".epub or .txt, or give --format\n"
+                                   "Usage: octavo-pack export BOOK -o OUT [--format FORM]\n"},
         {"new", "octavo-pack: DIR is required\nUsage: octavo-pack new DIR\n"},
         {"preview", "octavo-pack: SOURCE_DIR is required\n"
                     "Usage: octavo-pack preview SOURCE_DIR [CHAPTER] [--reader PATH] [--strict] [--transliterate]\n"},
