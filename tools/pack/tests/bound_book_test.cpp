@@ -283,6 +283,33 @@ TEST(Check, ListsEverySeededProblemOnceWithItsPlace)
     EXPECT_EQ(problems.list().size(), expected.size());
 }
 
+TEST(Check, ADefinitionsEntryCountBelowZeroIsAProblem)
+{
+    struct Case {
+        std::optional<int16_t> entry_count;   // instead of the entries' number
+        size_t entries;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {-1, 2, {"entry_count is -1 (at least 0)"}},
+        {-32768, 0, {"entry_count is -32768 (at least 0)"}},
+        {std::nullopt, 0, {}}, // an empty definitions file builds this
+    };
+    for (const auto& c : cases) {
+        auto book = every_feature_book();
+        book.definitions->entries.resize(c.entries);
+        book.definitions->entry_count = c.entry_count;
+        Problems problems;
+        read_bound_book(bind_book(reader_image(), book), reader_image().size(), "B", problems);
+        std::vector<std::string> got;
+        for (const auto& p : problems.list()) {
+            EXPECT_EQ(p.place, "B: definitions");
+            got.push_back(p.message);
+        }
+        EXPECT_EQ(got, c.problems) << c.entries;
+    }
+}
+
 TEST(Check, ReportsTheSumAndTheExitStatus)
 {
     TempDir dir;
