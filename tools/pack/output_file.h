@@ -23,9 +23,10 @@ public:
 };
 
 // Writes `bytes` to a new temporary file in the directory of `path` and renames it to
-// `path` at the end; on any failure, and when the process is ended by SIGINT, SIGTERM or
-// SIGHUP meanwhile, the temporary file is removed, `path` is untouched and `error` says why.
-// `executable` adds the execute permissions.
+// `path` at the end; on any failure the temporary file is removed, `path` is untouched and
+// `error` says why, and a SIGINT, SIGTERM or SIGHUP that ends the process meanwhile removes
+// it too. An existing `path` must be a regular file or a symbolic link to one, which is then
+// the file replaced. `executable` adds the execute permissions.
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error);
 // The same for a file made of `parts` one after the other.
