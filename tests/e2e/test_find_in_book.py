@@ -73,7 +73,8 @@ class FindInBookTest(PaneTest):
 
     def search(self, pane, text):
         pane.send_keys("M-f")
-        pane.wait_for("Find in book : ")
+        # The prompt's row ends in blanks, which the pane's text leaves out.
+        pane.wait_for("Find in book :")
         pane.send_literal(text)
         pane.send_keys("Enter")
 
