@@ -1,6 +1,7 @@
 // The sources against the format's limits, each problem at its place in the author's files.
 #include "pack/manifest.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -13,6 +14,9 @@
 namespace octavo::pack {
 
 namespace {
+
+// The widest definition line that its window shows inside the frame.
+constexpr size_t max_window_text = 77;
 
 void check_definitions(const BookSources& sources, Problems& problems)
 {
@@ -43,6 +47,13 @@ void check_definitions(const BookSources& sources, Problems& problems)
             if (e.lines[i].size() > static_cast<size_t>(max_definition_width))
                 problems.add(at(i + 1), "the line is " + std::to_string(e.lines[i].size()) +
                                             " characters long (at most 80 in a definition)");
+        // The window's text starts in column 3: its frame in column 80 takes what passes 79.
+        const bool shown = std::none_of(e.lines.begin(), e.lines.end(),
+                                        [](const std::string& l) { return l.size() > 1 && l[1] == '#'; });
+        for (size_t i = 0; shown && i < e.lines.size(); ++i)
+            if (const size_t n = e.lines[i].size(); n > max_window_text && n <= static_cast<size_t>(max_definition_width))
+                problems.warn(at(i + 1), "a line of " + std::to_string(n) + " characters runs over its window's "
+                                             "right frame (" + std::to_string(max_window_text) + " fit inside)");
         const size_t coded = encode_text(e.lines, table).size();
         if (coded > max_definition_coded_size)
             problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (at most 2000)");

@@ -311,6 +311,26 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
     EXPECT_EQ(problems.warnings()[0].place, dir.file("one.txt") + ":2");
 }
 
+// A definition's window holds 77 characters of a line inside its frame; the rest of a
+// longer line is drawn over the frame. A definition with a program line shows no window.
+TEST(Manifest, WarnsOfDefinitionLinesWiderThanTheirWindow)
+{
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "|wide|\n|runs|\n");
+    dir.write("defs.txt", "== wide\n" + std::string(77, 'a') + "\n" + std::string(78, 'b') + "\n" +
+                              std::string(80, 'c') + "\n== runs\n #!NOTES,FILE.TXT\n" + std::string(80, 'd') + "\n");
+    Problems problems;
+    check_sources(load_sources(dir.path(), problems), problems);
+    EXPECT_TRUE(problems.empty());
+    std::vector<std::string> places;
+    for (const auto& w : problems.warnings())
+        places.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
+    EXPECT_EQ(places, (std::vector<std::string>{
+                          "defs.txt:3 a line of 78 characters runs over its window's right frame (77 fit inside)",
+                          "defs.txt:4 a line of 80 characters runs over its window's right frame (77 fit inside)"}));
+}
+
 TEST(Manifest, WarnsThatABookOfOneChapterIgnoresTheTitleScreen)
 {
     TempDir dir;
