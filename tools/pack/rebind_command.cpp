@@ -143,8 +143,7 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
     read_bound_book(bound, image->size(), new_book, problems);
     for (const auto& p : problems.list())
         err << "octavo-pack: warning: " << p.place << ": " << p.message << "\n";
-    if (!write_file_atomically(new_book, bound, true, error))
-    {
+    if (!write_file_atomically(new_book, bound, true, error)) {
         err << "octavo-pack: " << error << "\n"; // it names the file
         return 1;
     }
