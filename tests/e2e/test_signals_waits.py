@@ -22,6 +22,15 @@ BOUND = 2.0
 # A job larger than a pipe holds: the printer stops taking it.
 WIDE = "".join(f"{n:03d}" + "x" * 78 + "\n" for n in range(1, 791))
 IGNORING = "#!trap '' TERM HUP; echo IGNORING-$((6*7)); exec sleep 30\n"
+# A shell that ignores the signal with the book's command under it, and a process whose
+# parent has ended, which the reader takes in.
+FORKING = "#!sh forking.sh\n"
+FORKING_SCRIPT = """trap '' TERM HUP
+sleep 31 & echo $! > below.pid
+sh -c 'sleep 32 & echo $! > orphan.pid'
+echo FORKING-$((6*7))
+wait
+"""
 
 
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
@@ -30,8 +39,11 @@ class WaitsEndOnSignalsTest(PaneTest):
         super().setUp()
         self.dir = tempfile.mkdtemp(prefix="octavo-waits-")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        chapters = [("Wide", "wide.txt"), ("Ignoring", "ignoring.txt")]
-        self.book = build_book(self.dir, manifest(chapters), {"wide.txt": WIDE, "ignoring.txt": IGNORING})
+        chapters = [("Wide", "wide.txt"), ("Ignoring", "ignoring.txt"), ("Forking", "forking.txt")]
+        self.book = build_book(self.dir, manifest(chapters),
+                               {"wide.txt": WIDE, "ignoring.txt": IGNORING, "forking.txt": FORKING})
+        with open(self.path("forking.sh"), "w") as f:
+            f.write(FORKING_SCRIPT)
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -104,6 +116,38 @@ class WaitsEndOnSignalsTest(PaneTest):
                     self.assertEqual(modes["alternate_on"], "0")
                     self.assertEqual(modes["mouse_any_flag"], "0")
                     pane.close()
+
+    def test_the_signal_ends_every_process_of_the_program(self):
+        for signo in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signo.name):
+                for name in ("below.pid", "orphan.pid"):
+                    if os.path.exists(self.path(name)):
+                        os.unlink(self.path(name))
+                pane = self.start([self.book], cwd=self.dir)
+                pane.wait_for(MENU_HINT)
+                pane.send_keys("Down", "Down", "Enter")
+                pane.wait_for("Run this program (y/n) ?")
+                pane.send_keys("y")
+                pane.wait_for("FORKING-42")
+                pids = []
+                for name in ("below.pid", "orphan.pid"):
+                    with open(self.path(name)) as f:
+                        pids.append(int(f.read()))
+                os.kill(pane.pid(), signo)
+                self.assertEqual(pane.wait_exit(), 128 + signo)
+                self.assertEqual(pane.stty_after(), pane.stty_before())
+                for pid in pids:
+                    self.assertFalse(running(pid), f"process {pid} of the program outlived the reader")
+                pane.close()
+
+
+def running(pid):
+    """True while the process lives (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 // Child programs and the environment: a program run and waited for, as the launcher asks.
 #include "platform/terminal/terminal_platform_impl.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <cstdint>
 #include <ctime>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -61,10 +66,13 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
     sigaction(SIGTSTP, &stop_default, &old_stop);
     const bool in_foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
+    // The orphans of the child's processes come to the reader, which can then end them too.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     pid_t pid = 0;
     int status = -1;
     if (posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ) == 0)
         status = wait_for_child(pid);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     posix_spawnattr_destroy(&attributes);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
@@ -91,6 +99,43 @@ namespace {
 // and its memory is swapped out (a shell ignores SIGTERM, for one).
 constexpr int child_grace_ms = 50;
 
+// Every process below the reader: the child, what its shell started, and what was left to
+// the reader when a parent between them ended (the reader takes in orphans while a child
+// runs). A shell that is ended alone leaves the book's program holding the terminal.
+std::vector<pid_t> descendants()
+{
+    std::vector<pid_t> found{getpid()};
+    for (size_t i = 0; i < found.size() && found.size() < 4096; ++i) {
+        const std::string tasks = "/proc/" + std::to_string(found[i]) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (dir == nullptr)
+            continue;
+        while (const dirent* task = readdir(dir)) {
+            if (task->d_name[0] == '.')
+                continue;
+            std::FILE* children = std::fopen((tasks + "/" + task->d_name + "/children").c_str(), "re");
+            if (children == nullptr)
+                continue;
+            for (int child = 0; std::fscanf(children, "%d", &child) == 1;)
+                found.push_back(child);
+            std::fclose(children);
+        }
+        closedir(dir);
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// The signal for the child and every process under it; the child alone where the system
+// does not list children.
+void signal_child_tree(pid_t child, int signo)
+{
+    kill(child, signo);
+    for (const pid_t p : descendants())
+        if (p != child)
+            kill(p, signo);
+}
+
 } // namespace
 
 int TerminalPlatform::wait_for_child(pid_t pid)
@@ -110,12 +155,12 @@ int TerminalPlatform::wait_for_child(pid_t pid)
             break;
         if (!passed_on) {
             if (const int s = signals_.termination(); s != 0) {
-                kill(pid, s);
+                signal_child_tree(pid, s);
                 passed_on = true;
                 kill_at = now_ms() + child_grace_ms;
             }
         } else if (!killed && now_ms() >= kill_at) {
-            kill(pid, SIGKILL);
+            signal_child_tree(pid, SIGKILL);
             killed = true;
             continue;
         }
@@ -129,6 +174,13 @@ int TerminalPlatform::wait_for_child(pid_t pid)
     }
     if (pidfd >= 0)
         close(pidfd);
+    // The child ended on the signal; what it left running has the rest of its grace.
+    if (passed_on && !killed) {
+        while (!descendants().empty() && now_ms() < kill_at)
+            poll(nullptr, 0, 2);
+        for (const pid_t p : descendants())
+            kill(p, SIGKILL);
+    }
     if (r == pid && WIFEXITED(wait_status))
         return WEXITSTATUS(wait_status);
     if (r == pid && WIFSIGNALED(wait_status))
