@@ -74,13 +74,16 @@ void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::
         return;
 
     platform.release_terminal();
+    bool ran = false;
     if (swap_hooks_bound(hooks) && hooks.swap_prepare(heap.top(), *swap_name)) {
         const InterpreterCall call = interpreter_call(platform, command);
-        hooks.swap_exec(call.program, call.arguments);
+        // A swap file that could not take the image (a full disk) left the reader as it
+        // was: the program the reader agreed to runs all the same, without swapping.
+        ran = hooks.swap_exec(call.program, call.arguments) != swap_not_run;
         hooks.swap_release();
-    } else {
-        run_direct(platform, command);
     }
+    if (!ran)
+        run_direct(platform, command);
     platform.reclaim_terminal();
 
     screen.set_console_attribute(saved_colours);

@@ -12,6 +12,10 @@
 
 namespace octavo {
 
+// What swap_exec gives when it ran nothing: the image could not go out, and the reader is
+// as it was.
+constexpr int swap_not_run = 1;
+
 // The three swapping hooks, bound by the main line to the swapping executor.
 struct SwapHooks {
     std::function<bool(uint8_t* heap_top, const std::string& swap_file_name)> swap_prepare;

@@ -1,5 +1,6 @@
 // The swapping executor: prepare, swap out, run, swap in, release.
 #include "launcher/swap_executor.h"
+#include "launcher/launcher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,16 +138,16 @@ int swap_exec(SwapExecutor& x, const Heap& heap, Platform& platform, const std::
     bool to_ems = false;
     if (x.ems_active) {
         if (!through_pages(x, region, [](uint8_t* heap, uint8_t* frame, size_t n) { std::memcpy(frame, heap, n); }))
-            return 1;
+            return swap_not_run;
         to_ems = true;
     } else if (x.disk_active) {
         if (!swap_out_to_disk(x, region))
-            return 1;
+            return swap_not_run;
     } else {
-        return 1;
+        return swap_not_run;
     }
     if (!system.release_memory(region, region_size))
-        return 1;
+        return swap_not_run;
 
     // From here until the image is back nothing may touch the heap.
     const int status = platform.run_child(program_path, arguments);

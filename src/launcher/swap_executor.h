@@ -46,8 +46,8 @@ void bind_swap_hooks(SwapHooks& hooks, SwapExecutor& executor, const Heap& heap,
 
 // True when swap_exec can swap: expanded memory allocated or the swap file created.
 bool swap_prepare(SwapExecutor& executor, const Heap& heap, uint8_t* heap_top, const std::string& swap_file_name);
-// 1 when nothing was run (swapping out failed), 0 when the program ran, otherwise the
-// error of its start. Ends the process when the image cannot come back.
+// swap_not_run (1) when nothing was run (swapping out failed), 0 when the program ran,
+// otherwise the error of its start. Ends the process when the image cannot come back.
 int swap_exec(SwapExecutor& executor, const Heap& heap, Platform& platform, const std::string& program_path,
               const std::vector<std::string>& arguments);
 void swap_release(SwapExecutor& executor);

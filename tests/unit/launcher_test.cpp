@@ -30,11 +30,16 @@ class RoomySystem : public SwapSystem {
 public:
     std::optional<uint64_t> free_space(const std::string&) override { return UINT64_MAX; }
     bool refuse = false;
+    bool full = false; // the file is made, but takes nothing
     std::optional<SwapFile> create_file(const std::string& path) override
     {
         if (refuse)
             return std::nullopt;
         return SwapSystem::create_file(path);
+    }
+    bool write(SwapFile& file, std::span<const uint8_t> chunk) override
+    {
+        return !full && SwapSystem::write(file, chunk);
     }
 };
 
@@ -123,6 +128,25 @@ TEST(Launcher, InterpreterGetsSwitchAndCommandAsOneArgumentOnBothPaths)
             EXPECT_FALSE(fs::exists(lr.swap_name(1)));
         }
     }
+}
+
+// A swap file that cannot take the image (a full disk): the program still runs, without
+// swapping, and the file is gone.
+TEST(Launcher, AProgramRunsWhenItsImageCannotBeSwappedOut)
+{
+    LauncherRun lr;
+    lr.system.full = true;
+    bool file_there = true;
+    lr.platform().child_action = [&](const ScriptedPlatform::ChildRun&) {
+        file_there = fs::exists(lr.swap_name(1));
+        return 0;
+    };
+    lr.platform().answer('y');
+    run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "echo ran");
+    ASSERT_EQ(lr.platform().children_run().size(), 1u);
+    EXPECT_EQ(lr.platform().children_run()[0].arguments, (std::vector<std::string>{"-c", "echo ran"}));
+    EXPECT_FALSE(file_there);
+    EXPECT_FALSE(fs::exists(lr.swap_name(1)));
 }
 
 TEST(Launcher, FirstFreeOfNineSwapFileNames)
