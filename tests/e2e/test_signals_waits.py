@@ -1,4 +1,4 @@
-"""Every kind of wait ends on SIGTERM and SIGHUP: a key wait, a child program that ignores
+"""Every kind of wait ends on SIGTERM, SIGHUP and SIGQUIT: a key wait, a child program that ignores
 the signal, a printer FIFO that nobody reads, a spooler that takes nothing, and a positions
 file that is a FIFO (its open once waited for a writer that never came). The reader ends
 soon after the signal with its exit status, the terminal modes and screen given back."""
@@ -88,7 +88,7 @@ class WaitsEndOnSignalsTest(PaneTest):
         waits = [self.key_wait, self.child_program, self.printer_write, self.spooler_write,
                  self.positions_fifo]
         for wait in waits:
-            for signo in (signal.SIGTERM, signal.SIGHUP):
+            for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
                 with self.subTest(wait=wait.__name__, signal=signo.name):
                     self.kill_spooler()
                     for name in os.listdir(self.dir):

@@ -51,7 +51,8 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     // While it runs, like a shell waiting for its command: Ctrl-C and Ctrl-\ end the child
-    // alone, and Ctrl-Z stops the child and the reader together, as one job.
+    // alone, and Ctrl-Z stops the child and the reader together, as one job. A SIGQUIT sent
+    // by a process ends the reader as SIGTERM does.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -62,7 +63,7 @@ int TerminalPlatform::run_child(const std::string& program, const std::vector<st
     struct sigaction old_quit {};
     struct sigaction old_stop {};
     sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
+    old_quit = SignalHandlers::quit_while_child_runs();
     sigaction(SIGTSTP, &stop_default, &old_stop);
     const bool in_foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 

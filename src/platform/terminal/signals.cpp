@@ -39,7 +39,27 @@ void note(int signo)
     errno = saved_errno;
 }
 
+// Ctrl-\ typed while a child has the terminal is the child's alone: the terminal sends it
+// to both. A SIGQUIT that a process sends still ends the reader.
+void note_sent_quit(int signo, siginfo_t* info, void*)
+{
+    if (info != nullptr && info->si_code == SI_KERNEL)
+        return;
+    note(signo);
+}
+
 } // namespace
+
+struct sigaction SignalHandlers::quit_while_child_runs()
+{
+    struct sigaction action {};
+    action.sa_sigaction = note_sent_quit;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    struct sigaction before {};
+    sigaction(SIGQUIT, &action, &before);
+    return before;
+}
 
 SignalHandlers::SignalHandlers()
 {

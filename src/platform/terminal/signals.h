@@ -39,6 +39,9 @@ public:
     bool take_interrupt();
     // Empties the wake-up pipe and leaves every flag noted.
     void drain_wake_fd();
+    // While a child runs: a SIGQUIT typed at the terminal is left to the child, one sent by
+    // a process is noted as a termination. The action it replaces, to be put back.
+    static struct sigaction quit_while_child_runs();
 
 private:
     bool installed_ = false;
