@@ -40,6 +40,17 @@ std::optional<int> key_code_of(const InputEvent& e)
 
 int Screen::get_key()
 {
+    for (;;) {
+        bool typed = false;
+        // A character beyond ASCII is no command: its PC byte is the number of an extended
+        // key or of a mouse event (ü would scroll, ä leave the chapter). Lines take it.
+        if (const int code = get_key_or_character(typed); !typed || code < 128)
+            return code;
+    }
+}
+
+int Screen::get_key_or_character(bool& typed)
+{
     present();
     for (;;) {
         const InputEvent e = platform_.read_event(-1);
@@ -48,6 +59,7 @@ int Screen::get_key()
             continue;
         if (*code == key::mouse_left)
             last_click_ = e.col != 0 && e.row != 0 ? std::optional<ScreenPoint>({e.col, e.row}) : std::nullopt;
+        typed = e.kind == InputEvent::Kind::character;
         return *code;
     }
 }

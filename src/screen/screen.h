@@ -95,8 +95,12 @@ public:
 
     // --- keyboard and mouse -----------------------------------------------------------
     // Shows video memory, then waits for one KeyCode. Break and termination signals
-    // end the run from here (run-time error 255, or a clean termination).
+    // end the run from here (run-time error 255, or a clean termination). A typed character
+    // beyond ASCII is skipped: its PC byte would be read as an extended key or a mouse event.
     int get_key();
+    // The same with those characters as their PC bytes, for a caller that tells them apart
+    // by the event: `typed` says that the code is a character.
+    int get_key_or_character(bool& typed);
     // The answer to a question now drawn: shows video memory, empties the type-ahead, then
     // waits for one of the letters `answers` (either case) pressed after that; returns it in
     // lower case. A key typed ahead or pasted is no answer.

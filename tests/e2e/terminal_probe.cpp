@@ -86,7 +86,8 @@ int run(Screen& screen)
     int next_line = 24;
     std::deque<int> recent;
     for (;;) {
-        const int code = screen.get_key();
+        bool typed = false; // characters beyond ASCII are shown too: the probe shows their decoding
+        const int code = screen.get_key_or_character(typed);
         if (measured_change(screen, code, next_line))
             continue;
         ++count;
