@@ -16,8 +16,8 @@ constexpr char esc = '\x1b';
 // The ncurses button state of an xterm mouse report's button code, for presses only.
 uint64_t press_state(int code)
 {
-    if ((code & 32) != 0)
-        return 0; // motion
+    if ((code & (32 | 128)) != 0)
+        return 0; // motion, or the buttons past the wheel (back, forward), which the reader has no use for
     const int button = code & 3;
     if ((code & 64) != 0)
         return button == 0 ? BUTTON4_PRESSED : button == 1 ? BUTTON5_PRESSED : 0;
@@ -26,6 +26,27 @@ uint64_t press_state(int code)
     case 1: return BUTTON2_PRESSED;
     case 2: return BUTTON3_PRESSED;
     default: return 0; // a release in the older form
+    }
+}
+
+// The character of a key of the keypad in its application mode (ESC O and a letter), which
+// the reader asks the terminal for; 0 for any other.
+int keypad_character(char mode, char final)
+{
+    if (mode != 'O')
+        return 0;
+    if (final >= 'p' && final <= 'y')
+        return '0' + (final - 'p');
+    switch (final) {
+    case 'k': return '+';
+    case 'm': return '-';
+    case 'j': return '*';
+    case 'o': return '/';
+    case 'n': return '.';
+    case 'l': return ',';
+    case 'X': return '=';
+    case 'M': return '\r';
+    default: return 0;
     }
 }
 
@@ -49,13 +70,12 @@ InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
 
 void InputSplitter::feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
 
-InputSplitter::Match InputSplitter::match_sequence(size_t& length, int& key) const
+InputSplitter::Match InputSplitter::match_sequence(std::string_view buffer, size_t& length, int& key) const
 {
     const auto at_or_after = [&](std::string_view bytes) {
         return std::lower_bound(known_.begin(), known_.end(), bytes,
                                 [](const Known& k, std::string_view b) { return std::string_view(k.bytes) < b; });
     };
-    const std::string_view buffer(buffer_);
     length = 0;
     // The longest sequence the buffer starts with.
     for (size_t n = std::min(buffer.size(), longest_); n > 0; --n) {
@@ -73,9 +93,9 @@ InputSplitter::Match InputSplitter::match_sequence(size_t& length, int& key) con
                : Match::none;
 }
 
-InputSplitter::Match InputSplitter::match_mouse(size_t& length, uint64_t& state, int& col, int& row) const
+InputSplitter::Match InputSplitter::match_mouse(std::string_view b, size_t& length, uint64_t& state, int& col,
+                                               int& row) const
 {
-    const std::string_view b(buffer_);
     if (b.size() < 3)
         return std::string_view("\x1b[<").substr(0, b.size()) == b || std::string_view("\x1b[M").substr(0, b.size()) == b
                    ? Match::partial
@@ -117,23 +137,28 @@ InputSplitter::Match InputSplitter::match_mouse(size_t& length, uint64_t& state,
     return Match::partial;
 }
 
-// A whole control sequence: ESC [ parameters final, or ESC O and one character.
-InputSplitter::Match InputSplitter::match_control(size_t& length) const
+// A whole control sequence: ESC [ parameters final, or ESC O, parameters (an older form of
+// modified keys) and a final.
+InputSplitter::Match InputSplitter::match_control(std::string_view b, size_t& length) const
 {
-    if (buffer_.size() < 2)
+    if (b.size() < 2)
         return Match::partial;
-    if (buffer_[1] == 'O') { // the keys sent in cursor mode end in a capital
-        if (buffer_.size() < 3)
-            return Match::partial;
-        if (buffer_[2] < 'A' || buffer_[2] > 'Z')
-            return Match::none;
-        length = 3;
-        return Match::whole;
+    if (b[1] == 'O') {
+        for (size_t i = 2; i < b.size() && i < 8; ++i) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            if (c >= 0x40 && c <= 0x7E) {
+                length = i + 1;
+                return Match::whole;
+            }
+            if (!(c >= '0' && c <= '9') && c != ';')
+                return Match::none;
+        }
+        return b.size() < 8 ? Match::partial : Match::none;
     }
-    if (buffer_[1] != '[')
+    if (b[1] != '[')
         return Match::none;
-    for (size_t i = 2; i < buffer_.size() && i < 32; ++i) {
-        const auto c = static_cast<unsigned char>(buffer_[i]);
+    for (size_t i = 2; i < b.size() && i < 32; ++i) {
+        const auto c = static_cast<unsigned char>(b[i]);
         if (c >= 0x40 && c <= 0x7E && !(i == 2 && c == '[')) {
             length = i + 1;
             return Match::whole;
@@ -141,7 +166,7 @@ InputSplitter::Match InputSplitter::match_control(size_t& length) const
         if (c < 0x20 || c > 0x7E)
             return Match::none;
     }
-    return buffer_.size() < 32 ? Match::partial : Match::none;
+    return b.size() < 32 ? Match::partial : Match::none;
 }
 
 InputSplitter::Match InputSplitter::match_utf8(size_t& length, int& code) const
@@ -173,8 +198,8 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
             uint64_t state = 0;
             int key = 0;
             int col = -1, row = -1;
-            const Match mouse = match_mouse(mouse_length, state, col, row);
-            const Match seq = match_sequence(key_length, key);
+            const Match mouse = match_mouse(buffer_, mouse_length, state, col, row);
+            const Match seq = match_sequence(buffer_, key_length, key);
             if (mouse == Match::whole) {
                 buffer_.erase(0, mouse_length);
                 if (state == 0)
@@ -186,7 +211,7 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 return in;
             }
             size_t control_length = 0;
-            const Match control = match_control(control_length);
+            const Match control = match_control(buffer_, control_length);
             if ((mouse == Match::partial || seq == Match::partial || control == Match::partial) && !timed_out)
                 return std::nullopt; // the rest may be on its way
             if (seq == Match::whole) {
@@ -195,8 +220,31 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 return in;
             }
             if (control == Match::whole) {
+                const int typed = control_length == 3 ? keypad_character(buffer_[1], buffer_[2]) : 0;
                 buffer_.erase(0, control_length);
+                if (typed != 0) {
+                    in.key = TerminalKey{false, typed, false};
+                    return in;
+                }
                 continue; // a key this terminal's entry does not name: none the reader knows
+            }
+            // Esc before a whole key is that key with Alt, as some terminals send it: no key
+            // the reader knows, and no Esc either.
+            if (buffer_.size() >= 2 && buffer_[1] == esc) {
+                const std::string_view rest = std::string_view(buffer_).substr(1);
+                size_t inner_key = 0, inner_control = 0, inner_mouse = 0;
+                const Match key_after = match_sequence(rest, inner_key, key);
+                const Match control_after = match_control(rest, inner_control);
+                const Match mouse_after = match_mouse(rest, inner_mouse, state, col, row);
+                const size_t inner = key_after == Match::whole ? inner_key
+                                     : control_after == Match::whole ? inner_control
+                                                                     : 0;
+                if (inner != 0 && mouse_after != Match::whole) {
+                    buffer_.erase(0, 1 + inner);
+                    continue;
+                }
+                if ((key_after == Match::partial || control_after == Match::partial) && !timed_out)
+                    return std::nullopt;
             }
             // Esc and a letter sent together is how a terminal says Alt and that letter.
             if (buffer_.size() >= 2 && alt_scan_code(static_cast<unsigned char>(buffer_[1]))) {
@@ -214,7 +262,7 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
         int key = 0;
         // Keys that start otherwise: a DEL or Ctrl-H as the terminal's Backspace.
         const auto first = static_cast<unsigned char>(buffer_[0]);
-        if ((first < 0x20 || first == 0x7F) && match_sequence(length, key) == Match::whole) {
+        if ((first < 0x20 || first == 0x7F) && match_sequence(buffer_, length, key) == Match::whole) {
             buffer_.erase(0, length);
             in.key = TerminalKey{true, key, false};
             return in;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/input_decoder.h"
@@ -39,10 +40,11 @@ public:
 
 private:
     enum class Match : uint8_t { none, partial, whole };
-    Match match_sequence(size_t& length, int& key) const;
-    Match match_mouse(size_t& length, uint64_t& state, int& col, int& row) const;
+    // Each looks at the start of `bytes`.
+    Match match_sequence(std::string_view bytes, size_t& length, int& key) const;
+    Match match_mouse(std::string_view bytes, size_t& length, uint64_t& state, int& col, int& row) const;
     Match match_utf8(size_t& length, int& code) const;
-    Match match_control(size_t& length) const;
+    Match match_control(std::string_view bytes, size_t& length) const;
 
     struct Known {
         std::string bytes;
