@@ -39,6 +39,22 @@ class ResizeTest(ModalBookTest):
 
         self.in_every_state(squeeze)
 
+    def test_resize_while_a_spooler_takes_its_time(self):
+        # The wait on a printer lasts up to half a minute; a resize meanwhile shows at once.
+        pane = self.start([self.book], cwd=self.dir, env={"LPT1": "|sleep 20; cat > /dev/null"})
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Enter")
+        pane.send_keys("M-p")
+        pane.wait_for("Printing..")
+        pane.resize(20, 5)
+        pane.wait_until(lambda: shows_small_notice(pane, 20, 5), "the small-terminal notice", timeout=3)
+        pane.resize(80, 25)
+        pane.wait_until(lambda: "Printing.." in pane.text() and not shows_small_notice(pane, 20, 5),
+                        "the screen back at its size", timeout=3)
+        pane.signal(signal.SIGTERM)
+        self.assertEqual(pane.wait_exit(), 128 + signal.SIGTERM)
+        pane.close()
+
 
 if __name__ == "__main__":
     main()

@@ -105,6 +105,14 @@ bool SignalHandlers::pending() const
 
 int SignalHandlers::termination() const { return got_terminate; }
 
+bool SignalHandlers::take_resize()
+{
+    if (!got_resize)
+        return false;
+    got_resize = 0;
+    return true;
+}
+
 bool SignalHandlers::take_interrupt()
 {
     if (!got_interrupt)

@@ -37,6 +37,8 @@ public:
     int termination() const;
     // True when SIGINT was noted since the last look; only that flag is cleared.
     bool take_interrupt();
+    // The same for SIGWINCH.
+    bool take_resize();
     // Empties the wake-up pipe and leaves every flag noted.
     void drain_wake_fd();
     // While a child runs: a SIGQUIT typed at the terminal is left to the child, one sent by

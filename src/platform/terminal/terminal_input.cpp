@@ -188,6 +188,11 @@ int TerminalPlatform::termination_noted() const
 
 void TerminalPlatform::raise_break_if_typed()
 {
+    // A wait on a printer can last half a minute: a resize meanwhile is shown at once.
+    if (signals_.take_resize() && active_) {
+        take_terminal_size();
+        presenter_.redraw();
+    }
     // Ctrl-C typed while the reader waits on a printer is the break all the same; the
     // other keys stay queued in their order.
     read_terminal_input();
