@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <bitset>
 #include <string>
 
 #include "base/heap.h"
@@ -18,6 +19,7 @@ struct ReadingPositions {
     HeapBlock block;                 // 250 signed 16-bit values, little-endian, chapter 1 first
     std::string file_name;           // the file's path: NAME.BMK, in `directory` or the current one
     std::string directory;           // made (mode 0700) by the first save; empty: the current directory
+    std::bitset<250> set_here;       // the chapters whose positions this run stored
 
     int16_t get(int chapter) const;
     void set(int chapter, int16_t top_line);
@@ -29,6 +31,8 @@ struct ReadingPositions {
 // `state_home`/octavo; without a state home, NAME8.BMK in the current directory.
 void load_positions(ReadingPositions& positions, const std::string& argument0,
                     const std::optional<std::string>& state_home = std::nullopt);
+// Writes the positions this run stored over those in the file now, so that another reader
+// of the same book keeps the chapters it stored meanwhile.
 void save_positions(const ReadingPositions& positions);
 
 } // namespace octavo

@@ -222,6 +222,29 @@ TEST(Positions, OtherChaptersAreWrittenBackAsRead)
     EXPECT_EQ(read_file(run.positions_file()), before);
 }
 
+// Two readers of one book: what the other stored while this one ran stays, and only the
+// chapters this one left are its own; a file that cannot be read whole is written over.
+TEST(Positions, ASaveKeepsWhatAnotherReaderStoredMeanwhile)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "the other reader's file" : "a file cut short meanwhile");
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        write_file(run.positions_file(), positions_bytes({{1, 3}, {2, 17}}));
+        bool written = false;
+        run.platform.while_waiting = [&] {
+            if (!written)
+                write_file(run.positions_file(), readable ? positions_bytes({{1, 3}, {2, 40}, {9, 5}})
+                                                          : std::vector<uint8_t>(10, 1));
+            written = true;
+        };
+        run.platform.answer('n');
+        run.keys({key::down, 'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(read_file(run.positions_file()),
+                  readable ? positions_bytes({{1, 2}, {2, 40}, {9, 5}}) : positions_bytes({{1, 2}, {2, 17}}));
+    }
+}
+
 // A reader killed while saving leaves its temporary file; the next save removes it, and
 // nothing that only looks like one.
 TEST(Positions, ASaveRemovesTheTemporaryFilesOfKilledReaders)
