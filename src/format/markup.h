@@ -15,11 +15,12 @@ constexpr char word_mark = '|';
 constexpr std::string_view literal_mark = "~|";
 
 // A chapter whose first line starts with "#" runs a program instead of being shown; its
-// command line is that line from its third character.
+// command line is that line from its third character, its first 70 characters at most.
+constexpr size_t max_chapter_command = 70;
 inline bool runs_program(std::string_view first_line) { return !first_line.empty() && first_line[0] == '#'; }
 inline std::string chapter_command(std::string_view first_line)
 {
-    return std::string(first_line.size() >= 3 ? first_line.substr(2) : std::string_view{});
+    return std::string(first_line.size() >= 3 ? first_line.substr(2, max_chapter_command) : std::string_view{});
 }
 // A definition line whose second character is "#" runs a program.
 inline bool is_program_line(std::string_view line) { return line.size() >= 2 && line[1] == '#'; }

@@ -16,9 +16,7 @@ ViewerExit show_chapter(Reader& r, ChapterSteps steps)
 
     const std::string_view first = table.line_count > 0 ? table.line(1) : std::string_view{};
     if (runs_program(first)) {
-        std::string command = chapter_command(first);
-        if (command.size() > 70)
-            command.resize(70);
+        const std::string command = chapter_command(first);
         finish_chapter_decoding(r.book);
         table.block.reset();
         table.line_count = 0;

@@ -62,6 +62,8 @@ TEST(PlainText, AProgramChapterIsItsTitleAndItsCommandLine)
     EXPECT_EQ(plain_chapter({"Notes", {"#!NOTES FILE.TXT", "never shown"}}),
               "Notes\n=====\n\nThis chapter runs a program: NOTES FILE.TXT\n\n");
     EXPECT_EQ(chapter_program({"#"}), std::optional<std::string>(""));
+    // What the reader runs: the first 70 characters of the command line.
+    EXPECT_EQ(chapter_program({"# " + std::string(70, 'a') + "bcd"}), std::optional<std::string>(std::string(70, 'a')));
     EXPECT_EQ(chapter_program({" #x"}), std::nullopt);
     EXPECT_EQ(chapter_program({}), std::nullopt);
 }

@@ -19,10 +19,13 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
 {
     for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
         const auto& lines = book.chapter_lines[i];
-        if (!lines.empty() && runs_program(lines[0]))
-            continue; // a program chapter
         const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
                                     utf8_text(book.records[i].title) + ")";
+        if (!lines.empty() && runs_program(lines[0])) {
+            if (const auto warning = command_line_warning(lines[0]))
+                problems.warn(chapter + ", line 1, column " + std::to_string(3 + max_chapter_command), *warning);
+            continue; // a program chapter: no markup
+        }
         for (size_t n = 0; n < lines.size(); ++n)
             for (const auto& w : markup_warnings(lines[n]))
                 problems.warn(chapter + ", line " + std::to_string(n + 1) + ", column " + std::to_string(w.index + 1),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "format/decoder.h"
+#include "format/markup.h"
 
 namespace octavo::pack {
 
@@ -66,6 +67,14 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
                                       "blanks and take their columns)"});
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     return out;
+}
+
+std::optional<std::string> command_line_warning(std::string_view first_line)
+{
+    if (first_line.size() <= 2 + max_chapter_command)
+        return std::nullopt;
+    return "the command line is " + std::to_string(first_line.size() - 2) + " characters long: the reader runs "
+           "its first " + std::to_string(max_chapter_command) + " and no more";
 }
 
 } // namespace octavo::pack

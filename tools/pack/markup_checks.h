@@ -3,6 +3,7 @@
 // swallows a link, a line cut at the screen's edge.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +17,8 @@ struct MarkupWarning {
 
 // The warnings for one CP437 chapter line, in the order of their places.
 std::vector<MarkupWarning> markup_warnings(std::string_view line);
+
+// The warning for a program chapter's first line whose command passes what the reader runs.
+std::optional<std::string> command_line_warning(std::string_view first_line);
 
 } // namespace octavo::pack

@@ -54,6 +54,9 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
         {"81 with back-quotes: the last is cut although 79 show", "`" + std::string(78, 'w') + "`x",
          {{"1:81", cut_off}}},
         {"a program chapter's command line", "# ls | more `x", {}},
+        {"a command line of 70 characters", "# " + std::string(70, 'c'), {}},
+        {"a command line the reader cuts", "# " + std::string(71, 'c'),
+         {{"1:73", "the command line is 71 characters long: the reader runs its first 70 and no more"}}},
         {"markup past column 80 does not count", std::string(80, 'w') + "`", {{"1:81", cut_off}}},
     };
     for (const auto& c : cases) {
