@@ -112,8 +112,7 @@ int run_export(const std::string& book_path, const std::string& output, const st
         break;
     }
     }
-    if (!write_file_atomically(output, bytes, false, error))
-    {
+    if (!write_file_atomically(output, bytes, false, error)) {
         err << "octavo-pack: " << error << "\n"; // it names the file
         return 1;
     }
