@@ -45,7 +45,12 @@ void show_hit(const LineTable& lines, ViewerState& state, int i, size_t k, size_
     state.hit_text = std::string(line.substr(k, length));
     state.top_line = static_cast<int16_t>(i);
     state.search_line = static_cast<int16_t>(i);
-    const int position = static_cast<int>(k) + 1;
+    // The highlight starts where the match's first shown character stands: back-quotes
+    // before it take no column.
+    size_t first_shown = k;
+    while (first_shown < k + length && first_shown < line.size() && line[first_shown] == emphasis_mark)
+        ++first_shown;
+    const int position = static_cast<int>(first_shown) + 1;
     // A literal line shows its back-quotes and drops a tilde: it has no highlight, and one
     // painted at the other lines' column would write over its text.
     state.hit_column = is_literal_line(line) ? 0 : static_cast<int16_t>(position - emphasis_marks_before(line, position));

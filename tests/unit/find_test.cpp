@@ -54,7 +54,9 @@ TEST(Find, CasesFromLineOne)
                                        {7, "a mo`dem` line"},
                                        {9, "ab `cd` efghijklmn target here"},
                                        {11, "two words two words"},
-                                       {13, "a `lit` ~| line with target"}});
+                                       {13, "a `lit` ~| line with target"},
+                                       {15, "The |modem| is `fast`."},
+                                       {17, "`Note:` see"}});
     const Case cases[] = {
         {"folds a to z", "modem", 3, "5-9", "the MODEM hums"},
         {"folds the typed text too", "MoDeM", 3, "5-9", "the MODEM hums"},
@@ -68,6 +70,9 @@ TEST(Find, CasesFromLineOne)
         {"first occurrence in a line", "words", 11, "5-9", "two words two"},
         {"a literal line is found and shown as it is, with no highlight", "with target", 13, "",
          "a `lit` | line with target"},
+        {"a back-quote that starts the match takes no column", "`fast", 15, "16-19", "The  modem  is fast."},
+        {"and one that ends it none either", "fast`", 15, "16-19", "The  modem  is fast."},
+        {"a match from the line's first back-quote", "`note", 17, "1-4", "Note: see"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
