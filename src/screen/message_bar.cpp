@@ -18,8 +18,11 @@ void message_bar(Screen& screen, std::string_view text)
 void wait_key(Screen& screen)
 {
     for (;;) {
-        const int k = screen.get_key();
-        if (k < key::mouse_up || k > key::mouse_right_move)
+        // Any typed character ends it, one beyond ASCII too, although its PC byte is
+        // also the number of a mouse event.
+        bool typed = false;
+        const int k = screen.get_key_or_character(typed);
+        if (typed || k < key::mouse_up || k > key::mouse_right_move)
             return;
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "support/scripted_platform.h"
 #include "base/heap.h"
@@ -28,6 +29,32 @@ TEST(MessageBar, CentredOnRow19UntilAKeyAndThenGone)
     EXPECT_EQ(s.row_text(19).substr(0, 5), "under");
     EXPECT_FALSE(s.cursor().visible);
     EXPECT_TRUE(p.script_done());
+}
+
+TEST(MessageBar, AnyTypedCharacterOrPressEndsItAndNothingAfter)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> ender;
+    };
+    const Case cases[] = {
+        {"a letter", [](ScriptedPlatform& p) { p.type("k"); }},
+        {"a letter beyond ASCII, whose PC byte is also a mouse event's number", [](ScriptedPlatform& p) { p.type("\x84"); }},
+        {"Esc", [](ScriptedPlatform& p) { p.key(key::esc); }},
+        {"the left button", [](ScriptedPlatform& p) { p.key(key::mouse_left); }},
+        {"the right button", [](ScriptedPlatform& p) { p.key(key::mouse_right); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform p;
+        p.key(key::mouse_up).key(key::mouse_down);
+        c.ender(p);
+        p.key('z');
+        Screen s(p);
+        message_bar(s, "Printer not ready");
+        EXPECT_EQ(s.get_key(), 'z'); // the key after the one that ended it is still to come
+        EXPECT_TRUE(p.script_done());
+    }
 }
 
 TEST(MessageBar, LongTextShowsItsFirst80FromColumnOne)
