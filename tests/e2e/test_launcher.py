@@ -108,6 +108,19 @@ class LauncherTest(PaneTest):
         self.quit(pane)
         self.assertEqual(os.listdir(self.swap), [])
 
+    def test_under_a_file_size_limit_the_program_runs_without_swapping(self):
+        # The swap file cannot take the reader's memory; the program's own small files can.
+        pane = self.start(["sh", "-c", 'ulimit -f 1; exec "$0"', self.path("book")], cwd=self.work,
+                          env={"TMPDIR": self.swap})
+        pane.wait_for(HINT)
+        self.choose(pane, 0)
+        pane.send_keys("y")
+        self.wait_file(pane, os.path.join(self.work, "sub", "marker"))
+        pane.wait_for(HINT)
+        self.assertNotIn(SWAP_FILE, read_text(os.path.join(self.work, "sub", "seen")).split())
+        self.assertEqual(os.listdir(self.swap), [])
+        self.quit(pane)
+
     def test_no_skips_the_program_and_other_keys_do_nothing(self):
         pane = self.open_menu()
         before = pane.lines()

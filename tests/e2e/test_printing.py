@@ -86,8 +86,9 @@ class PrintingTest(PaneTest):
         self.quit(pane)
 
     def test_alt_d_onto_a_full_disk_ends_with_the_error_report(self):
-        # No regular file may grow, as on a full disk: the write fails (EFBIG).
-        pane = self.open_book(argv=["sh", "-c", "trap '' XFSZ; ulimit -f 0; exec ./book"])
+        # No regular file may grow, as on a full disk: the write fails (EFBIG), and the
+        # limit's signal does not kill the reader.
+        pane = self.open_book(argv=["sh", "-c", "ulimit -f 0; exec ./book"])
         pane.send_keys("M-d")
         pane.wait_for("Filename :")
         pane.send_literal("saved.txt")

@@ -21,6 +21,7 @@ int pipe_fds[2] = {-1, -1};
 
 constexpr std::array<int, 7> handled = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 std::array<struct sigaction, handled.size()> found{};
+struct sigaction found_file_size {};
 
 void note(int signo)
 {
@@ -84,6 +85,12 @@ void SignalHandlers::install()
         action.sa_flags = ends_run ? 0 : SA_RESTART;
         sigaction(handled[i], &action, &found[i]);
     }
+    // Past a file-size limit a write then fails (EFBIG) and is reported as any failed
+    // write, instead of the signal killing the reader with the terminal in its modes.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &found_file_size);
     installed_ = true;
 }
 
@@ -93,6 +100,7 @@ void SignalHandlers::uninstall()
         return;
     for (size_t i = 0; i < handled.size(); ++i)
         sigaction(handled[i], &found[i], nullptr);
+    sigaction(SIGXFSZ, &found_file_size, nullptr);
     installed_ = false;
 }
 
