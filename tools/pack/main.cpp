@@ -1,5 +1,6 @@
 // octavo-pack: builds, checks, unpacks, rebinds and exports books for the Octavo reader.
 #include <cctype>
+#include <csignal>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -64,6 +65,9 @@ std::string not_negative(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails (EFBIG): it is told, and the half-written
+    // file removed, instead of the signal ending the run with it left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"octavo-pack: build books for the Octavo reader"};
     app.set_version_flag("--version", "octavo-pack " OCTAVO_VERSION);
     app.require_subcommand(1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <sys/wait.h>
@@ -17,9 +18,10 @@ struct Run {
     std::string output;   // standard output and error together
 };
 
-Run octavo_pack(const std::string& args)
+// `shell_before`: shell commands run first, in the same shell.
+Run octavo_pack(const std::string& args, const std::string& shell_before = "")
 {
-    const std::string command = std::string(OCTAVO_PACK_PATH) + " " + args + " 2>&1";
+    const std::string command = shell_before + std::string(OCTAVO_PACK_PATH) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Run run{-1, ""};
     if (!pipe)
@@ -88,6 +90,26 @@ TEST(CommandLine, ProblemsExitOne)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "octavo-pack: " + dir.file("src/book.toml") +
                               ":2:1: unknown field \"titel\" in [[chapter]]; did you mean \"title\"?\n");
+}
+
+TEST(CommandLine, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind)
+{
+    TempDir dir;
+    // 512-byte blocks: the manifest, the reader and the book are all larger.
+    const std::string limit = "ulimit -f 1; ";
+    const auto made = octavo_pack("new " + dir.file("fresh"), limit);
+    EXPECT_EQ(made.status, 1) << made.output;
+    EXPECT_NE(made.output.find("File too large"), std::string::npos) << made.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("fresh")));
+
+#ifdef OCTAVO_READER_PATH
+    ASSERT_EQ(octavo_pack("new " + dir.file("src")).status, 0);
+    const auto built = octavo_pack("build " + dir.file("src") + " -o " + dir.file("out/book") +
+                                   " --reader " + OCTAVO_READER_PATH, "mkdir " + dir.file("out") + " && " + limit);
+    EXPECT_EQ(built.status, 1) << built.output;
+    EXPECT_NE(built.output.find("File too large"), std::string::npos) << built.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+#endif
 }
 
 } // namespace
