@@ -84,15 +84,17 @@ std::string whole_name_part(std::string_view path)
     return std::string(rest);
 }
 
-std::string file_name_part(std::string_view path)
+std::string program_name_part(std::string_view path)
 {
     const auto dir_end = path.find_last_of("/\\:");
     std::string_view rest = dir_end == std::string_view::npos ? path : path.substr(dir_end + 1);
     const auto dot = rest.rfind('.');
     if (dot != std::string_view::npos)
         rest = rest.substr(0, dot);
-    return std::string(rest.substr(0, 8));
+    return std::string(rest);
 }
+
+std::string file_name_part(std::string_view path) { return program_name_part(path).substr(0, 8); }
 
 std::optional<int32_t> parse_number(std::string_view text)
 {

@@ -23,6 +23,8 @@ std::string int_to_text(int32_t n);
 // The name part of a path: no directory (up to the last "/", "\" or ":"), no extension
 // (from the last full stop of the rest), at most 8 characters.
 std::string file_name_part(std::string_view path);
+// The same name part whole: a Linux program's name has no 8-character limit.
+std::string program_name_part(std::string_view path);
 // The name part of a Linux path: no directory (up to the last "/"), no extension (from the
 // last full stop that does not begin the name), whole.
 std::string whole_name_part(std::string_view path);

@@ -36,7 +36,7 @@ InterpreterCall interpreter_call(Platform& platform, const std::string& command)
 {
     const auto comspec = platform.environment("COMSPEC");
     std::string program = comspec && !comspec->empty() ? *comspec : "/bin/sh";
-    const std::string name = upper_case(file_name_part(program));
+    const std::string name = upper_case(program_name_part(program));
     const bool dos_like = name == "COMMAND" || name == "CMD";
     return {std::move(program), {dos_like ? "/c" : "-c", command}};
 }

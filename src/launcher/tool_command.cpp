@@ -26,7 +26,7 @@ void map_tool_command(std::string& command)
     const std::string program = command.substr(0, blank);
     // From the first blank on, that blank included: two blanks then follow the switch.
     const std::string rest = blank == std::string::npos ? std::string() : command.substr(blank);
-    const std::string name = upper_case(file_name_part(program));
+    const std::string name = upper_case(program_name_part(program));
     for (const Tool& tool : tools) {
         if (name != tool.name)
             continue;

@@ -81,6 +81,8 @@ TEST(Launcher, ToolTable)
         {"RORODEX a", "RORODEX a"},
         {"echo RORODE", "echo RORODE"},
         {"rorode.d/run a", "rorode.d/run a"},
+        {"vuvazere2 x y", "vuvazere2 x y"}, // a longer Linux name is another program
+        {"/usr/bin/ziredecompat -x", "/usr/bin/ziredecompat -x"},
         {"", ""},
     };
     for (const Case& c : cases) {
