@@ -3,6 +3,7 @@ book with one changed byte in either summed range is refused with the warning wi
 
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -19,6 +20,19 @@ print_enabled = false
 """
 TEXT = "The first line of the only chapter.\nA second line.\nAnd a third.\n"
 WARNING = "has failed the self-verification test!!"
+
+
+def stack_header_size_byte(path):
+    """The position of a high byte of the file size in the stack's program header."""
+    with open(path, "rb") as f:
+        header = f.read(64)
+        phoff, = struct.unpack_from("<Q", header, 0x20)
+        phentsize, phnum = struct.unpack_from("<HH", header, 0x36)
+        for i in range(phnum):
+            f.seek(phoff + i * phentsize)
+            if struct.unpack("<I", f.read(4))[0] == 0x6474E551:  # PT_GNU_STACK
+                return phoff + i * phentsize + 0x20 + 4
+    raise AssertionError("the reader has no stack program header")
 
 
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
@@ -57,6 +71,11 @@ class BookAccessTest(PaneTest):
         cases = {
             # EI_PAD: an unused byte of the ELF identification, in the first range.
             "ELFPAD": 10,
+            # The program still runs, but its image seems to end past the file (a size of
+            # the stack's program header, which the system ignores) or cannot be read (the
+            # section table said to lie past the end): no reason to skip the check.
+            "PASTEND": stack_header_size_byte(self.book),
+            "NOTABLE": 0x2C,
             # A byte of the container just before the unsummed byte and the stored sum.
             "NEAREND": size - 7,
         }
