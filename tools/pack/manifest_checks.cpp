@@ -101,7 +101,8 @@ void check_sources(const BookSources& sources, Problems& problems)
         const auto& file = sources.chapter_files[i];
         if (!book.chapters[i].coded)
             check_chapter_text(book.chapters[i], file, problems);
-        if (book.definitions && i < sources.chapter_links.size())
+        // Without definitions no link opens: every word is warned of.
+        if (i < sources.chapter_links.size())
             for (const auto& [line, word] : sources.chapter_links[i])
                 if (!defined.count(upper_case(word)))
                     problems.warn(place_in(file, line), "|" + utf8_text(word) + "| has no definition");

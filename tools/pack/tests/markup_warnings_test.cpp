@@ -61,7 +61,9 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
+        // The links' words are defined: an undefined word would be warned of too.
+        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+        dir.write("defs.txt", "== modem\n== one\n== " + std::string(30, 'x') + "\n");
         dir.write("one.txt", c.line + "\n");
         Problems problems;
         check_sources(load_sources(dir.path(), problems), problems);

@@ -298,17 +298,34 @@ TEST(Limits, TooManyChaptersAndDefinitions)
     EXPECT_NE(problems.list()[1].message.find("1501 definitions (at most 1500)"), std::string::npos);
 }
 
+// Every hypertext word that no definition defines is warned of; a book without
+// [definitions] defines none, and H opens none of its links.
 TEST(Manifest, WarnsOfWordsWithoutDefinition)
 {
-    TempDir dir;
-    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
-    dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~| |fax|\n");
-    dir.write("defs.txt", "== modem\nx\n");
-    Problems problems;
-    check_sources(load_sources(dir.path(), problems), problems);
-    EXPECT_TRUE(problems.empty());
-    ASSERT_EQ(problems.warnings().size(), 1u);
-    EXPECT_EQ(problems.warnings()[0].place, dir.file("one.txt") + ":2");
+    struct Case {
+        const char* what;
+        std::string definitions; // the manifest's [definitions] section
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"one word defined", "[definitions]\nfile = \"defs.txt\"\n", {"one.txt:2 |fax| has no definition"}},
+        {"no [definitions]",
+         "",
+         {"one.txt:1 |Modem| has no definition", "one.txt:2 |fax| has no definition"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n" + c.definitions);
+        dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~| |fax|\n");
+        dir.write("defs.txt", "== modem\nx\n");
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        EXPECT_TRUE(problems.empty()) << c.what;
+        std::vector<std::string> warnings;
+        for (const auto& w : problems.warnings())
+            warnings.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
+        EXPECT_EQ(warnings, c.warnings) << c.what;
+    }
 }
 
 // A definition's window holds 77 characters of a line inside its frame; the rest of a
