@@ -89,11 +89,18 @@ ShownLine show_line(std::string_view line)
     s.word_start = c.word_start;
     s.word_length = c.word_length;
     s.literal = c.literal;
-    size_t first = 0, second = 0;
-    const std::string_view t = line.substr(0, shown_columns);
-    if (!c.literal && word_bars(t, first, second))
-        s.word = std::string(t.substr(first + 1, second - first - 1));
+    if (auto word = hypertext_word(line))
+        s.word = std::move(*word);
     return s;
+}
+
+std::optional<std::string> hypertext_word(std::string_view line)
+{
+    const std::string_view t = line.substr(0, shown_columns);
+    size_t first = 0, second = 0;
+    if (t.find(literal_mark) != std::string_view::npos || !word_bars(t, first, second))
+        return std::nullopt;
+    return std::string(t.substr(first + 1, second - first - 1));
 }
 
 std::string shown_line(std::string_view line)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ struct ShownLine {
     bool literal = false;
 };
 ShownLine show_line(std::string_view line);
+// The line's hypertext word as the definitions look it up: what stands between its first
+// two bars in the first 80 columns, unless the line is literal. It may be empty ("||").
+std::optional<std::string> hypertext_word(std::string_view line);
 std::string shown_line(std::string_view line);
 
 } // namespace octavo

@@ -33,6 +33,38 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
     }
 }
 
+// The warnings of the words and definitions, as the sources give them: "chapter 2 (Title), line 5".
+void warn_of_words(const BoundBook& book, const std::string& name, Problems& problems)
+{
+    const auto source = book_source_of(book);
+    std::vector<ChapterLinks> links(source.chapters.size());
+    for (size_t i = 0; i < source.chapters.size(); ++i)
+        for (size_t n = 0; n < source.chapters[i].lines.size(); ++n)
+            if (auto word = hypertext_word(source.chapters[i].lines[n]))
+                links[i].emplace_back(n + 1, std::move(*word));
+    const auto numbered = [](const char* what, size_t index, const std::string& word, size_t line) {
+        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_text(word) + "), line " +
+               std::to_string(line);
+    };
+    const WordPlaces places = {
+        [&](size_t chapter, size_t line) {
+            return name + ": " + numbered("chapter", chapter, source.chapters[chapter].record.title, line);
+        },
+        [&](size_t definition, size_t line) {
+            return name + ": " + numbered("definition", definition, source.definitions->entries[definition].word, line);
+        }};
+    check_words(links, source.definitions ? &source.definitions->entries : nullptr, places, problems);
+}
+
+// Its problems, and every warning that its sources would give.
+void check_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
+                      Problems& problems)
+{
+    const auto book = read_bound_book(file, book_offset, name, problems);
+    warn_of_markup(book, name, problems);
+    warn_of_words(book, name, problems);
+}
+
 } // namespace
 
 int run_check(const std::string& path, std::ostream& out, std::ostream& err, const BuildOptions& options)
@@ -48,7 +80,7 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
         if (start && start->offset >= file.size())
             problems.add(path, "a reader with no book bound to it: there is no book to check");
         else if (start)
-            warn_of_markup(read_bound_book(file, start->offset, path, problems), path, problems);
+            check_bound_book(file, start->offset, path, problems);
         else
             problems.add(path, "neither a Linux nor a DOS program: no book to check");
     } else {

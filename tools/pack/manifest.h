@@ -16,6 +16,9 @@ namespace octavo::pack {
 
 constexpr const char* manifest_name = "book.toml";
 
+// A chapter's hypertext words, each with the number of its line.
+using ChapterLinks = std::vector<std::pair<size_t, std::string>>;
+
 // A source directory read in: the book and where each part came from, for messages.
 struct BookSources {
     BookSource book;
@@ -23,7 +26,7 @@ struct BookSources {
     std::vector<std::string> chapter_files;          // one per chapter
     std::vector<size_t> chapter_manifest_lines;      // the line of each [[chapter]]
     // Each chapter's hypertext words with their line numbers, for the definitions check.
-    std::vector<std::vector<std::pair<size_t, std::string>>> chapter_links;
+    std::vector<ChapterLinks> chapter_links;
     std::string definitions_file;                    // empty: none
     std::string font_file;                           // empty: none
     std::vector<size_t> definition_heading_lines;
@@ -39,6 +42,18 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
 // The limits of the format on the texts (chapters, lines, coded sizes, definitions). A
 // chapter already coded (see code_chapter) was checked when it was coded.
 void check_sources(const BookSources& sources, Problems& problems);
+
+// Where a warning of check_words stands: a chapter's line, a definition's line (0: its heading).
+struct WordPlaces {
+    std::function<std::string(size_t chapter, size_t line)> chapter_line;
+    std::function<std::string(size_t definition, size_t line)> definition_line;
+};
+
+// The warnings that the sources and the bound book give alike: each definition line that
+// runs over its window's frame, and each hypertext word that no definition defines (every
+// one when `definitions` is null).
+void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
+                 const WordPlaces& places, Problems& problems);
 
 // The limits on one chapter's text: its lines, their length, its coded size.
 void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems);

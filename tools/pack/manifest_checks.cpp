@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "format/decoder.h"
 #include "format/definition_records.h"
+#include "format/markup.h"
 
 namespace octavo::pack {
 
@@ -47,20 +48,41 @@ void check_definitions(const BookSources& sources, Problems& problems)
             if (e.lines[i].size() > static_cast<size_t>(max_definition_width))
                 problems.add(at(i + 1), "the line is " + std::to_string(e.lines[i].size()) +
                                             " characters long (at most 80 in a definition)");
-        // The window's text starts in column 3: its frame in column 80 takes what passes 79.
-        const bool shown = std::none_of(e.lines.begin(), e.lines.end(),
-                                        [](const std::string& l) { return l.size() > 1 && l[1] == '#'; });
-        for (size_t i = 0; shown && i < e.lines.size(); ++i)
-            if (const size_t n = e.lines[i].size(); n > max_window_text && n <= static_cast<size_t>(max_definition_width))
-                problems.warn(at(i + 1), "a line of " + std::to_string(n) + " characters runs over its window's "
-                                             "right frame (" + std::to_string(max_window_text) + " fit inside)");
         const size_t coded = encode_text(e.lines, table).size();
         if (coded > max_definition_coded_size)
             problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (at most 2000)");
     }
 }
 
+// The window's text starts in column 3: its frame in column 80 takes what passes 79.
+void warn_of_wide_lines(const DefinitionSource& e, const std::function<std::string(size_t line)>& at,
+                        Problems& problems)
+{
+    if (std::any_of(e.lines.begin(), e.lines.end(), [](const std::string& l) { return is_program_line(l); }))
+        return; // no window is shown
+    for (size_t i = 0; i < e.lines.size(); ++i)
+        if (const size_t n = e.lines[i].size(); n > max_window_text && n <= static_cast<size_t>(max_definition_width))
+            problems.warn(at(i + 1), "a line of " + std::to_string(n) + " characters runs over its window's "
+                                         "right frame (" + std::to_string(max_window_text) + " fit inside)");
+}
+
 } // namespace
+
+void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
+                 const WordPlaces& places, Problems& problems)
+{
+    std::set<std::string> defined;
+    for (size_t k = 0; definitions && k < definitions->size(); ++k) {
+        const auto& e = (*definitions)[k];
+        defined.insert(upper_case(e.word));
+        warn_of_wide_lines(e, [&](size_t line) { return places.definition_line(k, line); }, problems);
+    }
+    // Without definitions no link opens: every word is warned of.
+    for (size_t i = 0; i < links.size(); ++i)
+        for (const auto& [line, word] : links[i])
+            if (!defined.count(upper_case(word)))
+                problems.warn(places.chapter_line(i, line), "|" + utf8_text(word) + "| has no definition");
+}
 
 void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems)
 {
@@ -91,22 +113,18 @@ void check_sources(const BookSources& sources, Problems& problems)
     if (book.chapters.size() > static_cast<size_t>(max_chapters))
         problems.add(place_in(sources.manifest_file, sources.chapter_manifest_lines[max_chapters]),
                      std::to_string(book.chapters.size()) + " chapters (at most 250)");
-    std::set<std::string> defined;
-    if (book.definitions) {
-        for (const auto& e : book.definitions->entries)
-            defined.insert(upper_case(e.word));
+    if (book.definitions)
         check_definitions(sources, problems);
-    }
-    for (size_t i = 0; i < book.chapters.size(); ++i) {
-        const auto& file = sources.chapter_files[i];
+    for (size_t i = 0; i < book.chapters.size(); ++i)
         if (!book.chapters[i].coded)
-            check_chapter_text(book.chapters[i], file, problems);
-        // Without definitions no link opens: every word is warned of.
-        if (i < sources.chapter_links.size())
-            for (const auto& [line, word] : sources.chapter_links[i])
-                if (!defined.count(upper_case(word)))
-                    problems.warn(place_in(file, line), "|" + utf8_text(word) + "| has no definition");
-    }
+            check_chapter_text(book.chapters[i], sources.chapter_files[i], problems);
+    const WordPlaces places = {
+        [&](size_t chapter, size_t line) { return place_in(sources.chapter_files[chapter], line); },
+        [&](size_t definition, size_t line) {
+            const auto& headings = sources.definition_heading_lines;
+            return place_in(sources.definitions_file, (definition < headings.size() ? headings[definition] : 0) + line);
+        }};
+    check_words(sources.chapter_links, book.definitions ? &book.definitions->entries : nullptr, places, problems);
 }
 
 } // namespace octavo::pack

@@ -124,4 +124,34 @@ TEST(MarkupWarnings, CheckNeverSaysNoProblemsWhileItWarns)
                                   open_emphasis + "\n");
 }
 
+// A bound book's check gives every warning that its sources' check gives, each at its
+// chapter or definition and line.
+TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
+{
+    TempDir dir;
+    dir.write("src/book.toml",
+              "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("src/one.txt", "see |modem|\nan `open |nodef|\n");
+    dir.write("src/defs.txt", "== modem\nfits\n" + std::string(78, 'w') + "\n");
+    std::ostringstream err;
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
+    const auto warnings_of = [](const std::string& path, const std::string& from) {
+        std::ostringstream out, err;
+        EXPECT_EQ(run_check(path, out, err), 0) << path;
+        std::string warnings = err.str();
+        for (size_t at; (at = warnings.find(from)) != std::string::npos;)
+            warnings.erase(at, from.size());
+        return warnings;
+    };
+    const std::string wide = "a line of 78 characters runs over its window's right frame (77 fit inside)";
+    EXPECT_EQ(warnings_of(dir.file("src"), dir.file("src/")),
+              "octavo-pack: warning: one.txt:2:4: " + open_emphasis + "\n"
+              "octavo-pack: warning: defs.txt:3: " + wide + "\n"
+              "octavo-pack: warning: one.txt:2: |nodef| has no definition\n");
+    EXPECT_EQ(warnings_of(dir.file("book"), dir.file("book: ")),
+              "octavo-pack: warning: chapter 1 (One), line 2, column 4: " + open_emphasis + "\n"
+              "octavo-pack: warning: definition 1 (modem), line 2: " + wide + "\n"
+              "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
+}
+
 } // namespace
