@@ -299,19 +299,26 @@ TEST(Limits, TooManyChaptersAndDefinitions)
 }
 
 // Every hypertext word that no definition defines is warned of; a book without
-// [definitions] defines none, and H opens none of its links.
+// [definitions] defines none, and H opens none of its links. Definitions that cannot be
+// read are a problem of their own, and their words' warnings would add nothing.
 TEST(Manifest, WarnsOfWordsWithoutDefinition)
 {
     struct Case {
         const char* what;
         std::string definitions; // the manifest's [definitions] section
         std::vector<std::string> warnings;
+        std::vector<std::string> problems;
     };
     const Case cases[] = {
-        {"one word defined", "[definitions]\nfile = \"defs.txt\"\n", {"one.txt:2 |fax| has no definition"}},
+        {"one word defined", "[definitions]\nfile = \"defs.txt\"\n", {"one.txt:2 |fax| has no definition"}, {}},
         {"no [definitions]",
          "",
-         {"one.txt:1 |Modem| has no definition", "one.txt:2 |fax| has no definition"}},
+         {"one.txt:1 |Modem| has no definition", "one.txt:2 |fax| has no definition"},
+         {}},
+        {"[definitions] without its file",
+         "[definitions]\nwindow_fg = 1\n",
+         {},
+         {"book.toml:3:1 [definitions] needs its file: file = \"...\""}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -320,11 +327,14 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
         dir.write("defs.txt", "== modem\nx\n");
         Problems problems;
         check_sources(load_sources(dir.path(), problems), problems);
-        EXPECT_TRUE(problems.empty()) << c.what;
-        std::vector<std::string> warnings;
-        for (const auto& w : problems.warnings())
-            warnings.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
-        EXPECT_EQ(warnings, c.warnings) << c.what;
+        const auto listed = [&](const std::vector<Problem>& list) {
+            std::vector<std::string> out;
+            for (const auto& p : list)
+                out.push_back(p.place.substr(dir.file("").size()) + " " + p.message);
+            return out;
+        };
+        EXPECT_EQ(listed(problems.list()), c.problems) << c.what;
+        EXPECT_EQ(listed(problems.warnings()), c.warnings) << c.what;
     }
 }
 
