@@ -116,4 +116,17 @@ TEST(NewCommand, NeverWritesIntoAUsedDirectory)
     EXPECT_FALSE(std::filesystem::exists(dir.file("used/book.toml")));
 }
 
+TEST(NewCommand, RefusesAFileEvenAnEmptyOne)
+{
+    TempDir dir;
+    for (const std::string content : {"", "mine"}) {
+        dir.write("afile", content);
+        std::ostringstream err;
+        EXPECT_EQ(run_new(dir.file("afile"), err), 1);
+        EXPECT_EQ(err.str(), "octavo-pack: " + dir.file("afile") + ": exists and is not a directory; start a book "
+                                                                   "in a new directory\n");
+        EXPECT_EQ(read_file(dir.file("afile")), std::vector<uint8_t>(content.begin(), content.end()));
+    }
+}
+
 } // namespace
