@@ -89,6 +89,8 @@ int run_export(const std::string& book_path, const std::string& output, const st
     const auto start = find_book_start(file);
     if (!start)
         return fail(book_path, "neither a Linux nor a DOS program: no book to export");
+    if (start->offset >= file.size())
+        return fail(book_path, "a reader with no book bound to it: there is no book to export");
     Problems problems;
     const BoundBook book = read_bound_book(file, start->offset, book_path, problems);
     for (const auto& p : problems.list())

@@ -58,7 +58,7 @@ TEST(Messages, EachErrorNamesItsPlaceAndWhatToDo)
     }
 }
 
-// A bound book and a bare reader, as rebind, check and unpack see them.
+// A bound book and a bare reader, as rebind, check, unpack and export see them.
 TEST(Messages, BooksThatAreNotWhatTheCommandWants)
 {
     TempDir dir;
@@ -89,6 +89,8 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
          bare + ": a reader with no book bound to it: there is no book to check"},
         {"unpack a bare reader", [&](auto& e) { return run_unpack(bare, dir.file("new"), false, e); },
          bare + ": a reader with no book bound to it: there is no book to unpack"},
+        {"export a bare reader", [&](auto& e) { return run_export(bare, dir.file("new"), "txt", e); },
+         bare + ": a reader with no book bound to it: there is no book to export"},
     };
     for (const auto& c : cases) {
         std::ostringstream e;
