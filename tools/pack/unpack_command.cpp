@@ -114,7 +114,9 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         return 1;
     }
     if (!dir_is_free(dir)) {
-        err << "octavo-pack: " << dir << ": exists and is not empty; unpack into a new directory\n";
+        std::error_code ec;
+        err << "octavo-pack: " << dir << ": exists and is not " << (fs::is_directory(dir, ec) ? "empty" : "a directory")
+            << "; unpack into a new directory\n";
         return 1;
     }
     const auto source = book_source_of(book);

@@ -181,6 +181,23 @@ TEST(Unpack, ABookWithAWrongSumNeedsForce)
     EXPECT_EQ(run_unpack(dir.file("book"), dir.file("out"), true, err), 1); // never into a used directory
 }
 
+TEST(Unpack, RefusesAUsedDirectoryOrAFileAndSaysWhich)
+{
+    TempDir dir;
+    write_bytes(dir.file("book"), bind_book(reader_image(), every_feature_book()));
+    dir.write("used/x", "kept");
+    dir.write("empty-file", "");
+    const struct {
+        std::string target, told;
+    } cases[] = {{"used", "exists and is not empty"}, {"empty-file", "exists and is not a directory"}};
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        EXPECT_EQ(run_unpack(dir.file("book"), dir.file(c.target), false, err), 1);
+        EXPECT_EQ(err.str(), "octavo-pack: " + dir.file(c.target) + ": " + c.told + "; unpack into a new directory\n");
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("empty-file")), 0u);
+}
+
 TEST(Unpack, SourceFilesAreWrittenAllOrNone)
 {
     TempDir dir;
