@@ -157,3 +157,33 @@ TEST(Export, EpubStartsWithItsStoredMimetype)
     EXPECT_EQ(std::string(epub.begin() + 38, epub.begin() + 58), "application/epub+zip");
     EXPECT_EQ(crc32_of({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);
 }
+
+namespace {
+
+// Each chapter document's title element, as the EPUB stores it (uncompressed).
+std::vector<std::string> epub_chapter_titles(const std::vector<uint8_t>& epub)
+{
+    const std::string text(epub.begin(), epub.end());
+    std::vector<std::string> titles;
+    for (size_t at = text.find("<section id=\"chapter-"); at != std::string::npos;
+         at = text.find("<section id=\"chapter-", at + 1)) {
+        const size_t open = text.rfind("<title>", at) + 7;
+        titles.push_back(text.substr(open, text.find("</title>", open) - open));
+    }
+    return titles;
+}
+
+} // namespace
+
+// A title of blanks names nothing: the chapter's document goes by its number as its
+// entry on the contents page does, never by an empty title element.
+TEST(Export, EpubChapterOfBlankTitleGoesByItsNumber)
+{
+    BookSource b = small_book();
+    b.chapters[1].record.title = "   ";
+    b.chapters[2].record.title = "";
+    const auto epub = export_epub(bound(bind_book(fake_reader(), b), fake_reader_size), "2024-01-01T00:00:00Z");
+    EXPECT_EQ(epub_chapter_titles(epub), (std::vector<std::string>{"First", "Chapter 2", "Chapter 3"}));
+    const std::string text(epub.begin(), epub.end());
+    EXPECT_NE(text.find("<a href=\"chapter-2.xhtml\">Chapter 2</a>"), std::string::npos);
+}
