@@ -48,11 +48,12 @@ std::string times(size_t n) { return n == 1 ? "once, here" : std::to_string(n) +
 struct ConvertedLine {
     std::string text;
     std::vector<uint32_t> columns;   // the source column (from 1) of each byte of text
+    std::vector<size_t> tabs;        // where in text the tabs stand, each as one blank so far
 };
 
-// Converts one line. A character without a PC form goes to `unmapped`, and in its place
-// the table's replacement when `transliterate` (else '?'; nothing is written then). A
-// malformed sequence or a line-end character stops the line with `error` at `column`.
+// Converts one line, its tabs kept. A character without a PC form goes to `unmapped`, and
+// in its place the table's replacement when `transliterate` (else '?'; nothing is written
+// then). A malformed sequence or a line-end character stops the line with `error` at `column`.
 bool convert_line(std::string_view line, bool transliterate,
                   const std::function<void(char32_t, size_t)>& unmapped, ConvertedLine& out,
                   std::string& error, size_t& column)
@@ -71,9 +72,10 @@ bool convert_line(std::string_view line, bool transliterate,
             return false;
         }
         if (*c == U'\t') {
-            do
-                put(' ');
-            while (out.text.size() % tab_width != 0);
+            // Expanded once the whole line shows how the reader counts its columns; byte 9
+            // itself is a glyph.
+            out.tabs.push_back(out.text.size());
+            put(' ');
             continue;
         }
         const auto code = cp437_from_unicode(*c);
@@ -96,6 +98,61 @@ bool convert_line(std::string_view line, bool transliterate,
         put(static_cast<char>(*code));
     }
     return true;
+}
+
+// How the reader counts a line's columns, which its tab stops follow: every character, or
+// a marked-up chapter line's back-quotes taking none, or a literal line's marker tilde none.
+enum class Columns { every_character, marked_up, literal };
+
+void expand_tabs(ConvertedLine& line, Columns columns)
+{
+    if (line.tabs.empty())
+        return;
+    const size_t marker = columns == Columns::literal ? line.text.find(literal_mark) : std::string::npos;
+    ConvertedLine out;
+    size_t column = 0;
+    auto next_tab = line.tabs.begin();
+    for (size_t i = 0; i < line.text.size(); ++i) {
+        const char ch = line.text[i];
+        if (next_tab != line.tabs.end() && *next_tab == i) {
+            ++next_tab;
+            do {
+                out.text.push_back(' ');
+                out.columns.push_back(line.columns[i]);
+            } while (++column % tab_width != 0);
+            continue;
+        }
+        out.text.push_back(ch);
+        out.columns.push_back(line.columns[i]);
+        if (!(columns == Columns::marked_up && ch == emphasis_mark) && i != marker)
+            ++column;
+    }
+    line = std::move(out);
+}
+
+bool literal_line(std::string_view line) { return line.substr(0, shown_columns).find(literal_mark) != std::string_view::npos; }
+
+// A chapter line's tabs by the columns the reader shows. Whether the line is literal depends
+// on where its tabs put the "~|"; a line that would be literal only when counted as marked
+// up, and marked up only when counted as literal, keeps every character counted.
+void expand_chapter_tabs(ConvertedLine& line)
+{
+    if (line.tabs.empty())
+        return;
+    if (line.text.find(literal_mark) != std::string::npos) {
+        ConvertedLine literal = line;
+        expand_tabs(literal, Columns::literal);
+        if (literal_line(literal.text)) {
+            line = std::move(literal);
+            return;
+        }
+    }
+    ConvertedLine marked_up = line;
+    expand_tabs(marked_up, Columns::marked_up);
+    if (literal_line(marked_up.text))
+        expand_tabs(line, Columns::every_character);
+    else
+        line = std::move(marked_up);
 }
 
 } // namespace
@@ -175,13 +232,19 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         size_t column = 0;
         converted.text.clear();
         converted.columns.clear();
+        converted.tabs.clear();
         if (!convert_line(line, how.transliterate, unmapped, converted, error, column)) {
             problems.add(place_in(file_name, number, column), error);
             lines.emplace_back();
             continue;
         }
-        if (number == 1 && runs_program(converted.text)) {
+        if (number == 1 && runs_program(converted.text))
             markup = false; // a program chapter: its first line is a command line, never shown
+        if (markup)
+            expand_chapter_tabs(converted);
+        else
+            expand_tabs(converted, Columns::every_character);
+        if (number == 1 && runs_program(converted.text)) {
             if (const auto warning = command_line_warning(converted.text))
                 problems.warn(place_in(file_name, number, converted.columns[2 + max_chapter_command]), *warning);
         }
@@ -220,6 +283,7 @@ std::optional<std::string> cp437_text(const std::string& utf8, std::string& erro
     }
     if (!mapped && !how.tally)
         return std::nullopt;
+    expand_tabs(converted, Columns::every_character);
     return converted.text;
 }
 

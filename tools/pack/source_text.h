@@ -46,8 +46,9 @@ struct TextReading {
 
 // The lines of `content` (the file `file_name`), each converted to CP437. Lines end at
 // "\n" (a "\r" before it is dropped); a last line without "\n" counts too. Tabs go to the
-// next multiple of 8 columns. A character without a PC form, malformed UTF-8, or the
-// character that the reader takes as a line end is a problem at its line and column.
+// next multiple of 8 columns as the reader shows the line (with `how.chapter_markup`, a
+// chapter line's back-quotes take none). A character without a PC form, malformed UTF-8,
+// or the character that the reader takes as a line end is a problem at its line and column.
 // Columns count characters of the source line, a tab as one.
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
                                     Problems& problems, const TextReading& how = {});

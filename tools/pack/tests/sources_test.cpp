@@ -1,6 +1,7 @@
 // Reading a source directory: manifest fields, texts, definitions, fonts and every limit.
 #include <gtest/gtest.h>
 
+#include "format/markup.h"
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
 #include "pack/manifest.h"
@@ -29,6 +30,41 @@ TEST(TextLines, ConvertsUtf8AndKeepsEveryLine)
     EXPECT_EQ(lines, (std::vector<std::string>{"caf\x82", "", "        x\xB3", "last"}));
     EXPECT_TRUE(text_lines("", "t.txt", problems).empty());
     EXPECT_EQ(text_lines("a\n\n", "t.txt", problems), (std::vector<std::string>{"a", ""}));
+}
+
+// Tab stops follow the columns the reader shows: a chapter line's back-quotes take none, a
+// literal line shows its back-quotes but not its marker's tilde; other texts show every
+// character. A line literal only if counted as marked up (and marked up if counted as
+// literal) has no column count that holds, and keeps every character counted.
+TEST(TextLines, TabStopsCountTheColumnsTheReaderShows)
+{
+    const std::string four_groups = "`abcdefg\t`abcdefg\t`abcdefg\t`abcdefg\t";
+    struct Case {
+        std::string source;
+        bool chapter;
+        std::string stored;
+        size_t shown_column;   // of the line's last character, from 0
+    };
+    for (const auto& c : {Case{"Name\tPrice", true, "Name    Price", 12},
+                          Case{"`Tea`\t3", true, "`Tea`     3", 8},
+                          Case{"a`b`c\t`d`\te", true, "a`b`c     `d`       e", 16},
+                          Case{"~|a\tb", true, "~|a      b", 8},
+                          Case{"x ~|`y`\tz", true, "x ~|`y`  z", 8},
+                          Case{"`Tea`\t3", false, "`Tea`   3", 8},
+                          Case{"\xE2\x97\x8B\tx", true, "\x09       x", 8}, // byte 9 is a glyph, not a tab
+                          Case{four_groups + "abcdefghijklmno~|", true,
+                               "`abcdefg        `abcdefg        `abcdefg        `abcdefg        abcdefghijklmno~|",
+                               std::string::npos}}) {
+        Problems problems;
+        TextReading how;
+        how.chapter_markup = c.chapter;
+        const auto lines = text_lines(c.source, "t.txt", problems, how);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.stored) << c.source;
+        if (c.chapter && c.shown_column != std::string::npos) {
+            EXPECT_EQ(shown_line(lines[0]).size() - 1, c.shown_column) << c.source;
+        }
+    }
 }
 
 TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
