@@ -8,10 +8,11 @@ namespace octavo::pack {
 
 namespace {
 
-// Sorted by code point, for the lookup.
+// Sorted by code point, for the lookup. No replacement holds markup ("`", "|", or "~",
+// which a bar after it makes a literal marker): it would mark up what the author did not.
 constexpr Replacement table[] = {
     {U'\u00A4', "*"},       // currency sign
-    {U'\u00A6', "|"},       // broken bar
+    {U'\u00A6', "\u2502"},  // broken bar: the line drawing's bar, as "|" is a link's
     {U'\u00A8', "\""},      // diaeresis alone
     {U'\u00A9', "(c)"},
     {U'\u00AD', ""},        // soft hyphen: a break hint, not shown
@@ -32,7 +33,6 @@ constexpr Replacement table[] = {
     {U'\u0153', "oe"},
     {U'\u02BC', "'"},       // modifier apostrophe
     {U'\u02C6', "^"},
-    {U'\u02DC', "~"},
     {U'\u1E9E', "SS"},
     {U'\u2000', " "}, {U'\u2001', " "}, {U'\u2002', " "}, {U'\u2003', " "}, {U'\u2004', " "},
     {U'\u2005', " "}, {U'\u2006', " "}, {U'\u2007', " "}, {U'\u2008', " "}, {U'\u2009', " "},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format/cp437.h"
+#include "format/markup.h"
 #include "pack/manifest.h"
 #include "pack/source_text.h"
 #include "pack/transliteration.h"
@@ -44,6 +45,20 @@ TEST(Transliteration, EveryRowReplacesACharacterThePcSetLacksByOnesItHas)
             EXPECT_TRUE(has_pc_form(*c) && *cp437_from_unicode(*c) != 234) << std::hex << static_cast<uint32_t>(row.from);
         }
     }
+}
+
+// A replacement never writes markup: a back-quote, a bar, or a tilde (before a bar, a
+// literal marker).
+TEST(Transliteration, NoReplacementIsMarkup)
+{
+    for (const char32_t c : every_known_character())
+        EXPECT_EQ(pc_replacement(c)->find_first_of("`|~"), std::string_view::npos) << std::hex << static_cast<uint32_t>(c);
+    TextReading transliterating;
+    transliterating.transliterate = true;
+    Problems problems;
+    const auto lines = text_lines("a \u00A6 b \u00A6 c", "s.txt", problems, transliterating);
+    EXPECT_EQ(lines, std::vector<std::string>{"a \xB3 b \xB3 c"});
+    EXPECT_EQ(shown_line(lines[0]), lines[0]) << "no hypertext word";
 }
 
 TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
