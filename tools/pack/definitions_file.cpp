@@ -19,7 +19,7 @@ DefinitionsText parse_definitions(const std::vector<std::string>& lines, const s
         if (out.entries.empty())
             return;
         auto& body = out.entries.back().lines;
-        while (!body.empty() && body.back().empty())
+        while (!body.empty() && blank(body.back()))
             body.pop_back();
     };
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -89,13 +89,14 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
 TEST(Definitions, HeadingsSplitEntriesAndTrailingBlankLinesGo)
 {
     Problems problems;
-    const std::vector<std::string> lines = {"", "== modem", "A box.", "", "line 3", "", "", "==  spaced ",
-                                            " #!NOTES,FILE.TXT", "== last"};
+    // A line of blanks is as blank as an empty one: it goes at an entry's end, stays inside.
+    const std::vector<std::string> lines = {"", "== modem", "A box.", "  ", "line 3", "   ", "", "==  spaced ",
+                                            " #!NOTES,FILE.TXT", "== last", " "};
     const auto defs = parse_definitions(lines, "d.txt", problems);
     EXPECT_TRUE(problems.empty());
     ASSERT_EQ(defs.entries.size(), 3u);
     EXPECT_EQ(defs.entries[0].word, "modem");
-    EXPECT_EQ(defs.entries[0].lines, (std::vector<std::string>{"A box.", "", "line 3"}));
+    EXPECT_EQ(defs.entries[0].lines, (std::vector<std::string>{"A box.", "  ", "line 3"}));
     EXPECT_EQ(defs.entries[1].word, " spaced");
     EXPECT_EQ(defs.entries[2].lines.size(), 0u);
     EXPECT_EQ(defs.heading_lines, (std::vector<size_t>{2, 8, 10}));
