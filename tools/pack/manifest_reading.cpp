@@ -219,8 +219,12 @@ private:
                 return std::nullopt;
             }
             if (kind == FieldKind::character) {
+                // The byte is drawn as it is, never read as coded text: the line-end
+                // character is a character like any other here.
+                TextReading header_byte;
+                header_byte.header_byte = true;
                 std::string error;
-                const auto converted = cp437_text(s, error);
+                const auto converted = cp437_text(s, error, header_byte);
                 if (converted && converted->size() == 1)
                     return static_cast<uint8_t>((*converted)[0]);
                 fail(node, key, converted ? "must be one character or a code 0..255" : error);

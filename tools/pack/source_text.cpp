@@ -53,8 +53,9 @@ struct ConvertedLine {
 
 // Converts one line, its tabs kept. A character without a PC form goes to `unmapped`, and
 // in its place the table's replacement when `transliterate` (else '?'; nothing is written
-// then). A malformed sequence or a line-end character stops the line with `error` at `column`.
-bool convert_line(std::string_view line, bool transliterate,
+// then). A malformed sequence, or a line-end character unless `line_end_allowed`, stops the
+// line with `error` at `column`.
+bool convert_line(std::string_view line, bool transliterate, bool line_end_allowed,
                   const std::function<void(char32_t, size_t)>& unmapped, ConvertedLine& out,
                   std::string& error, size_t& column)
 {
@@ -91,7 +92,7 @@ bool convert_line(std::string_view line, bool transliterate,
                 put(static_cast<char>(*cp437_from_unicode(*utf8_decode(*replacement, at))));
             continue;
         }
-        if (*code == line_end) {
+        if (*code == line_end && !line_end_allowed) {
             error = "character " + utf8_encode(*c) + " (code 234) cannot be used: the reader takes it as a line end";
             return false;
         }
@@ -233,7 +234,7 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         converted.text.clear();
         converted.columns.clear();
         converted.tabs.clear();
-        if (!convert_line(line, how.transliterate, unmapped, converted, error, column)) {
+        if (!convert_line(line, how.transliterate, false, unmapped, converted, error, column)) {
             problems.add(place_in(file_name, number, column), error);
             lines.emplace_back();
             continue;
@@ -276,7 +277,7 @@ std::optional<std::string> cp437_text(const std::string& utf8, std::string& erro
                     std::to_string(at) + ")";
         mapped = false;
     };
-    if (!convert_line(utf8, how.tally && how.transliterate, unmapped, converted, error, column)) {
+    if (!convert_line(utf8, how.tally && how.transliterate, how.header_byte, unmapped, converted, error, column)) {
         if (column > 0)
             error += " (character " + std::to_string(column) + ")";
         return std::nullopt;

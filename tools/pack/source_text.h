@@ -42,6 +42,7 @@ struct TextReading {
     bool chapter_markup = false;        // warn of markup the reader shows otherwise than meant
     bool transliterate = false;         // replace characters without a PC form from the table
     CharacterTally* tally = nullptr;    // else they are reported by this call
+    bool header_byte = false;           // a byte of the header, not coded text: no line ends there
 };
 
 // The lines of `content` (the file `file_name`), each converted to CP437. Lines end at
@@ -53,7 +54,8 @@ struct TextReading {
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
                                     Problems& problems, const TextReading& how = {});
 
-// One line of `content` converted alone (a manifest value); nothing when it cannot be.
+// One line of `content` converted alone (a manifest value); nothing when it cannot be. With
+// `how.header_byte` the line-end character is taken as any other.
 // With `how.tally`, characters without a PC form are counted there at `place` (and
 // replaced with `how.transliterate`) instead of making it fail.
 std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how = {},

@@ -199,6 +199,23 @@ window_bg = 14
     EXPECT_EQ(sources.book.definitions->entries[0].word, "a");
 }
 
+// The fill character is a header byte drawn as it stands, never coded text: the character
+// that ends a line in a text (its code 234) is as good a fill as any.
+TEST(Manifest, FillCharacterIsAnyPcCharacterOrItsCode)
+{
+    for (const auto& [value, code] : {std::pair<std::string, int>{"\"\u03A9\"", 234}, {"234", 234},
+                                      {"\"\u2592\"", 177}, {"\"x\"", 'x'}}) {
+        TempDir dir;
+        dir.write("book.toml", "[book]\nscreen_fill_char = " + value + "\n[[chapter]]\nfile = \"one.txt\"\n"
+                               "[[chapter]]\nfile = \"one.txt\"\n");
+        dir.write("one.txt", "a\n");
+        Problems problems;
+        const auto sources = load_sources(dir.path(), problems);
+        EXPECT_TRUE(problems.empty()) << value << ": " << problems.list()[0].message;
+        EXPECT_EQ(sources.book.header.screen_fill_char, code) << value;
+    }
+}
+
 struct LimitCase {
     const char* name;
     std::string manifest_extra;             // added to [book]
@@ -259,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "book.toml:2:16", "71 characters long (at most 70)"},
         LimitCase{"program", "exit_program = \"" + std::string(71, 'p') + "\"", "a\n", ok_defs,
                   "book.toml:2:16", "at most 70"},
+        LimitCase{"fill_char_two", "screen_fill_char = \"ab\"", "a\n", ok_defs, "book.toml:2:20",
+                  "must be one character or a code 0..255"},
+        LimitCase{"fill_char_no_form", "screen_fill_char = \"\u20AC\"", "a\n", ok_defs, "book.toml:2:20",
+                  "has no form in the PC character set"},
+        LimitCase{"fill_char_code", "screen_fill_char = 256", "a\n", ok_defs, "book.toml:2:20", "0..255"},
         LimitCase{"unknown_field", "colour = 1", "a\n", ok_defs, "book.toml:2:1", "unknown field \"colour\""},
         LimitCase{"lines", "", lines_of(791, "a"), ok_defs, "one.txt:791", "791 lines (at most 790)"},
         LimitCase{"line_length", "", "ok\n" + long_line + "\n", ok_defs, "one.txt:2", "82 characters"},
