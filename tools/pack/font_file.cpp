@@ -37,6 +37,10 @@ std::string shape(uint32_t glyphs, uint32_t width, uint32_t height)
 std::optional<std::vector<uint8_t>> font_patterns(std::span<const uint8_t> file, std::string& error)
 {
     const std::string wanted = "; the book's character set needs 256 glyphs of 8x16";
+    // The size decides before any magic: a PSF of 256 glyphs of 8x16 is longer than 4096
+    // bytes, so a file of exactly that size is a raw font whatever its first glyph holds.
+    if (file.size() == font_size)
+        return std::vector<uint8_t>(file.begin(), file.end());
     if (starts_with(file, psf1_magic)) {
         if (file.size() < 4) {
             error = "the PSF1 header is cut off";
@@ -73,12 +77,8 @@ std::optional<std::vector<uint8_t>> font_patterns(std::span<const uint8_t> file,
         error = "the font is compressed (gzip); uncompress it first";
         return std::nullopt;
     }
-    if (file.size() != font_size) {
-        error = "a raw font must be exactly 4096 bytes (256 patterns of 16 rows), not " +
-                std::to_string(file.size());
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(file.begin(), file.end());
+    error = "a raw font must be exactly 4096 bytes (256 patterns of 16 rows), not " + std::to_string(file.size());
+    return std::nullopt;
 }
 
 } // namespace octavo::pack

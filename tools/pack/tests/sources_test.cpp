@@ -468,11 +468,25 @@ std::vector<uint8_t> psf2(uint32_t count, uint32_t height, uint32_t width, uint3
     return f;
 }
 
+// A raw font's first glyph may begin as a PSF or a gzip file does: 4096 bytes cannot be a
+// PSF of 256 glyphs of 8x16 (a PSF1 of them is 4100 bytes and more).
+std::vector<uint8_t> raw_starting(std::vector<uint8_t> start)
+{
+    auto g = glyphs();
+    std::copy(start.begin(), start.end(), g.begin());
+    return g;
+}
+
 TEST(Font, AcceptsRawAndPsfFontsOf256Glyphs8x16)
 {
     for (const auto& file : {glyphs(), psf1(0, 16), psf1(2, 16), psf2(256, 16, 8, 32), psf2(256, 16, 8, 40)}) {
         std::string error;
         EXPECT_EQ(font_patterns(file, error), glyphs()) << error;
+    }
+    for (const auto& file : {raw_starting({0x36, 0x04, 0x00, 0x03}), raw_starting({0x36, 0x04, 0x01, 0x10}),
+                             raw_starting({0x72, 0xB5, 0x4A, 0x86}), raw_starting({0x1F, 0x8B})}) {
+        std::string error;
+        EXPECT_EQ(font_patterns(file, error), file) << error;
     }
 }
 
