@@ -45,6 +45,41 @@ std::string describe(char32_t c)
 
 std::string times(size_t n) { return n == 1 ? "once, here" : std::to_string(n) + " times, the first here"; }
 
+// The PC set's accented letters as some systems write them: a base letter and a combining
+// accent. Composed, they are the same text, so they need no --transliterate.
+struct ComposedLetter {
+    char base;
+    char32_t accent;
+    char32_t letter;
+};
+constexpr ComposedLetter composed_letters[] = {
+    {'C', 0x327, U'\u00C7'}, {'u', 0x308, U'\u00FC'}, {'e', 0x301, U'\u00E9'}, {'a', 0x302, U'\u00E2'},
+    {'a', 0x308, U'\u00E4'}, {'a', 0x300, U'\u00E0'}, {'a', 0x30A, U'\u00E5'}, {'c', 0x327, U'\u00E7'},
+    {'e', 0x302, U'\u00EA'}, {'e', 0x308, U'\u00EB'}, {'e', 0x300, U'\u00E8'}, {'i', 0x308, U'\u00EF'},
+    {'i', 0x302, U'\u00EE'}, {'i', 0x300, U'\u00EC'}, {'A', 0x308, U'\u00C4'}, {'A', 0x30A, U'\u00C5'},
+    {'E', 0x301, U'\u00C9'}, {'o', 0x302, U'\u00F4'}, {'o', 0x308, U'\u00F6'}, {'o', 0x300, U'\u00F2'},
+    {'u', 0x302, U'\u00FB'}, {'u', 0x300, U'\u00F9'}, {'y', 0x308, U'\u00FF'}, {'O', 0x308, U'\u00D6'},
+    {'U', 0x308, U'\u00DC'}, {'a', 0x301, U'\u00E1'}, {'i', 0x301, U'\u00ED'}, {'o', 0x301, U'\u00F3'},
+    {'u', 0x301, U'\u00FA'}, {'n', 0x303, U'\u00F1'}, {'N', 0x303, U'\u00D1'},
+};
+
+// The PC letter that `c` and the accent at `pos` compose, `pos` then past the accent.
+std::optional<char32_t> composed_with_next(char32_t c, std::string_view line, size_t& pos)
+{
+    if (c >= 0x80 || pos >= line.size())
+        return std::nullopt;
+    size_t next = pos;
+    const auto accent = utf8_decode(line, next);
+    if (!accent)
+        return std::nullopt;
+    for (const auto& l : composed_letters)
+        if (static_cast<char32_t>(l.base) == c && l.accent == *accent) {
+            pos = next;
+            return l.letter;
+        }
+    return std::nullopt;
+}
+
 struct ConvertedLine {
     std::string text;
     std::vector<uint32_t> columns;   // the source column (from 1) of each byte of text
@@ -71,6 +106,11 @@ bool convert_line(std::string_view line, bool transliterate, bool line_end_allow
         if (!c) {
             error = "malformed UTF-8";
             return false;
+        }
+        if (const auto letter = composed_with_next(*c, line, pos)) {
+            put(static_cast<char>(*cp437_from_unicode(*letter)));
+            ++column; // the accent is a character of the source line too
+            continue;
         }
         if (*c == U'\t') {
             // Expanded once the whole line shows how the reader counts its columns; byte 9

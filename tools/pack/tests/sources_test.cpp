@@ -67,6 +67,25 @@ TEST(TextLines, TabStopsCountTheColumnsTheReaderShows)
     }
 }
 
+// A letter written as its base and a combining accent is the PC letter when the set has it,
+// with no --transliterate; an accent that composes none is reported as before. Columns
+// still count the characters of the source, the accent as one.
+TEST(TextLines, ComposesAccentsIntoTheLettersThePcSetHas)
+{
+    Problems problems;
+    TextReading how;
+    how.chapter_markup = true;
+    const std::string decomposed = "Cafe\u0301 n\u0303 A\u0300 \u00E7a\u0308 C\u0327 y\u0308 e\u0301\u0301 `x";
+    EXPECT_EQ(text_lines(decomposed, "t.txt", problems, how),
+              std::vector<std::string>{"Caf\x82 \xA4 A? \x87\x84 \x80 \x98 \x82? `x"});
+    std::vector<std::string> seen;
+    for (const auto& p : problems.list())
+        seen.push_back(p.place + " " + p.message.substr(0, 6));
+    EXPECT_EQ(seen, (std::vector<std::string>{"t.txt:1:11 U+0300", "t.txt:1:25 U+0301"}));
+    ASSERT_EQ(problems.warnings().size(), 1u); // the open emphasis, at its own column
+    EXPECT_EQ(problems.warnings()[0].place, "t.txt:1:27");
+}
+
 TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
 {
     struct Case {

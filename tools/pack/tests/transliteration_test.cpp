@@ -77,10 +77,11 @@ TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
             replaced.push_back(static_cast<char>(*cp437_from_unicode(*utf8_decode(to, at))));
         expected += replaced;
     }
-    // A few that show the ranges: accented letters by their base, combining accents dropped.
+    // A few that show the ranges: accented letters by their base, combining accents dropped
+    // unless they compose a letter the PC set has.
     TextReading transliterating;
     transliterating.transliterate = true;
-    for (const auto& s : {Sample{"\u00C0\u0107\u0151\u0219", "Acos"}, Sample{"e\u0301t\u00E9", "et\x82"},
+    for (const auto& s : {Sample{"\u00C0\u0107\u0151\u0219", "Acos"}, Sample{"e\u0301t\u00E9x\u0301", "\x82t\x82x"},
                           Sample{"\u201CQuoted\u201D \u2014 \u2026 \u2713 \u21D2 \uFB01", "\"Quoted\" -- ... \xFB => fi"}}) {
         Problems problems;
         EXPECT_EQ(text_lines(s.text, "s.txt", problems, transliterating),
