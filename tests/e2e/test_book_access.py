@@ -22,17 +22,19 @@ TEXT = "The first line of the only chapter.\nA second line.\nAnd a third.\n"
 WARNING = "has failed the self-verification test!!"
 
 
-def stack_header_size_byte(path):
-    """The position of a high byte of the file size in the stack's program header."""
+def ignored_header_size_byte(path):
+    """The position of a high byte of the file size in a program header that the system
+    does not look at (the table's own or the stack's), inside the first summed range."""
     with open(path, "rb") as f:
         header = f.read(64)
         phoff, = struct.unpack_from("<Q", header, 0x20)
         phentsize, phnum = struct.unpack_from("<HH", header, 0x36)
         for i in range(phnum):
             f.seek(phoff + i * phentsize)
-            if struct.unpack("<I", f.read(4))[0] == 0x6474E551:  # PT_GNU_STACK
-                return phoff + i * phentsize + 0x20 + 4
-    raise AssertionError("the reader has no stack program header")
+            position = phoff + i * phentsize + 0x20 + 4
+            if struct.unpack("<I", f.read(4))[0] in (6, 0x6474E551) and position < 512:  # PT_PHDR, PT_GNU_STACK
+                return position
+    raise AssertionError("the reader has no such program header in its first 512 bytes")
 
 
 @unittest.skipUnless(READER and PACK, "the reader or octavo-pack is not built")
@@ -71,10 +73,10 @@ class BookAccessTest(PaneTest):
         cases = {
             # EI_PAD: an unused byte of the ELF identification, in the first range.
             "ELFPAD": 10,
-            # The program still runs, but its image seems to end past the file (a size of
-            # the stack's program header, which the system ignores) or cannot be read (the
-            # section table said to lie past the end): no reason to skip the check.
-            "PASTEND": stack_header_size_byte(self.book),
+            # The program still runs, but its image seems to end past the file (a size in
+            # a program header that the system ignores) or cannot be read (the section
+            # table said to lie past the end): no reason to skip the check.
+            "PASTEND": ignored_header_size_byte(self.book),
             "NOTABLE": 0x2C,
             # A byte of the container just before the unsummed byte and the stored sum.
             "NEAREND": size - 7,
