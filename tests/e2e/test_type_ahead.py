@@ -7,6 +7,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -85,6 +86,24 @@ class TypeAheadTest(PaneTest):
         pane.send_keys("y")
         self.leave(pane)
         self.assertTrue(self.ran("chapter-ran"))
+
+    def test_a_paste_whose_end_never_comes_is_over_after_a_quiet_while(self):
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Enter")
+        pane.wait_for("Top= 1/")
+        pane.send_keys("f")
+        pane.wait_for("Find :")
+        pane.send_bytes(PASTE_BEGIN + b"line 3")
+        pane.wait_for("Find : line 3")
+        pane.send_keys("Enter")  # pasted: it does not end the line
+        pane.wait_keys_taken()
+        self.assertIn("Find : line 3", pane.text())
+        time.sleep(3.2)  # the terminal's input quiet longer than any paste is
+        pane.send_keys("Enter")
+        pane.wait_for("Top= 3/")
+        pane.send_keys("Escape")
+        self.leave(pane)
 
     def test_y_pasted_onto_the_resume_question(self):
         with open(self.book + ".BMK", "wb") as f:

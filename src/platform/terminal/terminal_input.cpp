@@ -93,6 +93,10 @@ bool TerminalPlatform::read_chunk()
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n <= 0)
         return false;
+    const int64_t now = now_ms();
+    if (in_paste_ && now - last_read_ms_ >= paste_silence_ms)
+        in_paste_ = false;
+    last_read_ms_ = now;
     splitter().feed(bytes, static_cast<size_t>(n));
     return true;
 }

@@ -20,6 +20,9 @@ namespace octavo::terminal {
 // Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
 // Esc feels immediate.
 constexpr int escape_delay_ms = 50;
+// A paste whose end mark never comes (a byte lost, a terminal gone mid-paste) is over once
+// the input has been quiet this long: a paste comes in one burst, a person's next key later.
+constexpr int paste_silence_ms = 3000;
 
 // The key sequences the input splitter knows: this terminal's, then those every terminal
 // may send, then the paste marks.
@@ -98,6 +101,7 @@ private:
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal
     bool hung_up_ = false;
     bool in_paste_ = false; // between the marks of a bracketed paste
+    int64_t last_read_ms_ = 0; // when the terminal's input last brought bytes
     std::optional<InputSplitter> splitter_;
     int64_t incomplete_since_ms_ = -1; // when the bytes the splitter holds began to wait
     Presenter presenter_;
