@@ -42,7 +42,14 @@ std::optional<std::vector<uint8_t>> read_exact(const ByteSource& read_at, uint64
     return bytes;
 }
 
+bool has_elf_magic(std::span<const uint8_t> start)
+{
+    return start.size() >= 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F';
+}
+
 } // namespace
+
+bool starts_as_elf(const ByteSource& read_at) { return has_elf_magic(read_at(0, 4)); }
 
 std::optional<uint64_t> elf_image_length(const ByteSource& read_at)
 {
@@ -50,8 +57,7 @@ std::optional<uint64_t> elf_image_length(const ByteSource& read_at)
     if (!header)
         return std::nullopt;
     const auto& h = *header;
-    if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 2 /* 64-bit */ ||
-        h[5] != 1 /* little-endian */)
+    if (!has_elf_magic(h) || h[4] != 2 /* 64-bit */ || h[5] != 1 /* little-endian */)
         return std::nullopt;
 
     ByteReader r(std::span<const uint8_t>(h).subspan(0x20));

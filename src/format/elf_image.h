@@ -18,6 +18,9 @@ using ByteSource = std::function<std::vector<uint8_t>(uint64_t offset, size_t co
 // Only the ELF header and the two tables are read, never the book behind the image.
 std::optional<uint64_t> elf_image_length(const ByteSource& read_at);
 
+// Whether the file begins with the ELF magic number, whatever its tables hold.
+bool starts_as_elf(const ByteSource& read_at);
+
 // The same over bytes in memory: the start of the file (as far as the tables reach) or
 // the whole of it.
 std::optional<uint64_t> elf_image_length(std::span<const uint8_t> file_start_or_whole);

@@ -151,15 +151,13 @@ ProgramFile inspect_program_file(const std::string& path)
         const uint64_t size = file.size();
         const ByteSource read_at = bytes_of(file, size);
         const auto length = elf_image_length(read_at);
-        if (length && *length < size && *length <= UINT32_MAX) {
-            pf.book_offset = static_cast<uint32_t>(*length);
-            pf.carries_book = true;
-            pf.file = std::move(file);
-        } else if (!(length && *length == size) && read_at(0, 4) == std::vector<uint8_t>{0x7F, 'E', 'L', 'F'}) {
-            // The running program's image cannot end past its file or be unreadable: the
-            // file was damaged (in the bytes the sum covers, as likely as not), and the
-            // check of its sum is what tells the reader so. No book can start past its end.
-            pf.book_offset = UINT32_MAX;
+        const bool book_behind = length && *length < size && *length <= UINT32_MAX;
+        // The running program's image cannot end past its file or be unreadable: the file
+        // was damaged (in the bytes the sum covers, as likely as not), and the check of its
+        // sum is what tells the reader so. No book can start past its end.
+        const bool damaged = !book_behind && !(length && *length == size) && starts_as_elf(read_at);
+        if (book_behind || damaged) {
+            pf.book_offset = book_behind ? static_cast<uint32_t>(*length) : UINT32_MAX;
             pf.carries_book = true;
             pf.file = std::move(file);
         }

@@ -135,13 +135,8 @@ const char* definitions =
 
 int run_new(const std::string& dir, std::ostream& err)
 {
-    std::error_code ec;
-    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-        err << "octavo-pack: " << dir << ": exists and is not a directory; start a book in a new directory\n";
-        return 1;
-    }
-    if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) {
-        err << "octavo-pack: " << dir << ": exists and is not empty; start a book in a new directory\n";
+    if (const auto why = used_directory(dir)) {
+        err << "octavo-pack: " << dir << ": " << *why << "; start a book in a new directory\n";
         return 1;
     }
     const std::pair<std::string, std::string> files[] = {

@@ -218,6 +218,18 @@ bool write_source_files(const std::string& dir, std::span<const std::pair<std::s
     return true;
 }
 
+std::optional<std::string> used_directory(const std::string& dir)
+{
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return std::nullopt;
+    if (!fs::is_directory(dir, ec))
+        return "exists and is not a directory";
+    if (!fs::is_empty(dir, ec))
+        return "exists and is not empty";
+    return std::nullopt;
+}
+
 bool write_source_directory(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                             std::ostream& err)
 {

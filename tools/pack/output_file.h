@@ -48,6 +48,10 @@ std::optional<std::string> output_is_input(const std::string& output, std::span<
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err);
 
+// Why `dir` cannot take a new book's sources: "exists and is not a directory", "exists and is
+// not empty"; nothing when it is new or an empty directory.
+std::optional<std::string> used_directory(const std::string& dir);
+
 // The same into `dir`, new or empty, made here with its missing parents when it is new; a
 // failure leaves none of the files and none of the directories made, so that the command
 // can simply be run again.

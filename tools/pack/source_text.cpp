@@ -279,16 +279,16 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             lines.emplace_back();
             continue;
         }
-        if (number == 1 && runs_program(converted.text))
+        const bool command_line = number == 1 && runs_program(converted.text);
+        if (command_line)
             markup = false; // a program chapter: its first line is a command line, never shown
         if (markup)
             expand_chapter_tabs(converted);
         else
             expand_tabs(converted, Columns::every_character);
-        if (number == 1 && runs_program(converted.text)) {
+        if (command_line)
             if (const auto warning = command_line_warning(converted.text))
                 problems.warn(place_in(file_name, number, converted.columns[2 + max_chapter_command]), *warning);
-        }
         if (markup)
             for (const auto& w : markup_warnings(converted.text))
                 problems.warn(place_in(file_name, number, converted.columns[w.index]), w.message);

@@ -1,7 +1,6 @@
 // octavo-pack unpack: a bound book back into its sources.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 
 #include "pack/bound_book.h"
@@ -13,8 +12,6 @@
 #include "pack/source_text.h"
 
 namespace octavo::pack {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -78,14 +75,6 @@ void note_losses(const BoundBook& book, const BookSource& source, Problems& prob
     }
 }
 
-bool dir_is_free(const fs::path& dir)
-{
-    std::error_code ec;
-    if (!fs::exists(dir, ec))
-        return true;
-    return fs::is_directory(dir, ec) && fs::is_empty(dir, ec);
-}
-
 } // namespace
 
 int run_unpack(const std::string& book_path, const std::string& dir, bool force, std::ostream& err)
@@ -113,10 +102,8 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         err << "octavo-pack: " << book_path << ": not unpacked; --force unpacks what can be read\n";
         return 1;
     }
-    if (!dir_is_free(dir)) {
-        std::error_code ec;
-        err << "octavo-pack: " << dir << ": exists and is not " << (fs::is_directory(dir, ec) ? "empty" : "a directory")
-            << "; unpack into a new directory\n";
+    if (const auto why = used_directory(dir)) {
+        err << "octavo-pack: " << dir << ": " << *why << "; unpack into a new directory\n";
         return 1;
     }
     const auto source = book_source_of(book);
