@@ -28,7 +28,7 @@ int listed_code(int err)
 {
     switch (err) {
     case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOTDIR: case ENAMETOOLONG: return 3;
     case EMFILE: case ENFILE: return 4;
     case EACCES: case EPERM: case EISDIR: return 5;
     case EBADF: return 6;
@@ -48,7 +48,11 @@ int error_code_from_errno(int err, int unlisted)
     return code != 0 ? code : unlisted;
 }
 
-std::string unlisted_errno_reason(int err) { return listed_code(err) != 0 ? std::string() : std::strerror(err); }
+std::string unlisted_errno_reason(int err)
+{
+    // "Path not found" does not say that a name is too long.
+    return listed_code(err) != 0 && err != ENAMETOOLONG ? std::string() : std::strerror(err);
+}
 
 std::string error_text(int code)
 {

@@ -48,8 +48,8 @@ std::string file_error_note(const RunTimeError& e);
 // The run-time error number for a C errno value; `unlisted` for one that has no number of
 // its own: the failed operation it was.
 int error_code_from_errno(int err, int unlisted = error_code::disk_write);
-// The system's own words for an errno that has no number of its own (its number's text
-// would not say what happened); empty for the others.
+// The system's own words for an errno whose number's text would not say what happened (it
+// has no number of its own, or shares one); empty for the others.
 std::string unlisted_errno_reason(int err);
 
 // Text of a run-time error number.

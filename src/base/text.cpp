@@ -84,6 +84,16 @@ std::string whole_name_part(std::string_view path)
     return std::string(rest);
 }
 
+std::string name_cut_to(std::string_view name, size_t limit)
+{
+    if (name.size() <= limit)
+        return std::string(name);
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(name.substr(0, end));
+}
+
 std::string program_name_part(std::string_view path)
 {
     const auto dir_end = path.find_last_of("/\\:");

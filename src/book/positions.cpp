@@ -22,7 +22,9 @@ void place_positions(ReadingPositions& positions, const std::string& argument0,
     if (!state_home || path_exists(beside))
         return;
     positions.directory = *state_home + "/" + positions_directory_name;
-    positions.file_name = positions.directory + "/" + whole_name_part(argument0) + ".BMK";
+    const std::string extension = ".BMK";
+    positions.file_name = positions.directory + "/" +
+                          name_cut_to(whole_name_part(argument0), file_name_limit - extension.size()) + extension;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/run_time_error.h"
+#include "base/text.h"
 #include "platform/wait_end.h"
 
 namespace octavo {
@@ -303,6 +304,14 @@ std::string name_part(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The start of the names of `path`'s temporary files: its name part, cut where the longest
+// ".~PID-N" would take it past the limit of a name.
+std::string temporary_prefix(const std::string& path)
+{
+    constexpr size_t longest_suffix = 2 + 10 + 1 + 3; // ".~", a pid, "-", an attempt
+    return name_cut_to(name_part(path), file_name_limit - longest_suffix) + ".~";
+}
+
 [[noreturn]] void raise_about(const std::string& path, int err)
 {
     raise_file_error(error_code_from_errno(err), path, unlisted_errno_reason(err));
@@ -344,7 +353,7 @@ pid_t temporary_owner(const std::string& entry, const std::string& prefix)
 void remove_stale_temporaries(const std::string& path)
 {
     const std::string directory = directory_of(path);
-    const std::string prefix = name_part(path) + ".~";
+    const std::string prefix = temporary_prefix(path);
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr)
         return;
@@ -374,7 +383,8 @@ void replace_file_contents(const std::string& path, std::span<const uint8_t> byt
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temporary = directory_of(path) + "/" + temporary_prefix(path) + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
             raise_about(path, errno);

@@ -97,11 +97,10 @@ void show_checking(Screen& s, const std::string& name, bool silent, const std::f
 
 void verify_program_file(Screen& s, Heap& heap, const std::string& path, const std::string& display_name, bool silent)
 {
-    const std::string file_path = path.substr(0, 79);
     s.clear_screen();
     s.hide_cursor();
     const std::string name = file_name_part(display_name.substr(0, 79));
-    show_checking(s, name, silent, [&] { return program_file_passes(heap, file_path); });
+    show_checking(s, name, silent, [&] { return program_file_passes(heap, path); });
 }
 
 void verify_program_file(Screen& s, Heap& heap, BinaryFile& file, const std::string& display_name, bool silent)

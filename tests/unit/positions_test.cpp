@@ -364,6 +364,10 @@ TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
 // positions kept beside an old book are there, or the run has no home to keep state in.
 TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
 {
+    const std::string b251(251, 'b');
+    std::string e125;
+    for (int i = 0; i < 125; ++i)
+        e125 += "\xC3\xA9";
     struct Case {
         const char* name;
         std::map<std::string, std::string> environment; // "@" stands for the run's directory
@@ -382,6 +386,11 @@ TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
         {"a hidden name", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/.hidden.BMK", ".hidden"},
         {"a hidden name, no home", {}, "", ".hidden.BMK", ".hidden"},
         {"a colon in the name", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/my:book.BMK", "my:book"},
+        // Its temporary file's name would pass the limit of a name, the file's own does not.
+        {"a name at the limit", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/" + b251 + ".BMK", b251},
+        {"a name past it", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/" + b251 + ".BMK", b251 + "bbbb"},
+        {"letters beyond ASCII past it", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/" + e125 + ".BMK",
+         e125 + "\xC3\xA9\xC3\xA9"},
     };
     for (const Case& c : cases) {
         for (const bool stored : {false, true}) {
@@ -463,6 +472,8 @@ TEST(PositionsDeathTest, AStateDirectoryThatCannotBeMadeEndsTheRunAtTheSave)
          "data: not a directory"},
         {"a directory the user may not write", "state", "", true, "Abnormal exit: - Error: 5 - Access denied",
          "state: Access denied"},
+        {"a name too long", std::string(300, 's'), "", false, "Abnormal exit: - Error: 3 - Path not found",
+         std::string(300, 's') + ": File name too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
