@@ -97,13 +97,6 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
         render.emphasis_on = false;
     }
 
-    // Painted after every line: the last line drawn covers the hit line's own drawing. A
-    // back-quote in the match takes no column on screen, so it is not painted either.
-    if (state.hit_column != 0) {
-        std::string shown = state.hit_text;
-        std::erase(shown, emphasis_mark);
-        screen.write_at(state.hit_column, state.search_line - state.top_line + 1, hit_fg, hit_bg, shown);
-    }
     if (p1 > 0) {
         // The word keeps its back-quotes for the lookup; on screen they take no column, so
         // the link covers exactly the columns of the word and its two blanks.
@@ -113,6 +106,14 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
         if (state.screen_word_place_count < state.screen_word_places.size())
             state.screen_word_places[state.screen_word_place_count++] =
                 {row, p1, std::min(p1 + static_cast<int>(shown.size()) + 1, screen_cols), word};
+    }
+
+    // Painted after every line, its word too: the last line drawn covers the hit line's own
+    // drawing. A back-quote in the match takes no column on screen, so it is not painted either.
+    if (state.hit_column != 0) {
+        std::string shown = state.hit_text;
+        std::erase(shown, emphasis_mark);
+        screen.write_at(state.hit_column, state.search_line - state.top_line + 1, hit_fg, hit_bg, shown);
     }
 }
 

@@ -45,6 +45,7 @@ void show_hit(const LineTable& lines, ViewerState& state, int i, size_t k, size_
     state.hit_text = std::string(line.substr(k, length));
     state.top_line = static_cast<int16_t>(i);
     state.search_line = static_cast<int16_t>(i);
+    state.hit_just_shown = true;
     // The highlight starts where the match's first shown character stands: back-quotes
     // before it take no column.
     size_t first_shown = k;
@@ -87,7 +88,7 @@ void search_from_screen(Screen& screen, const ChapterSettings& settings, const L
     if (state.search_text.empty())
         return;
     const int count = lines.line_count;
-    const int from = std::clamp<int>(state.search_line, 1, std::max(count, 1));
+    const int from = std::clamp<int>(state.screen_search_line, 1, std::max(count, 1));
     const int step = way == SearchWay::forward ? 1 : -1;
     const std::string wanted = upper_case(state.search_text);
     // Every line once, the one the search starts from last.

@@ -215,6 +215,8 @@ void pass(const ViewerContext& v, ViewerState& state)
     set_colours(v.screen, s.text_fg, s.text_bg);
     state.search_line = state.top_line;
     clamp_top_line(v.lines.line_count, state);
+    state.screen_search_line = state.hit_just_shown ? state.search_line : state.top_line;
+    state.hit_just_shown = false;
     if (state.bottom_line > lines_stored(v.book, v.lines))
         finish_chapter_decoding(v.book);
     if (state.top_line != state.last_drawn_top || state.redraw_requested)

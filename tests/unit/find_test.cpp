@@ -87,6 +87,28 @@ TEST(Find, CasesFromLineOne)
     }
 }
 
+// The hit's own line draws its word after the highlight; the lines after paint it again,
+// and the last row has none after it.
+TEST(Find, AHitInAHypertextWordIsHighlightedOnAnyRow)
+{
+    auto lines = numbered_lines(24, "plain ");
+    lines[0] = "|top| first";
+    lines[11] = "mid |middle| x";
+    lines[23] = "last |bottom|";
+    const struct {
+        std::string typed;
+        int row;
+        std::string columns;
+    } cases[] = {{"top", 1, "2-4"}, {"middle", 12, "6-11"}, {"bottom", 24, "7-12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ViewerRun run(one_chapter(lines));
+        run.type("f" + c.typed + "\r").keys({'q'});
+        ASSERT_EQ(run.run(), 0);
+        EXPECT_EQ(hit_columns(run, c.row), c.columns);
+    }
+}
+
 TEST(Find, HighlightIsTheMatchedTextInItsOwnCase)
 {
     ViewerRun run(one_chapter(lines_with(40, {{6, "see the MoDeM"}})));
@@ -158,6 +180,8 @@ TEST(Find, SearchFromTheScreenWrapsAndSaysSo)
         {"the top line itself is passed over", "g50\r/key\r", 77, 19, ""},
         {"Enter alone repeats it", "/key\r/\r", 50, 1, ""},
         {"forward near the end, from the hit", "/key\r/\r/\r/\r", 77, 22, ""},
+        {"after a line past the last screen, from the top line shown", "g97\r/key\r", 77, 19, ""},
+        {"backward from the top line shown", "g97\r?key\r", 50, 1, ""},
         {"forward past the end wraps", "/key\r/\r/\r/\r/\r", 3, 1, "Search wrapped"},
         {"backward from line 1 wraps to the last hit", "?key\r", 77, 22, "Search wrapped"},
         {"backward from the screen", "g60\r?key\r", 50, 1, ""},
