@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import sys
+import time
 import tempfile
 import unittest
 
@@ -88,9 +89,14 @@ class BookRunEndsTest(PaneTest):
         before = pane.lines()
         pane.resize(79, 25)
         pane.wait_for("Octavo needs a terminal of at least 80x25 (now 79x25).")
+        # Keys typed while the screen is hidden do nothing: no entry is opened unseen.
+        pane.send_keys("Down", "Enter")
+        time.sleep(0.5)
         pane.resize(80, 25)
         pane.wait_for(MENU_HINT)
         self.assertEqual(pane.lines()[:25], before[:25])
+        pane.send_keys("Escape")
+        self.assertEqual(pane.wait_exit(), 0)
 
 
 if __name__ == "__main__":

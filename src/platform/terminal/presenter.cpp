@@ -150,7 +150,7 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
     last_ = video;
     last_cursor_ = cursor;
     have_last_ = true;
-    if (cols_ < screen_cols || rows_ < screen_rows) {
+    if (too_small()) {
         show_notice(cols_, rows_);
         return;
     }

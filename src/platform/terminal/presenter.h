@@ -28,6 +28,8 @@ public:
     void resized(int cols, int rows);
 
     void present(const VideoMemory& video, const CursorState& cursor);
+    // Whether the terminal is too small for the screen: it shows the notice instead.
+    bool too_small() const { return cols_ < screen_cols || rows_ < screen_rows; }
     // The 0-based cell of the screen for the 0-based terminal cell (x, y); nothing while the
     // screen is not shown or the cell lies in the margin.
     std::optional<std::pair<int, int>> screen_cell(int x, int y) const;

@@ -66,7 +66,12 @@ InputSplitter& TerminalPlatform::splitter()
 
 void TerminalPlatform::queue_input(const TerminalInput& in)
 {
+    // Keys and presses while the notice hides the screen would act on what nobody sees (an
+    // answer to a question not shown): only the break key counts.
+    const bool blind = presenter_.too_small();
     if (in.kind == TerminalInput::Kind::mouse) {
+        if (blind)
+            return;
         // A press in the margin of a larger terminal is a press nowhere on the screen.
         const auto cell = in.col >= 0 ? presenter_.screen_cell(in.col, in.row) : std::nullopt;
         if (auto e = decode_mouse(in.button_state, cell ? cell->first : -1, cell ? cell->second : -1))
@@ -76,6 +81,8 @@ void TerminalPlatform::queue_input(const TerminalInput& in)
     DecodedKey decoded = decode_key(in.key);
     switch (decoded.action) {
     case DecodedKey::Action::deliver:
+        if (blind && decoded.event.kind != InputEvent::Kind::break_key)
+            break;
         decoded.event.pasted = in_paste_;
         queue_.push_back(decoded.event);
         break;
