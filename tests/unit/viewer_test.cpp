@@ -199,18 +199,20 @@ TEST(Viewer, MoreSwitchesStatusTextsOnlyWithPrinting)
     }
 }
 
-TEST(Viewer, HelpWindowShowsTenRowsAndGivesTheScreenBack)
+TEST(Viewer, HelpWindowShowsEveryCommandAndGivesTheScreenBack)
 {
     ViewerRun run(one_chapter(numbered_lines(40)));
     run.keys({key::f1, key::mouse_down, 'z', 'q'});
     ASSERT_EQ(run.run(), 0);
     const char* rows[] = {
-        "Quit              -   Q      ] [  next, previous chapter",
+        "Quit              -   Q Esc  or the right button",
         "Scroll            -   \x18\x19 PgUp PgDn Home End  j k Space b",
         "HyperText         -   H      [if visible]  or click it",
         "Goto Line#        -   G",
         "Find              -   F      / ?  from the screen, wraps",
         "Find Next         -   N      Enter at / ?  repeats it",
+        "Find in the Book  -   Alt-F",
+        "Next/Prev Chapter -   ] [    [from the menu]",
         "Print Screen      -   P      [if enabled]",
         "Print All         -   Alt-P  [if enabled]",
         "Print to Disk     -   Alt-D  [if enabled]",
@@ -219,8 +221,8 @@ TEST(Viewer, HelpWindowShowsTenRowsAndGivesTheScreenBack)
     // Frame 1: the help window waiting; the mouse movement (frame 2) does not close it.
     for (int i : {1, 2}) {
         EXPECT_EQ(run.row(7, i).substr(9, 61), "\xC9" + std::string(59, '\xCD') + "\xBB");
-        EXPECT_EQ(run.row(18, i).substr(9, 61), "\xC8" + std::string(59, '\xCD') + "\xBC");
-        for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(run.row(20, i).substr(9, 61), "\xC8" + std::string(59, '\xCD') + "\xBC");
+        for (int k = 0; k < 12; ++k) {
             std::string inside = std::string(rows[k]);
             ASSERT_LE(inside.size(), 58u) << k;
             inside.resize(58, ' ');
