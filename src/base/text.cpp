@@ -84,6 +84,17 @@ std::string whole_name_part(std::string_view path)
     return std::string(rest);
 }
 
+std::string first_characters(std::string_view text, size_t count)
+{
+    size_t end = 0;
+    for (size_t seen = 0; end < text.size(); ++end) {
+        const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts_character && seen++ == count)
+            break;
+    }
+    return std::string(text.substr(0, end));
+}
+
 std::string name_cut_to(std::string_view name, size_t limit)
 {
     if (name.size() <= limit)

@@ -28,6 +28,8 @@ std::string program_name_part(std::string_view path);
 // The name part of a Linux path: no directory (up to the last "/"), no extension (from the
 // last full stop that does not begin the name), whole.
 std::string whole_name_part(std::string_view path);
+// The first `count` characters of UTF-8 `text`.
+std::string first_characters(std::string_view text, size_t count);
 // `name` cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string name_cut_to(std::string_view name, size_t limit);
 

@@ -16,7 +16,7 @@ void place_positions(ReadingPositions& positions, const std::string& argument0,
                      const std::optional<std::string>& state_home)
 {
     // The name an older reader gave the file beside its book: the first eight characters.
-    const std::string beside = whole_name_part(argument0).substr(0, 8) + ".BMK";
+    const std::string beside = first_characters(whole_name_part(argument0), 8) + ".BMK";
     positions.directory.clear();
     positions.file_name = beside;
     if (!state_home || path_exists(beside))

@@ -382,6 +382,7 @@ TEST(Positions, KeptWhereLinuxKeepsStateUnlessAnOldFileIsBesideTheBook)
         {"a relative XDG_STATE_HOME", {{"XDG_STATE_HOME", "state"}, {"HOME", "@/home"}}, "", "home/.local/state/octavo/licences2.BMK"},
         {"neither HOME nor XDG_STATE_HOME", {}, "", "licences.BMK"},
         {"an empty HOME", {{"HOME", ""}}, "", "licences.BMK"},
+        {"the short name cut by characters", {}, "", "abcdefg\xC3\xBC.BMK", "abcdefg\xC3\xBCh"},
         {"the old file beside the book", {{"XDG_STATE_HOME", "@/state"}}, "licences.BMK", "licences.BMK"},
         {"a hidden name", {{"XDG_STATE_HOME", "@/state"}}, "", "state/octavo/.hidden.BMK", ".hidden"},
         {"a hidden name, no home", {}, "", ".hidden.BMK", ".hidden"},
