@@ -93,7 +93,8 @@ class TerminalTakenBackTest(PaneTest):
     def test_a_terminal_it_cannot_use_is_left_as_found(self):
         book = self.book()
         for term, message in (("dumb", "needs a terminal that can move its cursor"),
-                              ("no-such-terminal", "cannot use this terminal"), ("", "cannot use this terminal")):
+                              ("no-such-terminal", "cannot use this terminal (TERM=no-such-terminal)"),
+                              ("", "cannot use this terminal: TERM is not set.")):
             with self.subTest(term=term):
                 pane = self.start(["env", f"TERM={term}", book], cwd=self.dir)
                 self.assertEqual(pane.wait_exit(), 1)

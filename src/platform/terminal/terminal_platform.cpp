@@ -72,8 +72,9 @@ TerminalPlatform::TerminalPlatform()
     // No locale is loaded: the frames carry their own UTF-8 and the input splitter reads it.
     if (!load_terminfo(nullptr, STDOUT_FILENO)) {
         const char* term = std::getenv("TERM");
-        throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
-                                 (term != nullptr ? term : "") + ").");
+        if (term == nullptr || *term == '\0')
+            throw std::runtime_error("cannot use this terminal: TERM is not set.");
+        throw std::runtime_error(std::string("cannot use this terminal (TERM=") + term + ").");
     }
     have_terminfo_ = true;
     // NO_COLOR, set and not empty, asks every program for no colour.
