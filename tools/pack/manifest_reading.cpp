@@ -140,10 +140,11 @@ public:
             fail(node, key, "must be a text in quotes");
             return std::nullopt;
         }
-        std::string error;
-        auto converted = cp437_text(*s, error, how_, place_of(file_, node.source()));
+        std::vector<std::string> errors;
+        auto converted = cp437_text(*s, errors, how_, place_of(file_, node.source()));
         if (!converted) {
-            fail(node, key, error);
+            for (const auto& error : errors)
+                fail(node, key, error);
             return std::nullopt;
         }
         if (converted->size() > capacity) {
@@ -223,11 +224,14 @@ private:
                 // character is a character like any other here.
                 TextReading header_byte;
                 header_byte.header_byte = true;
-                std::string error;
-                const auto converted = cp437_text(s, error, header_byte);
+                std::vector<std::string> errors;
+                const auto converted = cp437_text(s, errors, header_byte);
                 if (converted && converted->size() == 1)
                     return static_cast<uint8_t>((*converted)[0]);
-                fail(node, key, converted ? "must be one character or a code 0..255" : error);
+                if (converted)
+                    errors.push_back("must be one character or a code 0..255");
+                for (const auto& error : errors)
+                    fail(node, key, error);
                 return std::nullopt;
             }
         }

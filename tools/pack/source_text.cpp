@@ -88,14 +88,18 @@ struct ConvertedLine {
 
 // Converts one line, its tabs kept. A character without a PC form goes to `unmapped`, and
 // in its place the table's replacement when `transliterate` (else '?'; nothing is written
-// then). A malformed sequence, or a line-end character unless `line_end_allowed`, stops the
-// line with `error` at `column`.
+// then). A malformed sequence, or a line-end character unless `line_end_allowed`, goes to
+// `unusable` with its column, and the line goes on: one run names every such character.
+// A run of bytes that are not UTF-8 is one problem at its first byte, each byte a column.
+// False when anything went to `unusable`.
 bool convert_line(std::string_view line, bool transliterate, bool line_end_allowed,
-                  const std::function<void(char32_t, size_t)>& unmapped, ConvertedLine& out,
-                  std::string& error, size_t& column)
+                  const std::function<void(char32_t, size_t)>& unmapped,
+                  const std::function<void(const std::string&, size_t)>& unusable, ConvertedLine& out)
 {
     size_t pos = 0;
-    column = 0;
+    size_t column = 0;
+    bool usable = true;
+    bool in_malformed = false;
     const auto put = [&](char byte) {
         out.text.push_back(byte);
         out.columns.push_back(static_cast<uint32_t>(column));
@@ -104,9 +108,14 @@ bool convert_line(std::string_view line, bool transliterate, bool line_end_allow
         ++column;
         const auto c = utf8_decode(line, pos);
         if (!c) {
-            error = "malformed UTF-8";
-            return false;
+            if (!in_malformed)
+                unusable("malformed UTF-8", column);
+            usable = false;
+            in_malformed = true;
+            put('?');
+            continue;
         }
+        in_malformed = false;
         if (const auto letter = composed_with_next(*c, line, pos)) {
             put(static_cast<char>(*cp437_from_unicode(*letter)));
             ++column; // the accent is a character of the source line too
@@ -133,12 +142,15 @@ bool convert_line(std::string_view line, bool transliterate, bool line_end_allow
             continue;
         }
         if (*code == line_end && !line_end_allowed) {
-            error = "character " + utf8_encode(*c) + " (code 234) cannot be used: the reader takes it as a line end";
-            return false;
+            unusable("character " + utf8_encode(*c) + " (code 234) cannot be used: the reader takes it as a line end",
+                     column);
+            usable = false;
+            put('?');
+            continue;
         }
         put(static_cast<char>(*code));
     }
-    return true;
+    return usable;
 }
 
 // How the reader counts a line's columns, which its tab stops follow: every character, or
@@ -260,6 +272,9 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
     ConvertedLine converted;
     bool markup = how.chapter_markup;
     const auto unmapped = [&](char32_t c, size_t column) { tally.count(c, place_in(file_name, number, column)); };
+    const auto unusable = [&](const std::string& error, size_t column) {
+        problems.add(place_in(file_name, number, column), error);
+    };
     while (!rest.empty()) {
         ++number;
         const size_t end = rest.find('\n');
@@ -269,13 +284,10 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             line.remove_suffix(1);
         if (how.limit && number > how.limit->max)
             continue;
-        std::string error;
-        size_t column = 0;
         converted.text.clear();
         converted.columns.clear();
         converted.tabs.clear();
-        if (!convert_line(line, how.transliterate, false, unmapped, converted, error, column)) {
-            problems.add(place_in(file_name, number, column), error);
+        if (!convert_line(line, how.transliterate, false, unmapped, unusable, converted)) {
             lines.emplace_back();
             continue;
         }
@@ -303,25 +315,24 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
     return lines;
 }
 
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how,
-                                      const std::string& place)
+std::optional<std::string> cp437_text(const std::string& utf8, std::vector<std::string>& errors,
+                                      const TextReading& how, const std::string& place)
 {
-    size_t column = 0;
     ConvertedLine converted;
     bool mapped = true;
     const auto unmapped = [&](char32_t c, size_t at) {
         if (how.tally)
             how.tally->count(c, place);
-        else if (mapped)
-            error = "character " + describe(c) + " has no form in the PC character set (character " +
-                    std::to_string(at) + ")";
+        else
+            errors.push_back("character " + describe(c) + " has no form in the PC character set (character " +
+                             std::to_string(at) + ")");
         mapped = false;
     };
-    if (!convert_line(utf8, how.tally && how.transliterate, how.header_byte, unmapped, converted, error, column)) {
-        if (column > 0)
-            error += " (character " + std::to_string(column) + ")";
+    const auto unusable = [&](const std::string& error, size_t at) {
+        errors.push_back(error + " (character " + std::to_string(at) + ")");
+    };
+    if (!convert_line(utf8, how.tally && how.transliterate, how.header_byte, unmapped, unusable, converted))
         return std::nullopt;
-    }
     if (!mapped && !how.tally)
         return std::nullopt;
     expand_tabs(converted, Columns::every_character);

@@ -49,17 +49,19 @@ struct TextReading {
 // "\n" (a "\r" before it is dropped); a last line without "\n" counts too. Tabs go to the
 // next multiple of 8 columns as the reader shows the line (with `how.chapter_markup`, a
 // chapter line's back-quotes take none). A character without a PC form, malformed UTF-8,
-// or the character that the reader takes as a line end is a problem at its line and column.
-// Columns count characters of the source line, a tab as one.
+// or the character that the reader takes as a line end is a problem at its line and column,
+// each one of a line; such a line is kept empty. Columns count characters of the source
+// line, a tab as one.
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
                                     Problems& problems, const TextReading& how = {});
 
-// One line of `content` converted alone (a manifest value); nothing when it cannot be. With
+// One line of `content` converted alone (a manifest value); nothing when it cannot be, and
+// then one error in `errors` for each character that it cannot take. With
 // `how.header_byte` the line-end character is taken as any other.
 // With `how.tally`, characters without a PC form are counted there at `place` (and
 // replaced with `how.transliterate`) instead of making it fail.
-std::optional<std::string> cp437_text(const std::string& utf8, std::string& error, const TextReading& how = {},
-                                      const std::string& place = {});
+std::optional<std::string> cp437_text(const std::string& utf8, std::vector<std::string>& errors,
+                                      const TextReading& how = {}, const std::string& place = {});
 
 // CP437 lines as UTF-8 text, one "\n" after each line.
 std::string utf8_lines(const std::vector<std::string>& lines);

@@ -105,6 +105,60 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
     }
 }
 
+// Each problem up to its first colon, after its place: "t.txt:1:5 malformed UTF-8".
+std::vector<std::string> problems_in_short(const Problems& problems, const std::string& dir = "")
+{
+    std::vector<std::string> out;
+    for (const auto& p : problems.list())
+        out.push_back(p.place.substr(dir.size()) + " " + p.message.substr(0, p.message.find(':')));
+    return out;
+}
+
+// A line-end character or malformed bytes do not hide the line's other unusable
+// characters: one run names them all. A run of malformed bytes is one problem.
+TEST(TextLines, NamesEveryUnusableCharacterOfALine)
+{
+    const std::string end = "character \u03A9 (code 234) cannot be used";
+    struct Case {
+        std::string text;
+        std::vector<std::string> problems;
+    };
+    for (const auto& c : {Case{"\u03A9 marks the end. \U0001F30A waves and \u706F\u53F0.",
+                               {"t.txt:1:1 " + end, "t.txt:1:18 \"\U0001F30A\" (U+1F30A) has no form in the PC character set",
+                                "t.txt:1:30 \"\u706F\" (U+706F) has no form in the PC character set",
+                                "t.txt:1:31 \"\u53F0\" (U+53F0) has no form in the PC character set"}},
+                          Case{"Le caf\xE9 est pr\xEAt", {"t.txt:1:7 malformed UTF-8", "t.txt:1:15 malformed UTF-8"}},
+                          Case{"ok\n\xE2\x82x \u03A9 and \u03A9", {"t.txt:2:1 malformed UTF-8", "t.txt:2:5 " + end,
+                                                                   "t.txt:2:11 " + end}}}) {
+        Problems problems;
+        const auto lines = text_lines(c.text, "t.txt", problems);
+        EXPECT_EQ(problems_in_short(problems), c.problems) << c.text;
+        EXPECT_EQ(lines.back(), "") << c.text; // a line with a problem is never shown
+    }
+}
+
+// The definitions file and the manifest's texts are read as the chapters are.
+TEST(Manifest, NamesEveryUnusableCharacterOfADefinitionOrTitle)
+{
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\ntitle = \"\u03A9 and \u03A9 \u2708\"\nfile = \"one.txt\"\n"
+                           "[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "|w|\n");
+    dir.write("defs.txt", "== w\n\u03A9 \U0001F30A\n");
+    Problems problems;
+    load_sources(dir.path(), problems);
+    EXPECT_EQ(problems_in_short(problems, dir.file("")),
+              (std::vector<std::string>{"book.toml:2:9 title",
+                                        "book.toml:2:9 title",
+                                        "defs.txt:2:1 character \u03A9 (code 234) cannot be used",
+                                        "book.toml:2:9 \"\u2708\" (U+2708) has no form in the PC character set",
+                                        "defs.txt:2:3 \"\U0001F30A\" (U+1F30A) has no form in the PC character set"}));
+    ASSERT_GE(problems.list().size(), 2u);
+    EXPECT_EQ(problems.list()[0].message, "title: " + std::string("character \u03A9 (code 234) cannot be used: the "
+                                                                  "reader takes it as a line end (character 1)"));
+    EXPECT_EQ(problems.list()[1].message.substr(problems.list()[1].message.size() - 13), "(character 7)");
+}
+
 TEST(Definitions, HeadingsSplitEntriesAndTrailingBlankLinesGo)
 {
     Problems problems;
