@@ -1,5 +1,6 @@
 // octavo-pack: builds, checks, unpacks, rebinds and exports books for the Octavo reader.
 #include <cctype>
+#include <charconv>
 #include <csignal>
 #include <iostream>
 
@@ -52,12 +53,80 @@ int usage_error(const CLI::App& app, const std::string& message)
     return usage_status;
 }
 
-// CLI11 reads "-5" into an unsigned number as 2^64 - 5, as strtoull does.
-std::string not_negative(const std::string& text)
+// CLI11 reads "-5" into an unsigned number as 2^64 - 5, as strtoull does, and says only
+// "could not convert" of "12abc".
+std::string not_a_byte_count(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t\n\v\f\r");
-    if (first != std::string::npos && text[first] == '-')
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
         return "a number of bytes, 0 or more, not \"" + text + "\"";
+    return "";
+}
+
+// The name of `option` as the command line gave it ("-o" or "--output"), for the message.
+std::string name_given(const CLI::Option& option, int argc, char** argv)
+{
+    for (int i = argc - 1; i > 0; --i) {
+        std::string arg = argv[i];
+        arg = arg.substr(0, arg.find('='));
+        if (arg.starts_with("-") && option.check_name(arg))
+            return arg;
+    }
+    return option.get_name();
+}
+
+// "--output" of CLI11's "--output: 1 required BOOK missing" or "Could not convert: --force = maybe".
+const CLI::Option* option_named_in(const std::string& message, const CLI::App& command)
+{
+    constexpr std::string_view not_converted = "Could not convert: ";
+    const size_t equals = message.find(" = ");
+    if (message.starts_with(not_converted) && equals != std::string::npos)
+        return command.get_option_no_throw(message.substr(not_converted.size(), equals - not_converted.size()));
+    return command.get_option_no_throw(message.substr(0, message.find(": ")));
+}
+
+// What to fix, in plain words, for CLI11's errors about options and arguments; empty for
+// one that it says plainly enough itself.
+std::string plain_usage_message(const CLI::ParseError& e, const CLI::App& app, int argc, char** argv)
+{
+    const auto chosen = app.get_subcommands();
+    const CLI::App& command = chosen.empty() ? app : *chosen[0];
+    const std::string message = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        // CLI11 lists the extras last one first, and an unknown option as an argument.
+        std::vector<std::string> options, arguments;
+        for (const auto& extra : app.remaining(true)) {
+            if (extra.size() > 1 && extra[0] == '-')
+                options.push_back("\"" + extra.substr(0, extra.find('=')) + "\"");
+            else
+                arguments.push_back(extra);
+        }
+        const auto joined = [](const std::vector<std::string>& list, const char* between) {
+            std::string all;
+            for (const auto& item : list)
+                all += (all.empty() ? "" : between) + item;
+            return all;
+        };
+        if (!options.empty())
+            return (options.size() == 1 ? "unknown option " : "unknown options ") + joined(options, ", ");
+        return (arguments.size() == 1 ? "the following argument was not expected: "
+                                      : "the following arguments were not expected: ") +
+               joined(arguments, " ");
+    }
+    if (chosen.empty() && argc > 1 && argv[1][0] == '-')
+        return "unknown option \"" + std::string(argv[1]).substr(0, std::string(argv[1]).find('=')) + "\"";
+    const auto* option = option_named_in(message, command);
+    if (!option)
+        return "";
+    const std::string name = name_given(*option, argc, argv);
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && message.ends_with(" missing"))
+        return name + " needs a value (" + option->get_type_name() + ")";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && message.find("At Most") != std::string::npos)
+        return name + " is given more than once";
+    if (dynamic_cast<const CLI::ConversionError*>(&e) && option->get_items_expected_max() == 0)
+        return name + " takes no value";
     return "";
 }
 
@@ -119,7 +188,7 @@ int main(int argc, char** argv)
     rebind->add_option("NEWBOOK", new_book, "The book program to write")->required();
     rebind->add_option("--offset", offset, "Where the book starts in OLDBOOK, when its header does not say")
         ->type_name("N")
-        ->check(CLI::Validator(not_negative, ""));
+        ->check(CLI::Validator(not_a_byte_count, ""));
     rebind->add_option("--reader", reader, "The reader program (default: octavo beside octavo-pack, or on PATH)")
         ->type_name("PATH");
     rebind->add_flag("--force", force, "Rebind even when the old sum does not match");
@@ -152,6 +221,8 @@ int main(int argc, char** argv)
             return usage_error(app, "unknown command \"" + std::string(argv[1]) + "\"");
         if (app.get_subcommands().empty() && argc == 1)
             return usage_error(app, "no command given");
+        if (const auto plain = plain_usage_message(e, app, argc, argv); !plain.empty())
+            return usage_error(app, plain);
         std::string message = e.what();
         // CLI11's sentences start in capitals; names in capitals stay so.
         if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1])))

@@ -10,6 +10,7 @@
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
 #include "pack/manifest_fields.h"
+#include "pack/manifest_syntax.h"
 #include "pack/source_file.h"
 #include "pack/source_text.h"
 
@@ -57,25 +58,19 @@ std::string did_you_mean(std::string_view name, const std::set<std::string>& kno
     return best.empty() ? "" : "; did you mean \"" + best + "\"?";
 }
 
-// toml++ says "Error while parsing table header: expected ']', saw '\n'": one sentence here.
-std::string toml_error_sentence(std::string_view description)
+// The text of line `number` (from 1) of `content`, without its line end.
+std::string_view line_of_text(std::string_view content, size_t number)
 {
-    std::string s(description);
-    constexpr std::string_view lead = "Error while parsing ";
-    if (s.starts_with(lead)) {
-        const size_t colon = s.find(": ");
-        const std::string what = s.substr(lead.size(), colon - lead.size());
-        s = "not valid TOML in this " + what + (colon == std::string::npos ? "" : ": " + s.substr(colon + 2));
-    } else {
-        s = "not valid TOML: " + s;
+    for (size_t n = 1; n < number; ++n) {
+        const size_t end = content.find('\n');
+        if (end == std::string_view::npos)
+            return {};
+        content.remove_prefix(end + 1);
     }
-    constexpr std::string_view saw_line_end = "saw '\\n'";
-    for (size_t at; (at = s.find(saw_line_end)) != std::string::npos;)
-        s.replace(at, saw_line_end.size(), "found the end of the line");
-    for (size_t at; (at = s.find("saw ")) != std::string::npos;)
-        s.replace(at, 4, "found ");
-    std::erase(s, '\n');
-    return s;
+    auto line = content.substr(0, content.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
 }
 
 // A file that the manifest names, and where it names it.
@@ -448,7 +443,9 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
     try {
         root = toml::parse(*content, out.manifest_file);
     } catch (const toml::parse_error& e) {
-        problems.add(place_of(out.manifest_file, e.source()), toml_error_sentence(e.description()));
+        const auto& at = e.source().begin;
+        const auto error = plain_syntax_error(e.description(), line_of_text(*content, at.line), at.column);
+        problems.add(place_in(out.manifest_file, at.line, error.column), error.message);
         return out;
     }
     const std::set<std::string> sections = {"book", "chapter_defaults", "chapter", "definitions"};

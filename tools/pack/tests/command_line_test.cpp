@@ -38,6 +38,11 @@ Run octavo_pack(const std::string& args, const std::string& shell_before = "")
 const std::string all_commands =
     "Usage: octavo-pack build|check|new|preview|unpack|rebind|export ... (octavo-pack COMMAND --help tells more)\n";
 
+const std::string build_usage =
+    "Usage: octavo-pack build SOURCE_DIR -o BOOK [--reader PATH] [--strict] [--transliterate]\n";
+const std::string rebind_usage =
+    "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] [--force]\n";
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
 {
     struct Case {
@@ -46,17 +51,29 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
     const Case cases[] = {
         {"", "octavo-pack: no command given\n" + all_commands},
         {"frobnicate x", "octavo-pack: unknown command \"frobnicate\"\n" + all_commands},
-        {"build src", "octavo-pack: --output is required\n"
-                      "Usage: octavo-pack build SOURCE_DIR -o BOOK [--reader PATH] [--strict] [--transliterate]\n"},
+        {"build src", "octavo-pack: --output is required\n" + build_usage},
         {"check a b", "octavo-pack: the following argument was not expected: b\n"
                       "Usage: octavo-pack check BOOK_OR_DIR [--strict] [--transliterate]\n"},
-        {"unpack --bogus a b", "octavo-pack: the following argument was not expected: --bogus\n"
+        {"unpack --bogus a b", "octavo-pack: unknown option \"--bogus\"\n"
                                "Usage: octavo-pack unpack BOOK DIR [--force]\n"},
+        {"build --frob src -o x", "octavo-pack: unknown option \"--frob\"\n" + build_usage},
+        {"build src -o x --frob --zap=1", "octavo-pack: unknown options \"--frob\", \"--zap\"\n" + build_usage},
+        {"--frob", "octavo-pack: unknown option \"--frob\"\n" + all_commands},
+        {"check a b c", "octavo-pack: the following arguments were not expected: b c\n"
+                        "Usage: octavo-pack check BOOK_OR_DIR [--strict] [--transliterate]\n"},
+        {"build src -o", "octavo-pack: -o needs a value (BOOK)\n" + build_usage},
+        {"build src --output", "octavo-pack: --output needs a value (BOOK)\n" + build_usage},
+        {"build src -o a --output b", "octavo-pack: --output is given more than once\n" + build_usage},
+        {"unpack a b --force=maybe", "octavo-pack: --force takes no value\n"
+                                     "Usage: octavo-pack unpack BOOK DIR [--force]\n"},
+        {"rebind old new --offset 12abc", "octavo-pack: --offset: a number of bytes, 0 or more, not \"12abc\"\n" +
+                                              rebind_usage},
+        {"rebind old new --offset 18446744073709551616",
+         "octavo-pack: --offset: a number of bytes, 0 or more, not \"18446744073709551616\"\n" + rebind_usage},
         {"rebind old", "octavo-pack: NEWBOOK is required\n"
                        "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] [--force]\n"},
-        {"rebind old new --offset -5", "octavo-pack: --offset: a number of bytes, 0 or more, not \"-5\"\n"
-                                       "Usage: octavo-pack rebind OLDBOOK NEWBOOK [--offset N] [--reader PATH] "
-                                       "[--force]\n"},
+        {"rebind old new --offset -5", "octavo-pack: --offset: a number of bytes, 0 or more, not \"-5\"\n" +
+                                           rebind_usage},
         {"export book -o out.txt --format pdf", "octavo-pack: --format: no such form \"pdf\": html, epub or txt\n"
                                                 "Usage: octavo-pack export BOOK -o OUT [--format FORM]\n"},
         {"export book -o out.pdf", "octavo-pack: the form is not known from the name out.pdf: end it in .html, "
