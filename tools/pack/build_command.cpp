@@ -41,8 +41,9 @@ int run_build(const std::string& source_dir, const std::string& output,
     }
     // Each chapter is coded as it is read: its lines would take three times the memory.
     const auto sources = load_sources(source_dir, problems, options.transliterate,
-                                      [&](ChapterSource& chapter, const std::string& file) {
-                                          code_chapter(chapter, file, problems);
+                                      [&](ChapterSource& chapter, const std::string& file,
+                                          const std::vector<size_t>& tabbed_lines) {
+                                          code_chapter(chapter, file, tabbed_lines, problems);
                                       });
     check_sources(sources, problems);
     std::vector<InputFile> inputs = {{"the manifest", sources.manifest_file},

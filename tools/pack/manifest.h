@@ -24,6 +24,10 @@ struct BookSources {
     BookSource book;
     std::string manifest_file;
     std::vector<std::string> chapter_files;          // one per chapter
+    // Each chapter's lines (from 1, ascending) that held a tab, and the definitions file's:
+    // such a line is longer in the book than the author sees it.
+    std::vector<std::vector<size_t>> chapter_tabbed_lines;
+    std::vector<size_t> definitions_tabbed_lines;
     std::vector<size_t> chapter_manifest_lines;      // the line of each [[chapter]]
     // Each chapter's hypertext words with their line numbers, for the definitions check.
     std::vector<ChapterLinks> chapter_links;
@@ -36,8 +40,12 @@ struct BookSources {
 // each warning of chapter markup that the reader shows otherwise than an author may mean;
 // whatever could be read is returned. With `transliterate`, characters without a PC form
 // are replaced from the table (transliteration.h) and each replacement is noted.
+// `chapter_read` is given each chapter as it is read, with its file and the lines of it that
+// held a tab.
+using ChapterRead =
+    std::function<void(ChapterSource&, const std::string& file, const std::vector<size_t>& tabbed_lines)>;
 BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate = false,
-                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read = {});
+                         const ChapterRead& chapter_read = {});
 
 // The limits of the format on the texts (chapters, lines, coded sizes, definitions). A
 // chapter already coded (see code_chapter) was checked when it was coded.
@@ -55,12 +63,15 @@ struct WordPlaces {
 void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
                  const WordPlaces& places, Problems& problems);
 
-// The limits on one chapter's text: its lines, their length, its coded size.
-void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems);
+// The limits on one chapter's text: its lines, their length, its coded size. The length of
+// one of `tabbed_lines` is told as counted with its tabs expanded.
+void check_chapter_text(const ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
+                        Problems& problems);
 
 // Checks the chapter's text and replaces its lines by its code table and coded text,
 // which take about a third of their memory. The build does this as each chapter is read.
-void code_chapter(ChapterSource& chapter, const std::string& file, Problems& problems);
+void code_chapter(ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
+                  Problems& problems);
 
 // What a field left out of the manifest stands for.
 BookHeader default_header();

@@ -19,6 +19,18 @@ namespace {
 // The widest definition line that its window shows inside the frame.
 constexpr size_t max_window_text = 77;
 
+// A tab widens a line past what the author sees: its length is told as the book counts it.
+std::string line_too_long(size_t length, bool tabbed, const std::string& limit)
+{
+    return "the line is " + std::to_string(length) + " characters long" + (tabbed ? " with its tabs expanded" : "") +
+           " (" + limit + ")";
+}
+
+bool holds(const std::vector<size_t>& ascending, size_t n)
+{
+    return std::binary_search(ascending.begin(), ascending.end(), n);
+}
+
 void check_definitions(const BookSources& sources, Problems& problems)
 {
     const auto& defs = *sources.book.definitions;
@@ -46,8 +58,9 @@ void check_definitions(const BookSources& sources, Problems& problems)
             problems.add(at(0), "the definition has " + std::to_string(e.lines.size()) + " lines (at most 19)");
         for (size_t i = 0; i < e.lines.size(); ++i)
             if (e.lines[i].size() > static_cast<size_t>(max_definition_width))
-                problems.add(at(i + 1), "the line is " + std::to_string(e.lines[i].size()) +
-                                            " characters long (at most 80 in a definition)");
+                problems.add(at(i + 1), line_too_long(e.lines[i].size(),
+                                                      holds(sources.definitions_tabbed_lines, heading + i + 1),
+                                                      "at most 80 in a definition"));
         const size_t coded = encode_text(e.lines, table).size();
         if (coded > max_definition_coded_size)
             problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (at most 2000)");
@@ -84,7 +97,8 @@ void check_words(const std::vector<ChapterLinks>& links, const std::vector<Defin
                 problems.warn(places.chapter_line(i, line), "|" + utf8_text(word) + "| has no definition");
 }
 
-void check_chapter_text(const ChapterSource& chapter, const std::string& file, Problems& problems)
+void check_chapter_text(const ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
+                        Problems& problems)
 {
     if (chapter.lines.size() > static_cast<size_t>(max_chapter_lines))
         problems.add(place_in(file, max_chapter_lines + 1),
@@ -92,15 +106,16 @@ void check_chapter_text(const ChapterSource& chapter, const std::string& file, P
     for (size_t i = 0; i < chapter.lines.size(); ++i)
         if (chapter.lines[i].size() > max_line_length)
             problems.add(place_in(file, i + 1),
-                         "the line is " + std::to_string(chapter.lines[i].size()) + " characters long (at most 81)");
+                         line_too_long(chapter.lines[i].size(), holds(tabbed_lines, i + 1), "at most 81"));
     const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();
     if (coded > max_text_length)
         problems.add(file, "the chapter's coded text is " + std::to_string(coded) + " bytes (at most 50000)");
 }
 
-void code_chapter(ChapterSource& chapter, const std::string& file, Problems& problems)
+void code_chapter(ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
+                  Problems& problems)
 {
-    check_chapter_text(chapter, file, problems);
+    check_chapter_text(chapter, file, tabbed_lines, problems);
     chapter.code_table = choose_code_table(chapter.lines);
     chapter.coded = encode_text(chapter.lines, *chapter.code_table);
     chapter.coded->shrink_to_fit();
@@ -117,7 +132,7 @@ void check_sources(const BookSources& sources, Problems& problems)
         check_definitions(sources, problems);
     for (size_t i = 0; i < book.chapters.size(); ++i)
         if (!book.chapters[i].coded)
-            check_chapter_text(book.chapters[i], sources.chapter_files[i], problems);
+            check_chapter_text(book.chapters[i], sources.chapter_files[i], sources.chapter_tabbed_lines[i], problems);
     // A [definitions] without its file is a problem already: the words' warnings would add nothing.
     if (book.definitions && sources.definitions_file.empty())
         return;

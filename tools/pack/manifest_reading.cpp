@@ -317,7 +317,7 @@ std::vector<std::pair<size_t, std::string>> links_of(const std::vector<std::stri
 }
 
 void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
-                   TextReading how, const std::function<void(ChapterSource&, const std::string&)>& chapter_read)
+                   TextReading how, const ChapterRead& chapter_read)
 {
     how.limit = chapter_line_limit;
     how.chapter_markup = true;
@@ -346,8 +346,10 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         reader.text("title", chapter.record.title, 50);
         read_chapter_fields(reader, chapter.record);
         std::string text_file;
+        std::vector<size_t> tabbed_lines;
         if (auto named = reader.path("file", dir)) {
             text_file = named->path;
+            how.tabbed_lines = &tabbed_lines;
             if (auto content = read_named(*named, chapter_source, problems))
                 chapter.lines = text_lines(*content, text_file, problems, how);
         } else {
@@ -356,9 +358,10 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         reader.finish();
         out.chapter_links.push_back(links_of(chapter.lines));
         if (chapter_read)
-            chapter_read(chapter, text_file);
+            chapter_read(chapter, text_file, tabbed_lines);
         out.book.chapters.push_back(std::move(chapter));
         out.chapter_files.push_back(text_file);
+        out.chapter_tabbed_lines.push_back(std::move(tabbed_lines));
         out.chapter_manifest_lines.push_back(line_of(item));
     }
 }
@@ -367,6 +370,7 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
                       Problems& problems, TextReading how)
 {
     how.limit = definitions_line_limit;
+    how.tabbed_lines = &out.definitions_tabbed_lines;
     const auto* table = sub_table(root, "definitions", out.manifest_file, problems);
     if (!table)
         return;
@@ -428,7 +432,7 @@ ChapterRecord default_chapter()
 }
 
 BookSources load_sources(const std::filesystem::path& dir, Problems& problems, bool transliterate,
-                         const std::function<void(ChapterSource&, const std::string& file)>& chapter_read)
+                         const ChapterRead& chapter_read)
 {
     BookSources out;
     out.manifest_file = (dir / manifest_name).string();

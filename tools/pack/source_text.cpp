@@ -291,6 +291,8 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
             lines.emplace_back();
             continue;
         }
+        if (how.tabbed_lines && !converted.tabs.empty())
+            how.tabbed_lines->push_back(number);
         const bool command_line = number == 1 && runs_program(converted.text);
         if (command_line)
             markup = false; // a program chapter: its first line is a command line, never shown

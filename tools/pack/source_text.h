@@ -42,6 +42,7 @@ struct TextReading {
     bool chapter_markup = false;        // warn of markup the reader shows otherwise than meant
     bool transliterate = false;         // replace characters without a PC form from the table
     CharacterTally* tally = nullptr;    // else they are reported by this call
+    std::vector<size_t>* tabbed_lines = nullptr;   // gets the number of each line that held a tab
     bool header_byte = false;           // a byte of the header, not coded text: no line ends there
 };
 

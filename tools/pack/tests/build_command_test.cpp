@@ -68,6 +68,19 @@ TEST(BuildCommand, WritesAnExecutableBookThatReadsBack)
     EXPECT_EQ(lines.line(2), "second \x01");
 }
 
+// The build checks each chapter as it reads it: a line that its tabs make too long says so.
+TEST(BuildCommand, TellsTheLengthOfALineWithTabsAsTheBookCountsIt)
+{
+    TempDir dir;
+    write_sources(dir);
+    dir.write("src/b.txt", std::string(10, '\t') + "zz\n" + std::string(82, 'x') + "\n");
+    std::ostringstream err;
+    EXPECT_EQ(run_build(dir.file("src"), dir.file("book"), reader, err), 1);
+    const std::string file = dir.file("src") + "/b.txt";
+    EXPECT_EQ(err.str(), "octavo-pack: " + file + ":1: the line is 82 characters long with its tabs expanded (at most 81)\n"
+                         "octavo-pack: " + file + ":2: the line is 82 characters long (at most 81)\n");
+}
+
 TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
 {
     struct Case {
