@@ -107,23 +107,21 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
                                   ? "a Linux reader with no book bound to it: there is nothing to rebind; nothing written"
                                   : "already a book for Linux, bound to its reader: there is nothing to rebind; "
                                     "nothing written");
+    // Of a file that is no DOS program at all, its size and sum say nothing worth telling.
+    const auto mz = mz_image_length(old);
+    if (!offset && !mz)
+        return fail(old_book, "not a DOS program: it has no DOS program header (\"MZ\"); if a book lies in it all "
+                              "the same, give its place with --offset N");
     if (old.size() < min_program_file_size)
         return fail(old_book, "too short to hold a program, a book and its sum");
     if (program_file_sum(old) != stored_sum(old) && !force)
         return fail(old_book, "the sum at the end does not match: the file has been changed or damaged "
                               "(--force rebinds it all the same)");
 
-    uint64_t start = 0;
-    if (offset) {
-        start = *offset;
-    } else if (const auto mz = mz_image_length(old)) {
-        start = *mz;
-        if (!dos_book_can_start(start, old.size(), start < old.size() ? old[start] : 0))
-            return fail(old_book, "the DOS header puts the book at " + std::to_string(start) +
-                                      ", where none starts; give its place with --offset N");
-    } else {
-        return fail(old_book, "no DOS program header (\"MZ\"); give the book's place with --offset N");
-    }
+    const uint64_t start = offset ? *offset : *mz;
+    if (!offset && !dos_book_can_start(start, old.size(), start < old.size() ? old[start] : 0))
+        return fail(old_book, "the DOS header puts the book at " + std::to_string(start) +
+                                  ", where none starts; give its place with --offset N");
     if (start > old.size() || old.size() - start < 9 + 4) // no sum that wraps around
         return fail(old_book, "the offset " + std::to_string(start) + " lies beyond the book");
 

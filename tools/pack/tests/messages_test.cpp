@@ -101,10 +101,14 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
     TempDir dir;
     dir.write("src/book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
     dir.write("src/one.txt", "Text.\n");
+    dir.write("short.txt", "A few words.\n");
+    dir.write("long.txt", std::string(4000, 'w') + "\n");
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0) << err.str();
     ASSERT_EQ(run_build(dir.file("src"), dir.file("reader-image"), "/proc/self/exe", err), 0);
     const std::string bare = OCTAVO_READER_PATH;
+    const std::string not_dos = "not a DOS program: it has no DOS program header (\"MZ\"); if a book lies in it all "
+                                "the same, give its place with --offset N";
     struct Case {
         const char* what;
         std::function<int(std::ostream&)> run;
@@ -118,6 +122,12 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
         {"rebind a bare reader",
          [&](auto& e) { return run_rebind(bare, dir.file("new"), std::nullopt, bare, false, e); },
          bare + ": a Linux reader with no book bound to it: there is nothing to rebind; nothing written"},
+        {"rebind a short text",
+         [&](auto& e) { return run_rebind(dir.file("short.txt"), dir.file("new"), std::nullopt, bare, false, e); },
+         dir.file("short.txt") + ": " + not_dos},
+        {"rebind a text as long as a program",
+         [&](auto& e) { return run_rebind(dir.file("long.txt"), dir.file("new"), std::nullopt, bare, false, e); },
+         dir.file("long.txt") + ": " + not_dos},
         {"check a bare reader",
          [&](auto& e) {
              std::ostringstream out;
