@@ -32,6 +32,9 @@ struct BookSources {
     // Each chapter's hypertext words with their line numbers, for the definitions check.
     std::vector<ChapterLinks> chapter_links;
     std::string definitions_file;                    // empty: none
+    // [definitions] (or a misspelling of it) was given and could not be read: a problem of
+    // its own, which a warning for every hypertext word would bury.
+    bool definitions_unread = false;
     std::string font_file;                           // empty: none
     std::vector<size_t> definition_heading_lines;
 };

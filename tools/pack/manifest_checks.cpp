@@ -133,8 +133,7 @@ void check_sources(const BookSources& sources, Problems& problems)
     for (size_t i = 0; i < book.chapters.size(); ++i)
         if (!book.chapters[i].coded)
             check_chapter_text(book.chapters[i], sources.chapter_files[i], sources.chapter_tabbed_lines[i], problems);
-    // A [definitions] without its file is a problem already: the words' warnings would add nothing.
-    if (book.definitions && sources.definitions_file.empty())
+    if (sources.definitions_unread)
         return;
     const WordPlaces places = {
         [&](size_t chapter, size_t line) { return place_in(sources.chapter_files[chapter], line); },

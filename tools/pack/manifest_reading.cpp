@@ -43,8 +43,8 @@ size_t edit_distance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-// "; did you mean \"title\"?" for the nearest known name, when one is near enough to be a slip.
-std::string did_you_mean(std::string_view name, const std::set<std::string>& known)
+// The known name that `name` is near enough to be a slip for, or nothing.
+std::string meant_name(std::string_view name, const std::set<std::string>& known)
 {
     std::string best;
     size_t best_distance = 3;
@@ -55,7 +55,14 @@ std::string did_you_mean(std::string_view name, const std::set<std::string>& kno
             best_distance = d;
         }
     }
-    return best.empty() ? "" : "; did you mean \"" + best + "\"?";
+    return best;
+}
+
+// "; did you mean \"title\"?" for the nearest known name, when one is near enough to be a slip.
+std::string did_you_mean(std::string_view name, const std::set<std::string>& known)
+{
+    const std::string meant = meant_name(name, known);
+    return meant.empty() ? "" : "; did you mean \"" + meant + "\"?";
 }
 
 // The text of line `number` (from 1) of `content`, without its line end.
@@ -372,8 +379,11 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     how.limit = definitions_line_limit;
     how.tabbed_lines = &out.definitions_tabbed_lines;
     const auto* table = sub_table(root, "definitions", out.manifest_file, problems);
-    if (!table)
+    if (!table) {
+        if (root.get("definitions")) // not a table: told already
+            out.definitions_unread = true;
         return;
+    }
     TableReader reader(*table, "[definitions]", out.manifest_file, problems);
     DefinitionsSource defs;
     defs.window_fg = default_window_fg;
@@ -387,10 +397,13 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
             auto parsed = parse_definitions(lines, out.definitions_file, problems);
             defs.entries = std::move(parsed.entries);
             out.definition_heading_lines = std::move(parsed.heading_lines);
+        } else {
+            out.definitions_unread = true;
         }
     } else {
         problems.add(place_of(out.manifest_file, root.get("definitions")->source()),
                      "[definitions] needs its file: file = \"...\"");
+        out.definitions_unread = true;
     }
     reader.finish();
     out.book.definitions = std::move(defs);
@@ -454,9 +467,12 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
     }
     const std::set<std::string> sections = {"book", "chapter_defaults", "chapter", "definitions"};
     for (const auto& [key, node] : root) {
-        if (!sections.count(std::string(key.str())))
-            problems.add(place_of(out.manifest_file, key.source()),
-                         "unknown section \"" + std::string(key.str()) + "\"" + did_you_mean(key.str(), sections));
+        if (sections.count(std::string(key.str())))
+            continue;
+        problems.add(place_of(out.manifest_file, key.source()),
+                     "unknown section \"" + std::string(key.str()) + "\"" + did_you_mean(key.str(), sections));
+        if (meant_name(key.str(), sections) == "definitions")
+            out.definitions_unread = true;
     }
     CharacterTally tally;
     TextReading how;

@@ -437,7 +437,8 @@ TEST(Limits, TooManyChaptersAndDefinitions)
 
 // Every hypertext word that no definition defines is warned of; a book without
 // [definitions] defines none, and H opens none of its links. Definitions that cannot be
-// read are a problem of their own, and their words' warnings would add nothing.
+// read, or a misspelt [definitions], are a problem of their own, which a warning for every
+// word would bury.
 TEST(Manifest, WarnsOfWordsWithoutDefinition)
 {
     struct Case {
@@ -456,18 +457,37 @@ TEST(Manifest, WarnsOfWordsWithoutDefinition)
          "[definitions]\nwindow_fg = 1\n",
          {},
          {"book.toml:3:1 [definitions] needs its file: file = \"...\""}},
+        {"misspelt [definitions]",
+         "[definition]\nfile = \"defs.txt\"\n",
+         {},
+         {"book.toml:3:2 unknown section \"definition\"; did you mean \"definitions\"?"}},
+        {"definitions file missing",
+         "[definitions]\nfile = \"gone.txt\"\n",
+         {},
+         {"gone.txt cannot read the definitions file: No such file or directory (named at book.toml:4:8)"}},
+        {"definitions not a table", "definitions = \"defs.txt\"\n",
+         {},
+         {"book.toml:1:15 \"definitions\" must be a table [definitions]"}},
+        {"another unknown section", "[glossary]\nfile = \"defs.txt\"\n",
+         {"one.txt:1 |Modem| has no definition", "one.txt:2 |fax| has no definition"},
+         {"book.toml:3:2 unknown section \"glossary\""}},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n" + c.definitions);
+        const std::string chapter = "[[chapter]]\nfile = \"one.txt\"\n";
+        // A key before any table belongs to the root.
+        dir.write("book.toml", c.definitions.starts_with("[") ? chapter + c.definitions : c.definitions + chapter);
         dir.write("one.txt", "see |Modem| here\nand |fax|\nliteral ~| |fax|\n");
         dir.write("defs.txt", "== modem\nx\n");
         Problems problems;
         check_sources(load_sources(dir.path(), problems), problems);
         const auto listed = [&](const std::vector<Problem>& list) {
             std::vector<std::string> out;
-            for (const auto& p : list)
+            for (auto p : list) {
+                for (size_t at; (at = p.message.find(dir.file(""))) != std::string::npos;)
+                    p.message.erase(at, dir.file("").size());
                 out.push_back(p.place.substr(dir.file("").size()) + " " + p.message);
+            }
             return out;
         };
         EXPECT_EQ(listed(problems.list()), c.problems) << c.what;
