@@ -1,5 +1,7 @@
 // octavo-pack export: a bound book (made here or rebound from DOS) as a web page, an EPUB
 // book or plain text.
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
@@ -24,13 +26,29 @@ std::string lower(std::string s)
 }
 
 // Now, or SOURCE_DATE_EPOCH when it is set, so that a build can make the same bytes again.
-std::string modified_stamp()
+// Empty, it is as if unset; a value that is no whole number of seconds would date the book
+// 1970 unseen, and is refused instead.
+std::optional<std::string> modified_stamp(std::string& error)
 {
     std::time_t t = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
-        t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    const char* set = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string text = set ? set : "";
+    if (!text.empty()) {
+        int64_t seconds = 0;
+        const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (!std::isdigit(static_cast<unsigned char>(text[0])) || failed != std::errc() ||
+            end != text.data() + text.size()) {
+            error = "\"" + text + "\" is not a whole number of seconds since 1970-01-01, 0 or more";
+            return std::nullopt;
+        }
+        t = static_cast<std::time_t>(seconds);
+    }
     std::tm utc{};
-    gmtime_r(&t, &utc);
+    // The stamp's year has four digits.
+    if (!gmtime_r(&t, &utc) || utc.tm_year + 1900 > 9999) {
+        error = "\"" + text + "\" lies past the year 9999";
+        return std::nullopt;
+    }
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return stamp;
@@ -105,9 +123,13 @@ int run_export(const std::string& book_path, const std::string& output, const st
         bytes.assign(page.begin(), page.end());
         break;
     }
-    case ExportForm::epub:
-        bytes = export_epub(book, modified_stamp());
+    case ExportForm::epub: {
+        const auto stamp = modified_stamp(error);
+        if (!stamp)
+            return fail("SOURCE_DATE_EPOCH", error + "; nothing written");
+        bytes = export_epub(book, *stamp);
         break;
+    }
     case ExportForm::text: {
         const std::string text = export_text(book);
         bytes.assign(text.begin(), text.end());

@@ -2,7 +2,10 @@
 // chosen by name, and the EPUB's container as readers expect it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "pack/commands.h"
@@ -186,4 +189,72 @@ TEST(Export, EpubChapterOfBlankTitleGoesByItsNumber)
     EXPECT_EQ(epub_chapter_titles(epub), (std::vector<std::string>{"First", "Chapter 2", "Chapter 3"}));
     const std::string text(epub.begin(), epub.end());
     EXPECT_NE(text.find("<a href=\"chapter-2.xhtml\">Chapter 2</a>"), std::string::npos);
+}
+
+namespace {
+
+// The variable as it was before the test, whatever the test ends in.
+class KeptVariable {
+public:
+    explicit KeptVariable(const char* name) : name_(name)
+    {
+        if (const char* value = std::getenv(name))
+            value_ = value;
+    }
+    ~KeptVariable()
+    {
+        if (value_)
+            ::setenv(name_, value_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+} // namespace
+
+// SOURCE_DATE_EPOCH dates the EPUB; empty, it is as if unset. A value that is no whole number
+// of seconds from 0 is refused with its name and value, never read as 1970.
+TEST(Export, EpubDateFromSourceDateEpoch)
+{
+    TempDir dir;
+    write_file(dir.file("book"), dos_book(small_book(), 3000));
+    const KeptVariable kept("SOURCE_DATE_EPOCH");
+    const auto modified = [&] {
+        const auto epub = read_file(dir.file("out.epub"));
+        const std::string text(epub.begin(), epub.end());
+        const std::string mark = "<meta property=\"dcterms:modified\">";
+        const size_t at = text.find(mark);
+        return at == std::string::npos ? std::string() : text.substr(at + mark.size(), 20);
+    };
+    char this_year[8];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(this_year, sizeof this_year, "%Y-", &utc);
+    for (const auto& [value, stamp] : {std::pair<std::string, std::string>{"0", "1970-01-01T00:00:00Z"},
+                                       {"1700000000", "2023-11-14T22:13:20Z"},
+                                       {"", this_year}}) {
+        ::setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
+        std::ostringstream err;
+        ASSERT_EQ(run_export(dir.file("book"), dir.file("out.epub"), std::nullopt, err), 0) << value << err.str();
+        EXPECT_TRUE(modified().starts_with(stamp)) << value << ": " << modified();
+    }
+    std::filesystem::remove(dir.file("out.epub"));
+    for (const auto& [value, why] :
+         {std::pair<std::string, std::string>{"abc", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {"12x", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {"-5", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {" 12", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {"99999999999999999999", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {"253402300800", "lies past the year 9999"}}) {
+        ::setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
+        std::ostringstream err;
+        EXPECT_EQ(run_export(dir.file("book"), dir.file("out.epub"), std::nullopt, err), 1) << value;
+        EXPECT_EQ(err.str(), "octavo-pack: SOURCE_DATE_EPOCH: \"" + value + "\" " + why + "; nothing written\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.epub"))) << value;
+    }
 }
