@@ -35,8 +35,13 @@ void check_definitions(const BookSources& sources, Problems& problems)
 {
     const auto& defs = *sources.book.definitions;
     const std::string& file = sources.definitions_file;
-    if (defs.entries.size() > static_cast<size_t>(max_definitions))
-        problems.add(file, std::to_string(defs.entries.size()) + " definitions (at most 1500)");
+    if (defs.entries.size() > static_cast<size_t>(max_definitions)) {
+        // Told at the first heading past the limit, where the file would have to end.
+        const size_t first_past = static_cast<size_t>(max_definitions);
+        const size_t heading =
+            first_past < sources.definition_heading_lines.size() ? sources.definition_heading_lines[first_past] : 0;
+        problems.add(place_in(file, heading), std::to_string(defs.entries.size()) + " definitions (at most 1500)");
+    }
     ByteCounts counts;
     for (const auto& e : defs.entries)
         counts.add(e.lines);

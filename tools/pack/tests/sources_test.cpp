@@ -431,7 +431,8 @@ TEST(Limits, TooManyChaptersAndDefinitions)
     ASSERT_EQ(problems.list().size(), 2u);
     EXPECT_EQ(problems.list()[0].place, dir.file("book.toml") + ":" + std::to_string(3 + 250 * 2));
     EXPECT_NE(problems.list()[0].message.find("251 chapters (at most 250)"), std::string::npos);
-    EXPECT_EQ(problems.list()[1].place, dir.file("defs.txt"));
+    // At the 1501st heading.
+    EXPECT_EQ(problems.list()[1].place, dir.file("defs.txt") + ":3001");
     EXPECT_NE(problems.list()[1].message.find("1501 definitions (at most 1500)"), std::string::npos);
 }
 
