@@ -34,9 +34,8 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
 }
 
 // The warnings of the words and definitions, as the sources give them: "chapter 2 (Title), line 5".
-void warn_of_words(const BoundBook& book, const std::string& name, Problems& problems)
+void warn_of_words(const BookSource& source, const std::string& name, Problems& problems)
 {
-    const auto source = book_source_of(book);
     std::vector<ChapterLinks> links(source.chapters.size());
     for (size_t i = 0; i < source.chapters.size(); ++i)
         for (size_t n = 0; n < source.chapters[i].lines.size(); ++n)
@@ -56,13 +55,29 @@ void warn_of_words(const BoundBook& book, const std::string& name, Problems& pro
     check_words(links, source.definitions ? &source.definitions->entries : nullptr, places, problems);
 }
 
+// The warnings of the header's, the chapters' and the definitions' fields, as the sources
+// give them: "book header", "chapter 2 (Title)", "definitions", the field in the message.
+void warn_of_fields(const BookSource& source, const std::string& name, Problems& problems)
+{
+    const FieldWarningPlaces places = {
+        [&](std::string_view) { return name + ": book header"; },
+        [&](size_t chapter, std::string_view) {
+            return name + ": chapter " + std::to_string(chapter + 1) + " (" +
+                   utf8_text(source.chapters[chapter].record.title) + ")";
+        },
+        [&](std::string_view) { return name + ": definitions"; }};
+    check_fields(source, places, problems);
+}
+
 // Its problems, and every warning that its sources would give.
 void check_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                       Problems& problems)
 {
     const auto book = read_bound_book(file, book_offset, name, problems);
     warn_of_markup(book, name, problems);
-    warn_of_words(book, name, problems);
+    const auto source = book_source_of(book);
+    warn_of_fields(source, name, problems);
+    warn_of_words(source, name, problems);
 }
 
 } // namespace

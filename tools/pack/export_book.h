@@ -48,9 +48,12 @@ std::vector<ShownRun> shown_runs(std::string_view line);
 std::string escaped(std::string_view utf8);
 
 // --- markup shared by the page and the EPUB ---------------------------------------------
-// The style of the 80-column blocks and the palette classes fgN and bgN.
+// The style of the 80-column blocks, the palette classes fgN and bgN, and blink.
 std::string screen_style();
-// The classes of a colour pair.
+// Whether the text on a background blinks: the attribute's top bit, which is bit 3 of bg.
+bool blinks(uint8_t bg);
+// The classes of a colour pair as the reader shows it: a background of 8..15 is the one 8
+// below it, with the text blinking.
 std::string fg_bg(uint8_t fg, uint8_t bg);
 // One chapter line: emphasis and its word in the chapter's colours, the word linked to
 // `target` and its entry number when defined (marked as a note reference in an EPUB).

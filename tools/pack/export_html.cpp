@@ -47,17 +47,26 @@ line-height:1.2;overflow-x:auto;margin:0}
 .program{font-style:italic}
 section.definition{margin:1em 0}
 section.definition .screen{width:auto;display:inline-block;min-width:20ch}
+@keyframes blink{50%{color:transparent}}
+.blink,.blink *{animation:blink 1s step-end infinite}
+.screen .steady{animation:none}
+@media (prefers-reduced-motion:reduce){.blink,.blink *{animation:none}}
 )";
     for (int n = 0; n < 16; ++n) {
         const std::string c = pc_colour(static_cast<uint8_t>(n));
-        css += ".fg" + std::to_string(n) + "{color:" + c + "}.bg" + std::to_string(n) + "{background:" + c + "}\n";
+        css += ".fg" + std::to_string(n) + "{color:" + c + "}";
+        if (n < 8) // the backgrounds a text screen has
+            css += ".bg" + std::to_string(n) + "{background:" + c + "}";
+        css += "\n";
     }
     return css;
 }
 
+bool blinks(uint8_t bg) { return (bg & 0x08) != 0; }
+
 std::string fg_bg(uint8_t fg, uint8_t bg)
 {
-    return "fg" + std::to_string(fg & 0x0F) + " bg" + std::to_string(bg & 0x0F);
+    return "fg" + std::to_string(fg & 0x0F) + " bg" + std::to_string(bg & 0x07) + (blinks(bg) ? " blink" : "");
 }
 
 std::string html_line(const std::string& line, const ChapterRecord& r, const DefinitionLinks& links,
@@ -73,13 +82,17 @@ std::string html_line(const std::string& line, const ChapterRecord& r, const Def
         case ShownRun::Kind::emphasis:
             out += "<span class=\"fg" + std::to_string(r.emphasis_fg & 0x0F) + "\">" + text + "</span>";
             break;
-        case ShownRun::Kind::word:
+        case ShownRun::Kind::word: {
+            // A steady word in a blinking line keeps still, as on the screen.
+            const std::string look =
+                fg_bg(r.link_fg, r.link_bg) + (blinks(r.text_bg) && !blinks(r.link_bg) ? " steady" : "");
             if (const int k = links.entry_of(run.word))
-                out += "<a class=\"" + fg_bg(r.link_fg, r.link_bg) + "\"" + (note_ref ? " epub:type=\"noteref\"" : "") +
-                       " href=\"" + target + std::to_string(k) + "\">" + text + "</a>";
+                out += "<a class=\"" + look + "\"" + (note_ref ? " epub:type=\"noteref\"" : "") + " href=\"" + target +
+                       std::to_string(k) + "\">" + text + "</a>";
             else
-                out += "<span class=\"" + fg_bg(r.link_fg, r.link_bg) + "\">" + text + "</span>";
+                out += "<span class=\"" + look + "\">" + text + "</span>";
             break;
+        }
         }
     }
     return out;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/book_source.h"
@@ -18,6 +20,10 @@ constexpr const char* manifest_name = "book.toml";
 
 // A chapter's hypertext words, each with the number of its line.
 using ChapterLinks = std::vector<std::pair<size_t, std::string>>;
+
+// Where the manifest sets each one-byte field, by the field's name ("book.toml:20:1"). A
+// field left out has no place: it takes its default.
+using FieldPlaces = std::map<std::string, std::string, std::less<>>;
 
 // A source directory read in: the book and where each part came from, for messages.
 struct BookSources {
@@ -37,6 +43,11 @@ struct BookSources {
     bool definitions_unread = false;
     std::string font_file;                           // empty: none
     std::vector<size_t> definition_heading_lines;
+    // Where each field of [book], [chapter_defaults], each [[chapter]] and [definitions] is set.
+    FieldPlaces header_places;
+    FieldPlaces chapter_defaults_places;
+    std::vector<FieldPlaces> chapter_places;         // one per chapter
+    FieldPlaces definitions_places;
 };
 
 // Reads `dir`/book.toml and every file it names. Each problem is added with its place, and
@@ -65,6 +76,19 @@ struct WordPlaces {
 // one when `definitions` is null).
 void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
                  const WordPlaces& places, Problems& problems);
+
+// Where a warning of check_fields stands: the field of the header, of a chapter's record or
+// of the definitions' header.
+struct FieldWarningPlaces {
+    std::function<std::string(std::string_view field)> header;
+    std::function<std::string(size_t chapter, std::string_view field)> chapter;
+    std::function<std::string(std::string_view field)> definitions;
+};
+
+// The warnings of the book's fields that the sources and the bound book give alike: each
+// background of 8..15, which the reader shows as the colour 8 below it with blinking text.
+// A place named twice (a field of [chapter_defaults]) is warned of once.
+void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems);
 
 // The limits on one chapter's text: its lines, their length, its coded size. The length of
 // one of `tabbed_lines` is told as counted with its tabs expanded.

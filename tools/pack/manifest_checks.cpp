@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "pack/manifest_fields.h"
 #include "pack/source_text.h"
 #include "pack/text_coding.h"
 #include "base/text.h"
@@ -84,7 +85,48 @@ void warn_of_wide_lines(const DefinitionSource& e, const std::function<std::stri
                                          "right frame (" + std::to_string(max_window_text) + " fit inside)");
 }
 
+// The attribute's top bit blinks the text: a background of 8..15 is the one 8 below it.
+constexpr uint8_t first_blinking_background = 8;
+
+void warn_of_background(std::string_view field, uint8_t value, const std::string& place,
+                        std::set<std::string>& warned, Problems& problems)
+{
+    if (!field.ends_with("_bg") || value < first_blinking_background || value > 15 ||
+        !warned.insert(place + ": " + std::string(field)).second)
+        return;
+    const std::string shown = colour_name(static_cast<uint8_t>(value - first_blinking_background));
+    problems.warn(place, std::string(field) + " \"" + colour_name(value) + "\": a background of 8..15 shows as the "
+                         "colour 8 below it with blinking text, here " + shown + " (" +
+                         std::to_string(value - first_blinking_background) + "); write \"" + shown +
+                         "\" for steady text");
+}
+
+// Where the manifest sets `field`: in its own table, else in `fallback` ([chapter_defaults]
+// for a chapter); a field set nowhere has its default, and the manifest as its place.
+std::string field_place(const FieldPlaces& own, const FieldPlaces* fallback, std::string_view field,
+                        const std::string& manifest)
+{
+    if (const auto it = own.find(field); it != own.end())
+        return it->second;
+    return fallback ? field_place(*fallback, nullptr, field, manifest) : manifest;
+}
+
 } // namespace
+
+void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems)
+{
+    std::set<std::string> warned;
+    if (book.chapters.size() > 1) // one chapter: no title screen or menu
+        for (const auto& f : header_fields)
+            warn_of_background(f.name, book.header.*f.member, places.header(f.name), warned, problems);
+    for (size_t i = 0; i < book.chapters.size(); ++i)
+        for (const auto& f : chapter_fields)
+            warn_of_background(f.name, book.chapters[i].record.*f.member, places.chapter(i, f.name), warned,
+                               problems);
+    if (book.definitions)
+        warn_of_background("window_bg", book.definitions->window_bg, places.definitions("window_bg"), warned,
+                           problems);
+}
 
 void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
                  const WordPlaces& places, Problems& problems)
@@ -138,6 +180,19 @@ void check_sources(const BookSources& sources, Problems& problems)
     for (size_t i = 0; i < book.chapters.size(); ++i)
         if (!book.chapters[i].coded)
             check_chapter_text(book.chapters[i], sources.chapter_files[i], sources.chapter_tabbed_lines[i], problems);
+    const std::string& manifest = sources.manifest_file;
+    check_fields(book,
+                 {[&](std::string_view field) { return field_place(sources.header_places, nullptr, field, manifest); },
+                  [&](size_t chapter, std::string_view field) {
+                      static const FieldPlaces none;
+                      const auto& places = sources.chapter_places;
+                      const auto& own = chapter < places.size() ? places[chapter] : none;
+                      return field_place(own, &sources.chapter_defaults_places, field, manifest);
+                  },
+                  [&](std::string_view field) {
+                      return field_place(sources.definitions_places, nullptr, field, manifest);
+                  }},
+                 problems);
     if (sources.definitions_unread)
         return;
     const WordPlaces places = {

@@ -122,9 +122,14 @@ public:
         const auto* node = get(key);
         if (!node)
             return;
-        if (auto value = small_value_of(*node, key, kind, max))
+        if (auto value = small_value_of(*node, key, kind, max)) {
             out = *value;
+            places_.emplace(key, place_of(file_, table_.find(key)->first.source()));
+        }
     }
+
+    // Where each one-byte field read was set.
+    FieldPlaces take_places() { return std::move(places_); }
 
     void text(std::string_view key, std::string& out, size_t capacity)
     {
@@ -246,6 +251,7 @@ private:
     const std::string& file_;
     Problems& problems_;
     std::set<std::string> known_;
+    FieldPlaces places_;
     TextReading how_;   // how texts are converted: the book's tally of characters
 };
 
@@ -291,6 +297,7 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     }
     for (const auto& f : header_fields)
         reader.small_value(f.name, f.kind, f.max, header.*f.member);
+    out.header_places = reader.take_places();
     reader.text("startup_program", header.startup_program, 70);
     reader.text("exit_program", header.exit_program, 70);
     if (auto font = reader.path("font", dir)) {
@@ -333,6 +340,7 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
     if (const auto* table = sub_table(root, "chapter_defaults", file, problems)) {
         TableReader reader(*table, "[chapter_defaults]", file, problems);
         read_chapter_fields(reader, defaults);
+        out.chapter_defaults_places = reader.take_places();
         reader.finish();
     }
     const auto* node = root.get("chapter");
@@ -352,6 +360,7 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
         TableReader reader(*table, "[[chapter]]", file, problems, how);
         reader.text("title", chapter.record.title, 50);
         read_chapter_fields(reader, chapter.record);
+        out.chapter_places.push_back(reader.take_places());
         std::string text_file;
         std::vector<size_t> tabbed_lines;
         if (auto named = reader.path("file", dir)) {
@@ -390,6 +399,7 @@ void read_definitions(const toml::table& root, const std::filesystem::path& dir,
     defs.window_bg = default_window_bg;
     reader.small_value("window_fg", FieldKind::colour, 15, defs.window_fg);
     reader.small_value("window_bg", FieldKind::colour, 15, defs.window_bg);
+    out.definitions_places = reader.take_places();
     if (auto named = reader.path("file", dir)) {
         out.definitions_file = named->path;
         if (auto content = read_named(*named, definitions_source, problems)) {

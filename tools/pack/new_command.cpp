@@ -51,7 +51,8 @@ std::string manifest()
     s << "# The book's manifest, read by octavo-pack build. Every field is named here with its\n"
          "# default; a line left commented out keeps the default. Colours are black, blue, green,\n"
          "# cyan, red, magenta, brown, light-grey, dark-grey, light-blue, light-green, light-cyan,\n"
-         "# light-red, light-magenta, yellow, white, or 0..15.\n"
+         "# light-red, light-magenta, yellow, white, or 0..15; a background of 8..15 shows as the\n"
+         "# colour 8 below it with blinking text.\n"
          "\n[book]\n"
          "title_lines = [\"A New Book\", \"\", \"written with Octavo\"]   # up to 3 lines of 70 characters\n";
     commented_fields(s, header_fields, default_header());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -334,18 +335,31 @@ TEST(Check, ReportsTheSumAndTheExitStatus)
     write_bytes(dir.file("good"), file);
     file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
     write_bytes(dir.file("bad"), file);
-    // The fixture's 81-character line is warned of; it is no problem.
-    const auto cut_line = [&](const std::string& name) {
-        return "octavo-pack: warning: " + dir.file(name) + ": chapter 3 (Chapter 3), line 1, column 81: the screen "
-               "shows the first 80 characters of a line, markup included: this one and any after it are cut off "
-               "(the bars of a link show as blanks and take their columns)\n";
+    // The fixture's 81-character line and its backgrounds of 8..15 are warned of; they are no problem.
+    const auto warnings = [&](const std::string& name) {
+        const std::string at = "octavo-pack: warning: " + dir.file(name) + ": ";
+        std::string all = at + "chapter 3 (Chapter 3), line 1, column 81: the screen shows the first 80 characters "
+                               "of a line, markup included: this one and any after it are cut off (the bars of a "
+                               "link show as blanks and take their columns)\n";
+        const std::tuple<const char*, const char*, const char*, const char*, int> backgrounds[] = {
+            {"book header", "bottom_bg", "light-blue", "blue", 1},
+            {"book header", "help_bg", "light-cyan", "cyan", 3},
+            {"book header", "menu_frame_bg", "light-magenta", "magenta", 5},
+            {"book header", "menu_text_bg", "white", "light-grey", 7},
+            {"chapter 2 (Chapter 2)", "status_bg", "dark-grey", "black", 0},
+            {"chapter 3 (Chapter 3)", "status_bg", "light-blue", "blue", 1}};
+        for (const auto& [place, field, colour, shown, number] : backgrounds)
+            all += at + place + ": " + field + " \"" + colour + "\": a background of 8..15 shows as the colour 8 "
+                   "below it with blinking text, here " + shown + " (" + std::to_string(number) + "); write \"" +
+                   shown + "\" for steady text\n";
+        return all;
     };
     std::ostringstream out, err;
     EXPECT_EQ(run_check(dir.file("good"), out, err), 0);
-    EXPECT_EQ(err.str(), cut_line("good"));
+    EXPECT_EQ(err.str(), warnings("good"));
     std::ostringstream bad_err;
     EXPECT_EQ(run_check(dir.file("bad"), out, bad_err), 1);
-    EXPECT_EQ(bad_err.str().rfind(cut_line("bad") + "octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u)
+    EXPECT_EQ(bad_err.str().rfind(warnings("bad") + "octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u)
         << bad_err.str();
     EXPECT_EQ(run_check(OCTAVO_GUIDE_DIR, out, err), 0);
 }

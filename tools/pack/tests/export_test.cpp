@@ -121,6 +121,31 @@ TEST(Export, PageLinksEachDefinedWordAndShowsProgramsAsText)
     EXPECT_EQ(page.find("https://"), std::string::npos);
 }
 
+// The reader draws a background of 8..15 as the colour 8 below it with blinking text (the
+// attribute's top bit): the page and the EPUB show the same, the word steady or blinking
+// by its own background.
+TEST(Export, BackgroundsOf8To15AreDarkWithBlinkingTextAsOnTheScreen)
+{
+    BookSource b = small_book();
+    b.chapters[0].record.text_bg = 15; // its word stays on blue 4
+    b.chapters[2].record.link_bg = 12; // a blinking word on steady text
+    b.definitions->window_bg = 10;
+    const BoundBook book = bound(bind_book(fake_reader(), b), fake_reader_size);
+    const std::string page = export_html(book);
+    const auto epub = export_epub(book, "2024-01-01T00:00:00Z");
+    const std::string stored(epub.begin(), epub.end());
+    for (const std::string* form : {&page, &stored}) {
+        EXPECT_NE(form->find("<pre class=\"screen fg7 bg7 blink\">A <span class=\"fg14\">bold"), std::string::npos);
+        EXPECT_NE(form->find("<span class=\"fg15 bg4 blink\"> nowhere </span>"), std::string::npos);
+        EXPECT_NE(form->find("<pre class=\"screen fg15 bg2 blink\">A light."), std::string::npos);
+        EXPECT_NE(form->find(".blink,.blink *{animation:blink"), std::string::npos);
+        for (const char* bright : {"bg15", "bg12", "bg10", ".bg8{"})
+            EXPECT_EQ(form->find(bright), std::string::npos) << bright;
+    }
+    EXPECT_NE(page.find("<a class=\"fg15 bg4 steady\" href=\"#definition-1\"> lamp </a>"), std::string::npos);
+    EXPECT_NE(stored.find("<a class=\"fg15 bg4 steady\" epub:type=\"noteref\""), std::string::npos);
+}
+
 TEST(Export, FormFromTheNameOrTheOption)
 {
     const struct {

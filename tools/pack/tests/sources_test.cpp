@@ -1,7 +1,10 @@
 // Reading a source directory: manifest fields, texts, definitions, fonts and every limit.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "format/markup.h"
+#include "pack/commands.h"
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
 #include "pack/manifest.h"
@@ -528,6 +531,81 @@ TEST(Manifest, WarnsThatABookOfOneChapterIgnoresTheTitleScreen)
     ASSERT_EQ(problems.warnings().size(), 1u);
     EXPECT_EQ(problems.warnings()[0].place, dir.file("book.toml") + ":3:1");
     EXPECT_EQ(sources.book.font, std::vector<uint8_t>(4096, 0x55));
+}
+
+// The attribute's top bit blinks the text: a background of 8..15 shows as the colour 8
+// below it, the text blinking. Each such field is warned of once, where it is set; a
+// foreground of 8..15 is bright and needs no word.
+std::string blinking(const std::string& field, const std::string& colour, const std::string& shown, int number)
+{
+    return field + " \"" + colour + "\": a background of 8..15 shows as the colour 8 below it with blinking "
+                                     "text, here " + shown + " (" + std::to_string(number) + "); write \"" + shown +
+           "\" for steady text";
+}
+
+TEST(Manifest, WarnsOfBackgroundsThatBlink)
+{
+    struct Case {
+        const char* what;
+        std::string manifest;
+        std::vector<std::string> warnings; // book.toml:LINE:COLUMN and message
+    };
+    const std::string two_chapters = "[[chapter]]\nfile = \"one.txt\"\n[[chapter]]\nfile = \"one.txt\"\n";
+    const Case cases[] = {
+        {"dark backgrounds, bright foregrounds", "[book]\nmenu_bar_bg = \"cyan\"\nmenu_text_fg = \"white\"\n"
+                                                 "[chapter_defaults]\ntext_bg = 7\ntext_fg = 15\n" + two_chapters,
+         {}},
+        {"a field of [book]", "[book]\nmenu_bar_bg = \"light-green\"\n" + two_chapters,
+         {"book.toml:2:1 " + blinking("menu_bar_bg", "light-green", "green", 2)}},
+        {"[chapter_defaults]: once for every chapter", "[chapter_defaults]\ntext_bg = 15\n" + two_chapters,
+         {"book.toml:2:1 " + blinking("text_bg", "white", "light-grey", 7)}},
+        {"a chapter's own field over a dark default",
+         "[chapter_defaults]\nlink_bg = \"cyan\"\n[[chapter]]\nfile = \"one.txt\"\n[[chapter]]\nfile = "
+         "\"one.txt\"\nlink_bg = \"light-cyan\"\nstatus_bg = \"dark-grey\"\n",
+         {"book.toml:7:1 " + blinking("link_bg", "light-cyan", "cyan", 3),
+          "book.toml:8:1 " + blinking("status_bg", "dark-grey", "black", 0)}},
+        {"the definitions' window",
+         two_chapters + "[definitions]\nfile = \"defs.txt\"\nwindow_bg = \"yellow\"\n",
+         {"book.toml:7:1 " + blinking("window_bg", "yellow", "brown", 6)}},
+        {"one chapter: [book] is not used, and only that is said",
+         "[book]\nhelp_bg = 12\n[[chapter]]\nfile = \"one.txt\"\n",
+         {"book.toml:2:1 a book of one chapter has no title screen or menu: \"help_bg\" is not used"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("book.toml", c.manifest);
+        dir.write("one.txt", "a\n");
+        dir.write("defs.txt", "== a\nletter\n");
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        EXPECT_TRUE(problems.empty()) << c.what;
+        std::vector<std::string> got;
+        for (const auto& w : problems.warnings())
+            got.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
+        EXPECT_EQ(got, c.warnings) << c.what;
+    }
+}
+
+// A bound book's check warns of the same fields, at the header, the chapter or the definitions.
+TEST(Manifest, ABoundBookWarnsOfBackgroundsThatBlink)
+{
+    TempDir dir;
+    dir.write("src/book.toml", "[book]\nmenu_bar_bg = 10\n[chapter_defaults]\nlink_bg = 11\n"
+                               "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
+                               "[[chapter]]\ntitle = \"Two\"\nfile = \"one.txt\"\n"
+                               "[definitions]\nfile = \"defs.txt\"\nwindow_bg = 9\n");
+    dir.write("src/one.txt", "a\n");
+    dir.write("src/defs.txt", "== a\nletter\n");
+    std::ostringstream err;
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0) << err.str();
+    std::ostringstream out, check_err;
+    EXPECT_EQ(run_check(dir.file("book"), out, check_err), 0);
+    const std::string at = "octavo-pack: warning: " + dir.file("book") + ": ";
+    EXPECT_EQ(check_err.str(), at + "book header: " + blinking("menu_bar_bg", "light-green", "green", 2) + "\n" +
+                                   at + "chapter 1 (One): " + blinking("link_bg", "light-cyan", "cyan", 3) + "\n" +
+                                   at + "chapter 2 (Two): " + blinking("link_bg", "light-cyan", "cyan", 3) + "\n" +
+                                   at + "definitions: " + blinking("window_bg", "light-blue", "blue", 1) + "\n");
+    EXPECT_EQ(out.str(), dir.file("book") + ": 0 problems, 4 warnings\n");
 }
 
 std::vector<uint8_t> glyphs()
