@@ -18,6 +18,7 @@
 #include "pack/font_file.h"
 #include "pack/manifest.h"
 #include "pack/source_text.h"
+#include "support/book_fixtures.h"
 #include "support/temp_dir.h"
 
 using namespace octavo;
@@ -27,8 +28,8 @@ namespace {
 
 enum Source : uint8_t { manifest, chapter_text, definitions, font, dos_book, source_count };
 
-// The sources a fuzzed manifest finds beside it, and the stand-in reader: an ELF header
-// whose own size, 1024 bytes, is the whole image.
+// The sources a fuzzed manifest finds beside it, and the stand-in reader: a program of one
+// segment with the reader's mark.
 struct Scratch {
     testing::TempDir dir;
     Scratch()
@@ -36,11 +37,7 @@ struct Scratch {
         dir.write("one.txt", "A line with a |word| and `emphasis`.\n\tand a tab\n");
         dir.write("defs.txt", "== word\nIts definition.\n");
         dir.write("font.bin", std::string(4096, '\x55'));
-        std::vector<uint8_t> reader(1024, 0);
-        const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
-        std::copy(std::begin(ident), std::end(ident), reader.begin());
-        reader[0x34] = 0x00, reader[0x35] = 0x04; // e_ehsize
-        testing::write_file(dir.file("reader"), reader);
+        testing::write_file(dir.file("reader"), testing::small_program());
     }
     // Leaves the fixed files only.
     void clear() const
@@ -121,7 +118,7 @@ void fuzz_dos_book(const Scratch& s, std::span<const uint8_t> image_and_book)
     // Nothing is written unless all is well, and what is written carries the reader.
     FUZZ_REQUIRE(fs::exists(s.dir.file("NEW")) == (status == 0));
     if (status == 0)
-        FUZZ_REQUIRE(fs::file_size(s.dir.file("NEW")) > 1024 + 4);
+        FUZZ_REQUIRE(fs::file_size(s.dir.file("NEW")) > testing::small_program().size() + 4);
     else
         FUZZ_REQUIRE(err.str().starts_with("octavo-pack: "));
 }

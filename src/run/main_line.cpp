@@ -10,6 +10,7 @@
 
 #include "format/book_records.h"
 #include "format/book_start.h"
+#include "format/reader_mark.h"
 #include "launcher/swap_executor.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -20,6 +21,10 @@
 namespace octavo {
 
 namespace {
+
+// The mark by which octavo-pack knows this program for the reader: kept whatever the link
+// leaves out, and so in every book's copy of the loadable image.
+[[gnu::used, gnu::retain]] constexpr auto program_mark = reader_mark;
 
 constexpr const char* version_text = "octavo 0.1.0";
 constexpr int file_without_book = 2;

@@ -7,6 +7,7 @@
 #include "pack/commands.h"
 #include "pack/manifest.h"
 #include "pack/markup_checks.h"
+#include "pack/reader_file.h"
 #include "pack/source_file.h"
 #include "pack/source_text.h"
 
@@ -92,12 +93,15 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
     } else if (const auto content = read_source(path, program_source, error)) {
         const std::vector<uint8_t> file(content->begin(), content->end());
         const auto start = find_book_start(file);
-        if (start && start->offset >= file.size())
-            problems.add(path, "a reader with no book bound to it: there is no book to check");
-        else if (start)
+        if (start && start->offset >= file.size()) {
+            problems.add(path, bare_program(file, *start) + ": there is no book to check");
+        } else if (start) {
+            if (const auto why = not_the_reader(file, *start))
+                problems.add(path, *why);
             check_bound_book(file, start->offset, path, problems);
-        else
+        } else {
             problems.add(path, "neither a Linux nor a DOS program: no book to check");
+        }
     } else {
         problems.add(path, "cannot read the book: " + error);
     }

@@ -10,6 +10,7 @@
 #include "pack/commands.h"
 #include "pack/export.h"
 #include "pack/output_file.h"
+#include "pack/reader_file.h"
 #include "pack/source_file.h"
 #include "pack/source_text.h"
 
@@ -108,7 +109,9 @@ int run_export(const std::string& book_path, const std::string& output, const st
     if (!start)
         return fail(book_path, "neither a Linux nor a DOS program: no book to export");
     if (start->offset >= file.size())
-        return fail(book_path, "a reader with no book bound to it: there is no book to export");
+        return fail(book_path, bare_program(file, *start) + ": there is no book to export");
+    if (const auto why = not_the_reader(file, *start))
+        err << "octavo-pack: warning: " << book_path << ": " << *why << "\n";
     Problems problems;
     const BoundBook book = read_bound_book(file, start->offset, book_path, problems);
     for (const auto& p : problems.list())

@@ -1,6 +1,7 @@
 // Reader lookup.
 #include "pack/reader_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "pack/source_file.h"
 #include "format/byte_reader.h"
 #include "format/elf_image.h"
+#include "format/reader_mark.h"
 
 namespace octavo::pack {
 
@@ -22,7 +24,41 @@ bool is_program(const fs::path& p)
            (fs::status(p, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
+// The mark complemented: octavo-pack holds this pattern, never the mark itself, or it would
+// pass for the reader.
+constexpr auto complemented_mark = [] {
+    auto bytes = reader_mark;
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(~b);
+    return bytes;
+}();
+
 } // namespace
+
+bool carries_reader_mark(std::span<const uint8_t> program)
+{
+    const auto found = std::search(program.begin(), program.end(), complemented_mark.begin(), complemented_mark.end(),
+                                   [](uint8_t byte, uint8_t complemented) {
+                                       return byte == static_cast<uint8_t>(~complemented);
+                                   });
+    return found != program.end();
+}
+
+std::optional<std::string> not_the_reader(std::span<const uint8_t> file, const BookStart& start)
+{
+    if (start.dos || carries_reader_mark(file.first(std::min<size_t>(start.offset, file.size()))))
+        return std::nullopt;
+    return "the program part is not the reader: an ELF program without the Octavo reader's mark, so running "
+           "this file does not open its book (unpack it and build it again to bind it to the reader)";
+}
+
+std::string bare_program(std::span<const uint8_t> file, const BookStart& start)
+{
+    if (start.dos)
+        return "a DOS program with no book behind it";
+    return carries_reader_mark(file) ? "a reader with no book bound to it"
+                                     : "an ELF program that is not the reader, with no book bound to it";
+}
 
 std::optional<std::string> default_reader_path()
 {
@@ -58,8 +94,12 @@ std::optional<std::vector<uint8_t>> load_reader(const std::string& path, std::st
     }
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(content->data()), content->size());
     auto image = loadable_image(bytes, why);
-    if (!image)
+    if (!image) {
         error = "not the reader program: " + why;
+    } else if (!carries_reader_mark(*image)) {
+        error = "not the reader program: an ELF program without the Octavo reader's mark";
+        image.reset();
+    }
     return image;
 }
 

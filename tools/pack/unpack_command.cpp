@@ -8,6 +8,7 @@
 #include "pack/definitions_file.h"
 #include "pack/manifest.h"
 #include "pack/output_file.h"
+#include "pack/reader_file.h"
 #include "pack/source_file.h"
 #include "pack/source_text.h"
 
@@ -92,10 +93,13 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
         return 1;
     }
     if (start->offset >= file.size()) {
-        err << "octavo-pack: " << book_path << ": a reader with no book bound to it: there is no book to unpack\n";
+        err << "octavo-pack: " << book_path << ": " << bare_program(file, *start) << ": there is no book to unpack\n";
         return 1;
     }
     Problems problems;
+    // Unpacking is the way to bind such a book to the reader again: said, not refused.
+    if (const auto why = not_the_reader(file, *start))
+        problems.warn(book_path, *why);
     const auto book = read_bound_book(file, start->offset, book_path, problems);
     if (!problems.empty() && !force) {
         report(problems, err);

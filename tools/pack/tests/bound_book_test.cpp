@@ -23,6 +23,7 @@
 #include "pack/source_text.h"
 #include "format/byte_reader.h"
 #include "format/elf_image.h"
+#include "support/book_fixtures.h"
 #include "support/temp_dir.h"
 
 using namespace octavo;
@@ -362,6 +363,46 @@ TEST(Check, ReportsTheSumAndTheExitStatus)
     EXPECT_EQ(bad_err.str().rfind(warnings("bad") + "octavo-pack: " + dir.file("bad") + ": sum: ", 0), 0u)
         << bad_err.str();
     EXPECT_EQ(run_check(OCTAVO_GUIDE_DIR, out, err), 0);
+}
+
+// A book bound to another program than the reader does not open when it is run: check
+// says so among its problems; unpack and export, the way to bind it to the reader again,
+// say so and go on.
+TEST(Check, SaysWhenABooksProgramPartIsNotTheReader)
+{
+    TempDir dir;
+    BookSource book;
+    book.chapters.push_back(octavo::testing::chapter("One", {"a"}));
+    book.chapters.push_back(octavo::testing::chapter("Two", {"b"}));
+    const std::string other = dir.file("other.book"), marked = dir.file("marked.book");
+    write_bytes(other, bind_book(octavo::testing::small_program(false), book));
+    write_bytes(marked, bind_book(octavo::testing::small_program(), book));
+    write_bytes(dir.file("program"), octavo::testing::small_program(false));
+    const std::string not_reader = ": the program part is not the reader: an ELF program without the Octavo "
+                                   "reader's mark, so running this file does not open its book (unpack it and "
+                                   "build it again to bind it to the reader)\n";
+
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(other, out, err), 1);
+    EXPECT_EQ(err.str(), "octavo-pack: " + other + not_reader);
+    EXPECT_EQ(out.str(), other + ": 1 problem, 0 warnings\n");
+    std::ostringstream unpack_err;
+    EXPECT_EQ(run_unpack(other, dir.file("sources"), false, unpack_err), 0);
+    EXPECT_EQ(unpack_err.str(), "octavo-pack: warning: " + other + not_reader);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("sources/book.toml")));
+    std::ostringstream export_err;
+    EXPECT_EQ(run_export(other, dir.file("other.txt"), std::nullopt, export_err), 0);
+    EXPECT_EQ(export_err.str(), "octavo-pack: warning: " + other + not_reader);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other.txt")));
+
+    std::ostringstream bare_out, bare_err;
+    EXPECT_EQ(run_check(dir.file("program"), bare_out, bare_err), 1);
+    EXPECT_EQ(bare_err.str(), "octavo-pack: " + dir.file("program") + ": an ELF program that is not the reader, "
+                                                                      "with no book bound to it: there is no book to "
+                                                                      "check\n");
+    std::ostringstream marked_out, marked_err;
+    EXPECT_EQ(run_check(marked, marked_out, marked_err), 0);
+    EXPECT_EQ(marked_out.str(), marked + ": no problems found\n") << marked_err.str();
 }
 
 // A DOS program file: an MZ header giving `image_length`, the image, the container and

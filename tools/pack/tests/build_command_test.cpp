@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "pack/binding.h"
@@ -12,6 +13,7 @@
 #include "format/book_records.h"
 #include "format/decoder.h"
 #include "format/elf_image.h"
+#include "support/book_fixtures.h"
 #include "support/temp_dir.h"
 
 using namespace octavo;
@@ -20,7 +22,7 @@ using octavo::testing::TempDir;
 
 namespace {
 
-const std::string reader = "/proc/self/exe"; // any ELF program serves as the reader here
+const std::string reader = "/proc/self/exe"; // it carries the reader's mark (stand_in_reader.cpp)
 
 std::vector<uint8_t> bytes_of(const std::string& path)
 {
@@ -104,6 +106,59 @@ TEST(BuildCommand, LeavesNoFileBehindOnAnyError)
             ++entries;
         EXPECT_EQ(entries, 2u) << c.what; // src and old-book: no temporary file left
         EXPECT_TRUE(err.str().starts_with("octavo-pack: ")) << err.str();
+    }
+}
+
+// The reader carries its mark in its read-only data: build, preview and rebind take no
+// other program for it, however complete an ELF program it is, octavo-pack among them.
+TEST(BuildCommand, BindsOnlyToAProgramWithTheReadersMark)
+{
+    TempDir dir;
+    write_sources(dir);
+    octavo::testing::write_file(dir.file("reader"), octavo::testing::small_program());
+    octavo::testing::write_file(dir.file("other"), octavo::testing::small_program(false));
+    BookSource old;
+    old.chapters.push_back(octavo::testing::chapter("Old", {"From DOS."}));
+    octavo::testing::write_file(dir.file("OLD.EXE"), octavo::testing::dos_book(old, 3000));
+    struct Command {
+        const char* name;
+        std::function<int(const std::string& reader, std::ostream& err)> run;
+        std::string output;
+    };
+    const Command commands[] = {
+        {"build",
+         [&](const std::string& r, std::ostream& err) {
+             return run_build(dir.file("src"), dir.file("book"), r, err);
+         },
+         dir.file("book")},
+        {"preview",
+         [&](const std::string& r, std::ostream& err) {
+             return run_preview(dir.file("src"), std::nullopt, r, {}, err);
+         },
+         ""},
+        {"rebind",
+         [&](const std::string& r, std::ostream& err) {
+             return run_rebind(dir.file("OLD.EXE"), dir.file("new"), std::nullopt, r, false, err);
+         },
+         dir.file("new")},
+    };
+    for (const auto& c : commands) {
+        for (const std::string& other : {dir.file("other"), std::string(OCTAVO_PACK_PATH)}) {
+            std::ostringstream err;
+            EXPECT_EQ(c.run(other, err), 1) << c.name << " " << other;
+            EXPECT_EQ(err.str(), "octavo-pack: " + other + ": not the reader program: an ELF program without the "
+                                                           "Octavo reader's mark\n")
+                << c.name;
+            EXPECT_TRUE(c.output.empty() || !std::filesystem::exists(c.output)) << c.name;
+        }
+        if (c.output.empty())
+            continue; // a preview would open the book here
+        std::ostringstream err;
+        EXPECT_EQ(c.run(dir.file("reader"), err), 0) << c.name << ": " << err.str();
+        std::string error;
+        const auto image = loadable_image(bytes_of(c.output), error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_TRUE(carries_reader_mark(*image)) << c.name;
     }
 }
 
