@@ -11,6 +11,7 @@
 namespace octavo {
 
 constexpr int max_chapters = 250;
+constexpr int chapter_title_capacity = 50;
 constexpr size_t max_text_length = 50000;
 constexpr size_t book_header_size = 380;
 constexpr size_t chapter_record_size = 81;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "format/list_box.h"
+
 namespace octavo {
 
 namespace {
@@ -12,8 +14,9 @@ constexpr size_t entry_size = chapter_title_capacity + 1;
 
 void take_menu_settings(PickListSettings& s, const BookHeader& h)
 {
-    s.column = h.menu_column;
-    s.top_row = h.menu_row != 0 ? h.menu_row : 8;
+    const ListPlace place = chapter_menu_place(h);
+    s.column = place.column;
+    s.top_row = place.top_row;
     s.frame_style = h.menu_frame_style;
     s.frame_fg = h.menu_frame_fg;
     s.frame_bg = h.menu_frame_bg;

@@ -11,7 +11,6 @@
 
 namespace octavo {
 
-constexpr int chapter_title_capacity = 50;
 // Room for every chapter's title as an entry: a length byte and 50 characters.
 constexpr size_t chapter_entries_size = max_chapters * (chapter_title_capacity + 1);
 

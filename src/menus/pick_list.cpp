@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "format/list_box.h"
 #include "screen/screen.h"
 #include "base/text.h"
 
 namespace octavo {
+
+static_assert(list_screen_columns == screen_cols && list_screen_rows == screen_rows,
+              "the lists' boxes are placed on the screen they are drawn on");
 
 PickListSettings PickListSettings::defaults(bool colour_display)
 {
@@ -28,9 +32,6 @@ constexpr size_t shown_length = 80;   // an entry is cut to this for display
 constexpr uint8_t up_mark = 24;       // the arrows of the PC character set
 constexpr uint8_t down_mark = 25;
 
-// Halves rounded down, also below zero.
-int floor_half(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
-
 bool contains(const std::vector<int>& keys, int k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); }
 
 // One call of the list: its geometry, bar, first visible entry and tags.
@@ -43,38 +44,13 @@ public:
         size_t longest = 0;
         for (int i = 1; i <= count_; ++i)
             longest = std::max(longest, text(i).size());
-        width_ = s_.display_width != 0 ? s_.display_width : static_cast<int>(longest) + 1;
-        rows_ = std::min(s_.visible_rows != 0 ? s_.visible_rows : 10, count_);
-
-        if (s_.column == 0) {
-            x1_ = floor_half(80 - (width_ + 6));
-            x2_ = x1_ + width_ + 5;
-        } else if (s_.column_is_left) {
-            x1_ = s_.column;
-            x2_ = s_.column + width_ + 5;
-        } else {
-            x2_ = s_.column;
-            x1_ = s_.column - width_ - 5;
-        }
-        // A box that would stand partly off the screen (a book's menu column, say) moves in
-        // until it fits; one wider than the screen starts at column 1.
-        if (x2_ > screen_cols) {
-            x1_ -= x2_ - screen_cols;
-            x2_ = screen_cols;
-        }
-        if (x1_ < 1) {
-            x2_ += 1 - x1_;
-            x1_ = 1;
-        }
-        y1_ = s_.top_row != 0 ? s_.top_row : 7;
-        // A top row that leaves no room for one entry moves up until one fits.
-        y1_ = std::clamp(y1_, 1, screen_rows - 2);
-        if (y1_ + rows_ + 1 > screen_rows) {
-            y2_ = screen_rows;
-            rows_ = y2_ - y1_ - 1;
-        } else {
-            y2_ = y1_ + rows_ + 1;
-        }
+        // A box that would stand partly off the screen (a book's menu column, say) moves in.
+        const ListBox box = list_box({s_.column, s_.column_is_left, s_.top_row, s_.visible_rows, s_.display_width},
+                                     static_cast<int>(longest), count_);
+        width_ = box.width;
+        rows_ = box.rows;
+        x1_ = box.left, x2_ = box.right;
+        y1_ = box.top, y2_ = box.bottom;
         scrolling_ = rows_ < count_;
     }
 

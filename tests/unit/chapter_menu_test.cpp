@@ -2,6 +2,7 @@
 // the menu coming back as it was left.
 #include <gtest/gtest.h>
 
+#include "format/list_box.h"
 #include "run/chapter_menu.h"
 #include "support/reader_fixture.h"
 #include "run/run_sequence.h"
@@ -255,6 +256,33 @@ TEST(ChapterMenu, HelpColoursAndListSettings)
         EXPECT_EQ(run.r().book.header.help_fg, 3);
         EXPECT_TRUE(run.r().pick_list_settings.tagging);
         EXPECT_EQ(run.r().pick_list_settings.top_row, 0);
+    }
+}
+
+// octavo-pack tells an author where the chapter menu stands from chapter_menu_box: the box
+// is where the reader draws the menu, moved in where the header puts it partly off the screen.
+TEST(ChapterMenu, StandsWhereItsBoxSays)
+{
+    const std::pair<int, int> places[] = {{0, 0}, {10, 9}, {79, 24}, {45, 20}, {1, 25}, {80, 1}, {3, 16}};
+    for (const auto& [column, row] : places) {
+        auto b = book_of(12);
+        b.header.menu_column = static_cast<uint8_t>(column);
+        b.header.menu_row = static_cast<uint8_t>(row);
+        b.chapters[3].record.title = "A title of thirty characters..";
+        HeadlessRun run(b);
+        run.platform.key(key::esc);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        std::vector<std::string> titles;
+        for (const auto& c : b.chapters)
+            titles.push_back(c.record.title);
+        const ListBox box = chapter_menu_box(b.header, titles);
+        SCOPED_TRACE(std::to_string(column) + ", " + std::to_string(row));
+        const auto& shown = run.platform.presented();
+        EXPECT_EQ(shown.at(box.left, box.top).ch, 201);      // the double frame's corners
+        EXPECT_EQ(shown.at(box.right, box.bottom).ch, 188);
+        EXPECT_EQ(shown.at(box.left + 1, box.top + 1).ch, 16); // the bar on the first title
+        EXPECT_EQ(box.bottom - box.top - 1, box.rows);
+        EXPECT_EQ(shown.at(box.right, box.bottom - 1).ch, box.rows < 12 ? 25 : 186); // the down mark
     }
 }
 

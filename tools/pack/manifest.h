@@ -86,8 +86,9 @@ struct FieldWarningPlaces {
 };
 
 // The warnings of the book's fields that the sources and the bound book give alike: each
-// background of 8..15, which the reader shows as the colour 8 below it with blinking text.
-// A place named twice (a field of [chapter_defaults]) is warned of once.
+// background of 8..15, which the reader shows as the colour 8 below it with blinking text,
+// and a menu_column or menu_row where the chapter menu does not fit, with where the reader
+// puts it instead. A place named twice (a field of [chapter_defaults]) is warned of once.
 void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems);
 
 // The limits on one chapter's text: its lines, their length, its coded size. The length of

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "format/decoder.h"
 #include "format/definition_records.h"
+#include "format/list_box.h"
 #include "format/markup.h"
 
 namespace octavo::pack {
@@ -101,6 +102,35 @@ void warn_of_background(std::string_view field, uint8_t value, const std::string
                          "\" for steady text");
 }
 
+std::string counted(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// A chapter menu that does not fit where the header puts it: the reader moves it in, or
+// shows fewer titles at a time, as its list box rules say.
+void warn_of_menu_place(const BookSource& book, const FieldWarningPlaces& places, Problems& problems)
+{
+    std::vector<std::string> titles;
+    for (const auto& c : book.chapters)
+        titles.push_back(c.record.title);
+    const ListPlace asked = chapter_menu_place(book.header);
+    const ListBox box = chapter_menu_box(book.header, titles);
+    const auto n = [](int v) { return std::to_string(v); };
+    if (asked.column != 0 && box.left != asked.column) {
+        const int columns = box.right - box.left + 1;
+        problems.warn(places.header("menu_column"),
+                      "menu_column = " + n(asked.column) + ": the chapter menu is " + n(columns) +
+                          " columns wide with its frame and would end in column " + n(asked.column + columns - 1) +
+                          ", past the screen's " + n(list_screen_columns) + "; the reader moves it to columns " +
+                          n(box.left) + " to " + n(box.right));
+    }
+    if (box.top != asked.top_row || box.rows < box.asked_rows)
+        problems.warn(places.header("menu_row"),
+                      "menu_row = " + n(asked.top_row) + ": the chapter menu's frame and its " +
+                          counted(box.asked_rows, "row") + " of titles need rows " + n(asked.top_row) + " to " +
+                          n(asked.top_row + box.asked_rows + 1) + ", past the screen's " + n(list_screen_rows) +
+                          "; the reader puts it on rows " + n(box.top) + " to " + n(box.bottom) + " with " +
+                          counted(box.rows, "title") + " showing at a time, its bottom frame over the key hint");
+}
+
 // Where the manifest sets `field`: in its own table, else in `fallback` ([chapter_defaults]
 // for a chapter); a field set nowhere has its default, and the manifest as its place.
 std::string field_place(const FieldPlaces& own, const FieldPlaces* fallback, std::string_view field,
@@ -116,9 +146,11 @@ std::string field_place(const FieldPlaces& own, const FieldPlaces* fallback, std
 void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems)
 {
     std::set<std::string> warned;
-    if (book.chapters.size() > 1) // one chapter: no title screen or menu
+    if (book.chapters.size() > 1) { // one chapter: no title screen or menu
         for (const auto& f : header_fields)
             warn_of_background(f.name, book.header.*f.member, places.header(f.name), warned, problems);
+        warn_of_menu_place(book, places, problems);
+    }
     for (size_t i = 0; i < book.chapters.size(); ++i)
         for (const auto& f : chapter_fields)
             warn_of_background(f.name, book.chapters[i].record.*f.member, places.chapter(i, f.name), warned,

@@ -608,6 +608,67 @@ TEST(Manifest, ABoundBookWarnsOfBackgroundsThatBlink)
     EXPECT_EQ(out.str(), dir.file("book") + ": 0 problems, 4 warnings\n");
 }
 
+// The reader moves a chapter menu that does not fit where menu_column and menu_row put it
+// (a frame side past column 80, too few rows below the top frame): each is warned of at
+// its field, with where the menu stands instead.
+TEST(Manifest, WarnsWhereTheChapterMenuDoesNotFit)
+{
+    struct Case {
+        const char* what;
+        std::string book;   // the [book] fields
+        int chapters;       // with "Chapter N" titles, the first of 30 characters
+        std::vector<std::string> warnings;
+    };
+    const std::string wide_at_79 = "book.toml:2:1 menu_column = 79: the chapter menu is 37 columns wide with its "
+                                   "frame and would end in column 115, past the screen's 80; the reader moves it to "
+                                   "columns 44 to 80";
+    const Case cases[] = {
+        {"centred on row 8", "menu_column = 0\nmenu_row = 0\n", 12, {}},
+        {"its right frame in column 80, its bottom frame on row 25", "menu_column = 44\nmenu_row = 20\n", 4, {}},
+        {"in the far corner", "menu_column = 79\nmenu_row = 24\n", 4,
+         {wide_at_79, "book.toml:3:1 menu_row = 24: the chapter menu's frame and its 4 rows of titles need rows 24 "
+                      "to 29, past the screen's 25; the reader puts it on rows 23 to 25 with 1 title showing at a "
+                      "time, its bottom frame over the key hint"}},
+        {"one column too far", "menu_column = 45\n", 2,
+         {"book.toml:2:1 menu_column = 45: the chapter menu is 37 columns wide with its frame and would end in "
+          "column 81, past the screen's 80; the reader moves it to columns 44 to 80"}},
+        {"ten of twelve titles from row 16", "menu_row = 16\n", 12,
+         {"book.toml:2:1 menu_row = 16: the chapter menu's frame and its 10 rows of titles need rows 16 to 27, "
+          "past the screen's 25; the reader puts it on rows 16 to 25 with 8 titles showing at a time, its bottom "
+          "frame over the key hint"}},
+        {"one chapter: no menu", "menu_column = 79\n", 1,
+         {"book.toml:2:1 a book of one chapter has no title screen or menu: \"menu_column\" is not used"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string manifest = "[book]\n" + c.book;
+        for (int i = 1; i <= c.chapters; ++i)
+            manifest += "[[chapter]]\ntitle = \"" + (i == 1 ? std::string(30, 'W') : "Chapter " + std::to_string(i)) +
+                        "\"\nfile = \"one.txt\"\n";
+        dir.write("book.toml", manifest);
+        dir.write("one.txt", "a\n");
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        EXPECT_TRUE(problems.empty()) << c.what;
+        std::vector<std::string> got;
+        for (const auto& w : problems.warnings())
+            got.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
+        EXPECT_EQ(got, c.warnings) << c.what;
+    }
+
+    // A bound book's check says the same at its header.
+    TempDir dir;
+    dir.write("src/book.toml", "[book]\nmenu_column = 79\n[[chapter]]\ntitle = \"" + std::string(30, 'W') +
+                                   "\"\nfile = \"one.txt\"\n[[chapter]]\nfile = \"one.txt\"\n");
+    dir.write("src/one.txt", "a\n");
+    std::ostringstream err;
+    ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0) << err.str();
+    std::ostringstream out, check_err;
+    EXPECT_EQ(run_check(dir.file("book"), out, check_err), 0);
+    EXPECT_EQ(check_err.str(), "octavo-pack: warning: " + dir.file("book") + ": book header: " +
+                                   wide_at_79.substr(std::string("book.toml:2:1 ").size()) + "\n");
+}
+
 std::vector<uint8_t> glyphs()
 {
     std::vector<uint8_t> g(4096);
