@@ -1,7 +1,9 @@
 // octavo-pack preview: the book built into a temporary file, opened in this terminal, and
 // removed when the reader ends, however it ends.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -28,12 +30,27 @@ void pass_on(int signal)
 }
 
 // The book's name: the directory's, so that its positions file is the one the built book
-// of that name would keep.
+// of that name would keep. Without a current directory ("mybook" from a removed one) the
+// name is the one given.
 std::string book_name(const std::string& source_dir)
 {
     std::error_code ec;
-    auto name = fs::weakly_canonical(fs::absolute(source_dir), ec).filename().string();
-    return name.empty() ? "book" : name;
+    fs::path path = fs::absolute(source_dir, ec);
+    if (!ec)
+        path = fs::weakly_canonical(path, ec);
+    if (ec)
+        path = fs::path(source_dir).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path(); // "mybook/"
+    const std::string name = path.filename().string();
+    return name.empty() || name == "." || name == ".." ? "book" : name;
+}
+
+// $TMPDIR, an empty one being none, else /tmp.
+std::string temporary_directory()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
 }
 
 } // namespace
@@ -41,9 +58,11 @@ std::string book_name(const std::string& source_dir)
 int run_preview(const std::string& source_dir, const std::optional<std::string>& chapter,
                 const std::optional<std::string>& reader, const BuildOptions& options, std::ostream& err)
 {
-    std::string scratch = (fs::temp_directory_path() / "octavo-preview-XXXXXX").string();
+    const std::string temporary = temporary_directory();
+    std::string scratch = (fs::path(temporary) / "octavo-preview-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) {
-        err << "octavo-pack: cannot make a temporary directory in " << fs::temp_directory_path().string() << "\n";
+        const std::string reason = std::strerror(errno);
+        err << "octavo-pack: cannot make a temporary directory in " << temporary << ": " << reason << "\n";
         return 1;
     }
     const std::string book = (fs::path(scratch) / book_name(source_dir)).string();

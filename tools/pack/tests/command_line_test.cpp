@@ -129,4 +129,49 @@ TEST(CommandLine, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind)
 #endif
 }
 
+#ifdef OCTAVO_READER_PATH
+// The reader writes the book as text when its output is no terminal, as it is here: what
+// shows that the preview opened it.
+TEST(CommandLine, PreviewTakesTmpdirOrElseTmpAndTellsWhyItCannot)
+{
+    TempDir dir;
+    ASSERT_EQ(octavo_pack("new " + dir.file("src")).status, 0);
+    dir.write("afile", "x");
+    const std::string opened = "Welcome to your new book.";
+    struct Case {
+        const char* what;
+        std::string shell_before, source;
+        int status;
+        std::string output;   // the whole of it on a refusal, else a part of the book
+    };
+    const Case cases[] = {
+        {"TMPDIR a directory", "TMPDIR=" + dir.file("tmp") + " ", dir.file("src"), 0, opened},
+        {"TMPDIR empty is /tmp", "TMPDIR= ", dir.file("src"), 0, opened},
+        {"TMPDIR a missing directory", "TMPDIR=" + dir.file("missing") + " ", dir.file("src"), 1,
+         "octavo-pack: cannot make a temporary directory in " + dir.file("missing") +
+             ": No such file or directory\n"},
+        {"TMPDIR a file", "TMPDIR=" + dir.file("afile") + " ", dir.file("src"), 1,
+         "octavo-pack: cannot make a temporary directory in " + dir.file("afile") + ": Not a directory\n"},
+        {"from a current directory that is gone",
+         "cd " + dir.path().string() + " && mkdir gone && cd gone && rmdir ../gone && ", "../src", 0, opened},
+    };
+    std::filesystem::create_directory(dir.file("tmp"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = octavo_pack("preview " + c.source + " --reader " + OCTAVO_READER_PATH,
+                                     "export XDG_STATE_HOME=" + dir.file("state") + "; " + c.shell_before);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        if (c.status == 0)
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        else
+            EXPECT_EQ(run.output, c.output);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    // No directory to name the book after: refused by the build as any missing sources are.
+    const auto unnamed = octavo_pack("preview '' --reader " + std::string(OCTAVO_READER_PATH));
+    EXPECT_EQ(unnamed.status, 1) << unnamed.output;
+    EXPECT_TRUE(unnamed.output.starts_with("octavo-pack: book.toml: cannot read the manifest")) << unnamed.output;
+}
+#endif
+
 } // namespace
