@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,23 @@ std::optional<fs::path> file_to_replace(const std::string& path, std::string& er
     return target;
 }
 
+// A new file for writing, never an existing one. Its mode is 0666, or 0777 for a program,
+// less the umask, as a compiler gives its output.
+std::FILE* create_new_file(const fs::path& path, bool executable)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0777 : 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int saved_errno = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved_errno;
+    }
+    return f;
+}
+
 } // namespace
 
 RemovedOnSignal::RemovedOnSignal(const std::string& path)
@@ -147,7 +165,7 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
         const EndingSignalsHeld held;
         for (int attempt = 0; attempt < 20 && !f; ++attempt) {
             temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(random() % 1000000));
-            f = std::fopen(temp.c_str(), "wbx"); // never an existing file
+            f = create_new_file(temp, executable);
             if (!f && errno != EEXIST)
                 break;
         }
@@ -168,13 +186,8 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
         fs::remove(temp, ec);
         return false;
     }
-    auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    if (executable)
-        perms |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    fs::permissions(temp, perms, ec);
     const EndingSignalsHeld held; // the name must not be removed once it is the output's
-    if (!ec)
-        fs::rename(temp, target, ec);
+    fs::rename(temp, target, ec);
     const bool renamed = !ec;
     if (!renamed) {
         error = "cannot write " + path + ": " + ec.message();

@@ -26,7 +26,7 @@ public:
 // `path` at the end; on any failure the temporary file is removed, `path` is untouched and
 // `error` says why, and a SIGINT, SIGTERM or SIGHUP that ends the process meanwhile removes
 // it too. An existing `path` must be a regular file or a symbolic link to one, which is then
-// the file replaced. `executable` adds the execute permissions.
+// the file replaced. Its mode is 0666, or 0777 when `executable`, less the umask.
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error);
 // The same for a file made of `parts` one after the other.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,8 @@ int run_preview(const std::string& source_dir, const std::optional<std::string>&
         clean_up();
         return status;
     }
+    // The umask gave the book its mode, which may not let us run it; the directory is ours alone.
+    ::chmod(book.c_str(), S_IRWXU);
 
     // Ctrl-C and Ctrl-\ belong to the reader, which the terminal sends them to as well.
     struct sigaction ignore{}, forward{}, old_int{}, old_quit{}, old_term{}, old_hup{};

@@ -152,6 +152,8 @@ TEST(CommandLine, PreviewTakesTmpdirOrElseTmpAndTellsWhyItCannot)
              ": No such file or directory\n"},
         {"TMPDIR a file", "TMPDIR=" + dir.file("afile") + " ", dir.file("src"), 1,
          "octavo-pack: cannot make a temporary directory in " + dir.file("afile") + ": Not a directory\n"},
+        {"a umask that leaves no one the book to run", "umask 177; TMPDIR=" + dir.file("tmp") + " ",
+         dir.file("src"), 0, opened},
         {"from a current directory that is gone",
          "cd " + dir.path().string() + " && mkdir gone && cd gone && rmdir ../gone && ", "../src", 0, opened},
     };

@@ -144,6 +144,89 @@ TEST(Output, AnEarlierOutputBesideTheInputsIsWrittenAgain)
     }
 }
 
+// The umask of the process while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+    ~Umask() { ::umask(before_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t before_;
+};
+
+// "0755": modes compared as they are written.
+std::string octal(mode_t mode)
+{
+    std::ostringstream s;
+    s << '0' << std::oct << (mode & 07777);
+    return s.str();
+}
+
+std::string mode_of(const std::string& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return octal(st.st_mode);
+}
+
+// As a compiler's: a book 0777 less the umask, any other file 0666, a directory 0777; an
+// earlier output's mode counts for nothing.
+TEST(Output, ModesAreTheUmasksLessWhatAFileOfItsKindMayHave)
+{
+    enum class Kind { program, file, directory };
+    struct Case {
+        const char* what;
+        Command run;
+        Kind kind;
+        mode_t earlier_output = 0; // when not 0, the output exists with this mode
+    };
+    const auto export_as = [](const char* form) {
+        return [form](const Inputs& in, const std::string& output, std::ostream& err) {
+            return run_export(in.dir.file("book"), output, form, err);
+        };
+    };
+    const Case cases[] = {
+        {"build", build, Kind::program},
+        {"build over a file of mode 600", build, Kind::program, 0600},
+        {"rebind", rebind, Kind::program},
+        {"export as text", export_text, Kind::file},
+        {"export as a web page over a file of mode 755", export_as("html"), Kind::file, 0755},
+        {"export as EPUB", export_as("epub"), Kind::file},
+        {"unpack", [](const Inputs& in, const std::string& output,
+                      std::ostream& err) { return run_unpack(in.dir.file("book"), output, false, err); },
+         Kind::directory},
+        {"new", [](const Inputs&, const std::string& output, std::ostream& err) { return run_new(output, err); },
+         Kind::directory},
+    };
+    for (const mode_t mask : {0022, 0077, 0002, 0027, 0}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", umask " + octal(mask));
+            const Inputs in;
+            const std::string output = in.dir.file("out");
+            if (c.earlier_output != 0) {
+                in.dir.write("out", "earlier");
+                fs::permissions(output, static_cast<fs::perms>(c.earlier_output));
+            }
+            std::ostringstream err;
+            {
+                const Umask umask(mask);
+                ASSERT_EQ(c.run(in, output, err), 0) << err.str();
+            }
+            const std::string file_mode = octal(0666 & ~mask), program_mode = octal(0777 & ~mask);
+            if (c.kind != Kind::directory) {
+                EXPECT_EQ(mode_of(output), c.kind == Kind::program ? program_mode : file_mode);
+                continue;
+            }
+            EXPECT_EQ(mode_of(output), program_mode);
+            ASSERT_FALSE(fs::is_empty(output));
+            for (const auto& e : fs::directory_iterator(output))
+                EXPECT_EQ(mode_of(e.path().string()), file_mode) << e.path();
+        }
+    }
+}
+
 // Makes a Unix socket file at `path`, as a server leaves one.
 void make_socket(const std::string& path)
 {
