@@ -74,6 +74,22 @@ void check_definitions(const BookSources& sources, Problems& problems)
     }
 }
 
+// The number (from 1) of the first line that takes the coded text of `lines` past
+// `max_bytes`. Each line's codes follow the codes before it, so the prefixes' sizes grow with
+// them and a binary search finds it.
+size_t first_line_past(std::span<const std::string> lines, const CodeTable& table, size_t max_bytes)
+{
+    size_t fitting = 0, past = lines.size(); // the prefix of `past` lines is too long, of `fitting` not
+    while (past - fitting > 1) {
+        const size_t middle = fitting + (past - fitting) / 2;
+        if (encode_text(lines.first(middle), table).size() > max_bytes)
+            past = middle;
+        else
+            fitting = middle;
+    }
+    return past;
+}
+
 // The window's text starts in column 3: its frame in column 80 takes what passes 79.
 void warn_of_wide_lines(const DefinitionSource& e, const std::function<std::string(size_t line)>& at,
                         Problems& problems)
@@ -186,9 +202,12 @@ void check_chapter_text(const ChapterSource& chapter, const std::string& file, c
         if (chapter.lines[i].size() > max_line_length)
             problems.add(place_in(file, i + 1),
                          line_too_long(chapter.lines[i].size(), holds(tabbed_lines, i + 1), "at most 81"));
-    const size_t coded = encode_text(chapter.lines, choose_code_table(chapter.lines)).size();
+    const auto table = choose_code_table(chapter.lines);
+    const size_t coded = encode_text(chapter.lines, table).size();
     if (coded > max_text_length)
-        problems.add(file, "the chapter's coded text is " + std::to_string(coded) + " bytes (at most 50000)");
+        problems.add(place_in(file, first_line_past(chapter.lines, table, max_text_length)),
+                     "the chapter's coded text is " + std::to_string(coded) +
+                         " bytes (at most 50000): this line is the first that does not fit");
 }
 
 void code_chapter(ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,

@@ -363,8 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "the line is 82 characters long (at most 81)"},
         LimitCase{"line_length_by_tabs", "", "ok\n" + std::string(10, '\t') + "zz\n", ok_defs, "one.txt:2",
                   "the line is 82 characters long with its tabs expanded (at most 81)"},
-        LimitCase{"coded_size", "", varied_lines(500, 81), ok_defs, "one.txt",
-                  "at most 50000"},
+        // 216 codes a line: 462 lines are 49896 bytes, 463 pass 50000.
+        LimitCase{"coded_size", "", varied_lines(500, 81), ok_defs, "one.txt:463",
+                  "the chapter's coded text is 54000 bytes (at most 50000): this line is the first that does "
+                  "not fit"},
         LimitCase{"word_length", "", "a\n", "== " + std::string(31, 'w') + "\nx\n", "defs.txt:1",
                   "31 characters long (at most 30)"},
         LimitCase{"definition_lines", "", "a\n", "== w\n" + lines_of(20, "x"), "defs.txt:1", "20 lines (at most 19)"},
