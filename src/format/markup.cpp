@@ -48,6 +48,8 @@ void show_literal(std::string_view t, size_t marker, ShownCells& c)
 
 } // namespace
 
+bool is_literal_line(std::string_view line) { return line.substr(0, shown_columns).find(literal_mark) != std::string_view::npos; }
+
 void show_cells(std::string_view line, ShownCells& c)
 {
     c = ShownCells{};

@@ -32,6 +32,9 @@ constexpr int max_word_length = 30;
 // The columns a chapter line takes on the screen.
 constexpr size_t shown_columns = 80;
 
+// Whether the screen shows the line as it stands: a "~|" among its first 80 characters.
+bool is_literal_line(std::string_view line);
+
 // A chapter line as the viewer draws it: cut to 80 columns, back-quotes taking none, the
 // bars of its hypertext word as blanks, a literal line without the tilde of its first "~|"
 // and with the viewer's one blank put in before its last blank. Trailing blanks dropped.

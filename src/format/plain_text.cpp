@@ -20,12 +20,14 @@ bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::s
 
 } // namespace
 
+bool is_printed_literal(std::string_view line) { return line.find(literal_mark) != std::string_view::npos; }
+
 std::string plain_line(std::string_view line)
 {
     std::string out(line);
     // "~|" stands for a printed bar: only that tilde goes, every other character stays.
-    if (const size_t pair = out.find(literal_mark); pair != std::string::npos) {
-        out.erase(pair, 1);
+    if (is_printed_literal(out)) {
+        out.erase(out.find(literal_mark), 1);
         return out;
     }
     std::erase(out, word_mark);

@@ -13,6 +13,9 @@
 namespace octavo {
 
 // --- one line ------------------------------------------------------------------------------
+// Whether the line prints as it stands: a "~|" anywhere in it, past the 80 characters that
+// the screen reads too.
+bool is_printed_literal(std::string_view line);
 // A chapter line's printable form, in PC characters: a line holding "~|" loses only that
 // tilde; any other loses its bars and back-quotes. Nothing is cut.
 std::string plain_line(std::string_view line);

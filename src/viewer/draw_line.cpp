@@ -27,8 +27,6 @@ void draw_literal(Screen& screen, uint8_t fg, uint8_t bg, std::string t, size_t 
 
 } // namespace
 
-bool is_literal_line(std::string_view line) { return line.substr(0, screen_cols).find(literal_mark) != std::string_view::npos; }
-
 int emphasis_marks_before(std::string_view line, int k)
 {
     const auto end = static_cast<size_t>(std::clamp<int>(k, 0, static_cast<int>(line.size())));

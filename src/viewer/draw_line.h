@@ -26,9 +26,6 @@ struct RenderState {
 // its columns to state.screen_word_places.
 void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& settings, ViewerState& state, int n);
 
-// Whether the line is drawn as it stands: a "~|" among its first 80 characters.
-bool is_literal_line(std::string_view line);
-
 // Back-quotes among positions 1..k of a line: the columns they would have taken.
 int emphasis_marks_before(std::string_view line, int k);
 

@@ -6,6 +6,7 @@
 
 #include "format/decoder.h"
 #include "format/markup.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -39,8 +40,9 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
 {
     std::vector<MarkupWarning> out;
     const auto shown = line.substr(0, std::min(line.size(), shown_columns));
-    if (const size_t marker = shown.find("~|"); marker != std::string_view::npos) {
-        if (swallows_a_link(shown, marker))
+    const bool literal = is_literal_line(line);
+    if (literal) {
+        if (const size_t marker = shown.find(literal_mark); swallows_a_link(shown, marker))
             out.push_back({marker, "\"~|\" makes the whole line literal: the \"~\" is not shown, and the word "
                                    "after it keeps its bars and makes no link; write \"~ |word|\" to keep the "
                                    "link"});
@@ -61,6 +63,11 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
             out.push_back({shown.find_last_of('`'), "this back-quote switches emphasis on to the end of the "
                                                     "line; close it with another back-quote"});
     }
+    if (!literal && is_printed_literal(line))
+        out.push_back({line.find(literal_mark), "the screen reads a line's first 80 characters, which do not hold "
+                                                "this \"~|\" whole: the screen (and a web or EPUB export) shows the "
+                                                "line marked up, while printing, a text export and --text show it "
+                                                "as it stands; put the \"~|\" before column 80, or leave it out"});
     if (line.size() > shown_columns && line.size() <= max_line_length) // longer: an error of its own
         out.push_back({shown_columns, "the screen shows the first 80 characters of a line, markup included: "
                                       "this one and any after it are cut off (the bars of a link show as "

@@ -1,6 +1,6 @@
 // What the reader makes of a chapter line's markup where an author may expect otherwise:
 // an emphasis left open, bars that make no link or a second pair, a literal marker that
-// swallows a link, a line cut at the screen's edge.
+// swallows a link or that the screen's edge leaves out, a line cut at that edge.
 #pragma once
 
 #include <optional>

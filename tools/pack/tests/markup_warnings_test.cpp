@@ -22,6 +22,10 @@ const std::string open_emphasis = "this back-quote switches emphasis on to the e
                                   "another back-quote";
 const std::string swallowed = "\"~|\" makes the whole line literal: the \"~\" is not shown, and the word after it "
                               "keeps its bars and makes no link; write \"~ |word|\" to keep the link";
+const std::string literal_cut = "the screen reads a line's first 80 characters, which do not hold this \"~|\" "
+                                "whole: the screen (and a web or EPUB export) shows the line marked up, while "
+                                "printing, a text export and --text show it as it stands; put the \"~|\" before "
+                                "column 80, or leave it out";
 const std::string cut_off = "the screen shows the first 80 characters of a line, markup included: this one and any "
                             "after it are cut off (the bars of a link show as blanks and take their columns)";
 
@@ -58,6 +62,9 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
         {"a command line the reader cuts", "# " + std::string(71, 'c'),
          {{"1:73", "the command line is 71 characters long: the reader runs its first 70 and no more"}}},
         {"markup past column 80 does not count", std::string(80, 'w') + "`", {{"1:81", cut_off}}},
+        {"a \"~|\" ending in column 80 makes the line literal", std::string(78, 'w') + "~|x", {{"1:81", cut_off}}},
+        {"a \"~|\" cut by the screen's edge", "see |modem| `em` " + std::string(62, 'w') + "~|",
+         {{"1:80", literal_cut}, {"1:81", cut_off}}},
     };
     for (const auto& c : cases) {
         TempDir dir;
