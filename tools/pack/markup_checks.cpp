@@ -39,6 +39,8 @@ bool swallows_a_link(std::string_view shown, size_t marker)
 std::vector<MarkupWarning> markup_warnings(std::string_view line)
 {
     std::vector<MarkupWarning> out;
+    if (line.size() > max_line_length)
+        return out; // refused: what the screen would make of its first 80 is no longer the author's line
     const auto shown = line.substr(0, std::min(line.size(), shown_columns));
     const bool literal = is_literal_line(line);
     if (literal) {
@@ -68,7 +70,7 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
                                                 "this \"~|\" whole: the screen (and a web or EPUB export) shows the "
                                                 "line marked up, while printing, a text export and --text show it "
                                                 "as it stands; put the \"~|\" before column 80, or leave it out"});
-    if (line.size() > shown_columns && line.size() <= max_line_length) // longer: an error of its own
+    if (line.size() > shown_columns)
         out.push_back({shown_columns, "the screen shows the first 80 characters of a line, markup included: "
                                       "this one and any after it are cut off (the bars of a link show as "
                                       "blanks and take their columns)"});

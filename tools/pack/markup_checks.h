@@ -15,7 +15,8 @@ struct MarkupWarning {
     std::string message;    // what the reader shows, and how to write it otherwise
 };
 
-// The warnings for one CP437 chapter line, in the order of their places.
+// The warnings for one CP437 chapter line, in the order of their places; none for a line
+// longer than the reader takes, which is refused instead.
 std::vector<MarkupWarning> markup_warnings(std::string_view line);
 
 // The warning for a program chapter's first line whose command passes what the reader runs.

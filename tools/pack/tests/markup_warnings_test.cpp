@@ -82,6 +82,38 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
     }
 }
 
+// Its markup is judged once it fits: what the screen would make of its first 80 characters
+// is not what the shortened line will show.
+TEST(MarkupWarnings, ALineRefusedAsTooLongHasItsRefusalAlone)
+{
+    const std::string refused_lines[] = {
+        "`" + std::string(80, 'a') + "`",
+        [] {
+            std::string line;
+            for (int i = 0; i < 40; ++i)
+                line += "`a`";
+            return line;
+        }(),
+        "see |modem| and |one| " + std::string(60, 'w'),
+        std::string(80, 'w') + "~| literal",
+    };
+    for (const auto& line : refused_lines) {
+        SCOPED_TRACE(line);
+        TempDir dir;
+        dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+        dir.write("defs.txt", "== modem\n== one\n");
+        dir.write("one.txt", line + "\n");
+        Problems problems;
+        check_sources(load_sources(dir.path(), problems), problems);
+        for (const auto& w : problems.warnings())
+            ADD_FAILURE() << w.place << ": " << w.message;
+        ASSERT_EQ(problems.list().size(), 1u);
+        EXPECT_EQ(problems.list()[0].place, dir.file("one.txt:1"));
+        EXPECT_EQ(problems.list()[0].message,
+                  "the line is " + std::to_string(line.size()) + " characters long (at most 81)");
+    }
+}
+
 void write_warned_book(const TempDir& dir)
 {
     dir.write("src/book.toml", "[[chapter]]\nfile = \"one.txt\"\n");
