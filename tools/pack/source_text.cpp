@@ -35,12 +35,40 @@ bool invisible(char32_t c)
            c == 0x3000 || c == 0xFEFF;
 }
 
-// "\"€\" (U+20AC)", or the code point alone for a character that does not show.
+bool control(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// What a control character is called, for an author who cannot see it.
+std::string_view control_name(char32_t c)
+{
+    switch (c) {
+    case 0x00: return "a NUL";
+    case 0x07: return "a bell";
+    case 0x08: return "a backspace";
+    case 0x0B: return "a vertical tab";
+    case 0x0C: return "a form feed";
+    case 0x0D: return "a carriage return";
+    case 0x1B: return "an escape";
+    case 0x7F: return "a delete";
+    default: return "a control character";
+    }
+}
+
+// "\"€\" (U+20AC)", "U+000D (a carriage return)", or the code point alone for another
+// character that does not show.
 std::string describe(char32_t c)
 {
+    if (control(c))
+        return code_point(c) + " (" + std::string(control_name(c)) + ")";
     if (invisible(c))
         return code_point(c);
     return "\"" + utf8_encode(c) + "\" (" + code_point(c) + ")";
+}
+
+// A replacement in quotes that do not stand in it.
+std::string quoted(std::string_view text)
+{
+    const char quote = text.find('"') == std::string_view::npos ? '"' : '\'';
+    return quote + std::string(text) + quote;
 }
 
 std::string times(size_t n) { return n == 1 ? "once, here" : std::to_string(n) + " times, the first here"; }
@@ -228,7 +256,7 @@ void CharacterTally::report(Problems& problems, bool replaced) const
               [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
     for (const auto& [c, seen] : in_order) {
         std::optional<std::string_view> replacement;
-        if (c >= 0x20) // control characters have no suggestion: they are no text
+        if (!control(c)) // control characters have no suggestion: they are no text
             replacement = pc_replacement(c);
         const std::string what = describe(c);
         if (replacement && replaced) {
@@ -239,9 +267,14 @@ void CharacterTally::report(Problems& problems, bool replaced) const
         } else if (replacement) {
             problems.add(seen->first_place,
                          what + " has no form in the PC character set: " + times(seen->count) + "; " +
-                             (replacement->empty() ? std::string("leave it out")
-                                                   : "write \"" + std::string(*replacement) + "\"") +
+                             (replacement->empty() ? std::string("leave it out") : "write " + quoted(*replacement)) +
                              ", or build with --transliterate");
+        } else if (control(c)) {
+            problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
+                                                "; it is no text: remove it" +
+                                                (c == 0x0D ? " (lines that end in a carriage return alone: save "
+                                                             "the file with line feeds)"
+                                                           : ""));
         } else {
             problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
                                                 "; there is no replacement for it: write it otherwise");

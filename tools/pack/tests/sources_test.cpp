@@ -99,7 +99,13 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
     for (const auto& c : {Case{"ok\nab\xE2\x82\xAC", "t.txt:2:3", "(U+20AC) has no form"},
                           Case{"\xCE\xA9", "t.txt:1:1", "code 234"},
                           Case{"x\ny\xC3", "t.txt:2:2", "malformed UTF-8"},
-                          Case{"\x1B[0m", "t.txt:1:1", "U+001B"}}) {
+                          Case{"\x1B[0m", "t.txt:1:1", "U+001B (an escape) has no form in the PC character set: "
+                                                        "once, here; it is no text: remove it"},
+                          Case{"a\rb", "t.txt:1:2", "U+000D (a carriage return) has no form"},
+                          Case{"a\x7F", "t.txt:1:2", "U+007F (a delete)"},
+                          Case{"\x02", "t.txt:1:1", "U+0002 (a control character)"},
+                          // A quote in the replacement is not told between quotes of its kind.
+                          Case{"\u201Cyes", "t.txt:1:1", "; write '\"', or build with --transliterate"}}) {
         Problems problems;
         text_lines(c.text, "t.txt", problems);
         ASSERT_EQ(problems.list().size(), 1u) << c.text;
