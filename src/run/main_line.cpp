@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,10 +69,21 @@ struct CommandLine {
     std::vector<std::string> operands;
 };
 
-CommandLine parse_command_line(int argc, char** argv)
+// Argument 0 as the program was run; where it names no file (a caller may give an empty
+// one), the program file's own path, so that messages and positions still have a name.
+std::string argument_zero(int argc, char** argv)
+{
+    const std::string given = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    if (!given.empty() && given.back() != '/')
+        return given;
+    std::error_code ec;
+    const auto own = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? given : own.string();
+}
+
+CommandLine parse_command_line(const std::string& argument0, int argc, char** argv)
 {
     CommandLine cl;
-    const std::string argument0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     const auto slash = argument0.find_last_of('/');
     cl.program_name = slash == std::string::npos ? argument0 : argument0.substr(slash + 1);
     if (cl.program_name.empty())
@@ -222,10 +234,11 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv)
 
 int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, const StandardStreams& streams)
 {
-    const CommandLine cl = parse_command_line(argc, argv);
+    const std::string argument0 = argument_zero(argc, argv);
+    const CommandLine cl = parse_command_line(argument0, argc, argv);
     const char* name = cl.program_name.c_str();
     ProgramArguments args;
-    args.argument0 = argc > 0 && argv[0] != nullptr ? argv[0] : "octavo";
+    args.argument0 = argument0.empty() ? "octavo" : argument0;
     if (!cl.operands.empty())
         args.argument1 = cl.operands[0];
     args.program_file = "/proc/self/exe";

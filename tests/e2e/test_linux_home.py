@@ -102,6 +102,13 @@ class LinuxHomeTest(PaneTest):
                 self.assertEqual(done.stderr.decode(), f"licences2: unknown option {arguments[-1]}; "
                                                        "Usage: licences2 [--text | --list] [CHAPTER]\n")
 
+    def test_an_empty_argument_0_is_the_program_files_name(self):
+        done = subprocess.run(["", "--frob"], executable=self.book, cwd=self.dir, env=NO_HOME,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr.decode(), "licences2: unknown option --frob; "
+                                               "Usage: licences2 [--text | --list] [CHAPTER]\n")
+
     def test_no_color_draws_as_on_a_monochrome_display(self):
         for value, coloured in (("1", False), ("", True)):
             with self.subTest(NO_COLOR=value):
