@@ -17,6 +17,19 @@ using octavo::testing::TempDir;
 
 namespace {
 
+// The warnings of checking the sources in `dir`, each "PLACE MESSAGE" with its place from
+// the directory; the sources must have no problem.
+std::vector<std::string> warnings_of_sources(const TempDir& dir, const std::string& what)
+{
+    Problems problems;
+    check_sources(load_sources(dir.path(), problems), problems);
+    EXPECT_TRUE(problems.empty()) << what;
+    std::vector<std::string> got;
+    for (const auto& w : problems.warnings())
+        got.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
+    return got;
+}
+
 std::string lines_of(size_t n, const std::string& line)
 {
     std::string s;
@@ -584,13 +597,7 @@ TEST(Manifest, WarnsOfBackgroundsThatBlink)
         dir.write("book.toml", c.manifest);
         dir.write("one.txt", "a\n");
         dir.write("defs.txt", "== a\nletter\n");
-        Problems problems;
-        check_sources(load_sources(dir.path(), problems), problems);
-        EXPECT_TRUE(problems.empty()) << c.what;
-        std::vector<std::string> got;
-        for (const auto& w : problems.warnings())
-            got.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
-        EXPECT_EQ(got, c.warnings) << c.what;
+        EXPECT_EQ(warnings_of_sources(dir, c.what), c.warnings) << c.what;
     }
 }
 
@@ -655,13 +662,7 @@ TEST(Manifest, WarnsWhereTheChapterMenuDoesNotFit)
                         "\"\nfile = \"one.txt\"\n";
         dir.write("book.toml", manifest);
         dir.write("one.txt", "a\n");
-        Problems problems;
-        check_sources(load_sources(dir.path(), problems), problems);
-        EXPECT_TRUE(problems.empty()) << c.what;
-        std::vector<std::string> got;
-        for (const auto& w : problems.warnings())
-            got.push_back(w.place.substr(dir.file("").size()) + " " + w.message);
-        EXPECT_EQ(got, c.warnings) << c.what;
+        EXPECT_EQ(warnings_of_sources(dir, c.what), c.warnings) << c.what;
     }
 
     // A bound book's check says the same at its header.
