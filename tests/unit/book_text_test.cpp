@@ -162,14 +162,16 @@ TEST(BookText, ADamagedBookGetsOneLine)
     }
 }
 
-// The reader's messages name the program as it was run, a bound book too.
+// The reader's messages name the program as it was run, a bound book too; an empty
+// argument 0 names no program, and the program file's own name stands for it.
 TEST(BookText, MessagesNameTheProgramAsItWasRun)
 {
     CurrentTempDir dir;
+    const std::string own_name = std::filesystem::read_symlink("/proc/self/exe").filename().string();
     const struct {
         std::string argument0;
         std::string named;
-    } cases[] = {{"/usr/local/bin/licences", "licences"}, {"./octavo", "octavo"}, {"octavo", "octavo"}, {"", "octavo"}};
+    } cases[] = {{"/usr/local/bin/licences", "licences"}, {"./octavo", "octavo"}, {"octavo", "octavo"}, {"", own_name}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument0);
         const Outcome o = run_reader({c.argument0, dir.file("missing")}, true);
