@@ -45,6 +45,7 @@ void show_hit(const LineTable& lines, ViewerState& state, int i, size_t k, size_
     state.hit_text = std::string(line.substr(k, length));
     state.top_line = static_cast<int16_t>(i);
     state.search_line = static_cast<int16_t>(i);
+    state.hit_line = static_cast<int16_t>(i);
     state.hit_just_shown = true;
     // The highlight starts where the match's first shown character stands: back-quotes
     // before it take no column.

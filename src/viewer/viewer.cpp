@@ -215,12 +215,16 @@ void pass(const ViewerContext& v, ViewerState& state)
     set_colours(v.screen, s.text_fg, s.text_bg);
     state.search_line = state.top_line;
     clamp_top_line(v.lines.line_count, state);
-    state.screen_search_line = state.hit_just_shown ? state.search_line : state.top_line;
-    state.hit_just_shown = false;
     if (state.bottom_line > lines_stored(v.book, v.lines))
         finish_chapter_decoding(v.book);
-    if (state.top_line != state.last_drawn_top || state.redraw_requested)
+    if (state.top_line != state.last_drawn_top || state.redraw_requested) {
         redraw_text(v, state);
+        state.hit_on_screen = state.hit_just_shown;
+    }
+    state.hit_just_shown = false;
+    // While a hit stands highlighted, / and ? go on from it: near the end of a chapter it
+    // lies below the top line.
+    state.screen_search_line = state.hit_on_screen ? state.hit_line : state.top_line;
     write_status_line(v.screen, s, v.lines.line_count, state);
     // The rest of the chapter is decoded once its first screen is on the terminal, before
     // any key is read.

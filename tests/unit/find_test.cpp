@@ -182,6 +182,7 @@ TEST(Find, SearchFromTheScreenWrapsAndSaysSo)
         {"forward near the end, from the hit", "/key\r/\r/\r/\r", 77, 22, ""},
         {"after a line past the last screen, from the top line shown", "g97\r/key\r", 77, 19, ""},
         {"backward from the top line shown", "g97\r?key\r", 50, 1, ""},
+        {"from the hit while it stands highlighted", "/key\r/\r/\r" "m/\r", 77, 22, ""},
         {"forward past the end wraps", "/key\r/\r/\r/\r/\r", 3, 1, "Search wrapped"},
         {"backward from line 1 wraps to the last hit", "?key\r", 77, 22, "Search wrapped"},
         {"backward from the screen", "g60\r?key\r", 50, 1, ""},
