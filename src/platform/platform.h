@@ -106,6 +106,9 @@ public:
     virtual MouseButtons mouse_buttons() = 0;
     virtual bool has_mouse() = 0;
     virtual bool is_colour_display() = 0;
+    // Whether the terminal shows something else than the screen (it is too small for it),
+    // so that no message on the screen can be read.
+    virtual bool screen_hidden() { return false; }
     // Give the terminal back (normal modes, normal screen) for a child, and take it again.
     virtual void release_terminal() = 0;
     virtual void reclaim_terminal() = 0;

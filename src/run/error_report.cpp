@@ -5,9 +5,9 @@
 
 namespace octavo {
 
-void install_error_report(ExitChain& exit_chain, Screen& screen)
+void install_error_report(ExitChain& exit_chain, Screen& screen, std::string& unseen)
 {
-    exit_chain.install([&screen](ExitState& state) {
+    exit_chain.install([&screen, &unseen](ExitState& state) {
         if (!state.error && state.exit_code == 0)
             return;
         if (state.terminated) {
@@ -16,7 +16,10 @@ void install_error_report(ExitChain& exit_chain, Screen& screen)
             return;
         }
         try {
-            message_bar(screen, abnormal_exit_message(state.exit_code));
+            if (screen.platform().screen_hidden())
+                unseen = abnormal_exit_message(state.exit_code);
+            else
+                message_bar(screen, abnormal_exit_message(state.exit_code));
         } catch (...) {
             // Whatever ends the wait (a second break, a signal, input that has run out)
             // ends the report: it is the last word either way.

@@ -188,7 +188,7 @@ ProgramFile inspect_program_file(const std::string& path)
 
 void initialise_services(Reader& r)
 {
-    install_error_report(r.exit_chain, r.screen);
+    install_error_report(r.exit_chain, r.screen, r.unseen_report);
     open_printer(r.printer, r.platform);
     r.pick_list_settings = PickListSettings::defaults(r.screen.is_colour_display());
     install_swap_executor(r.exit_chain, r.swap_executor);
@@ -306,6 +306,8 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     const int code = run_to_end(r, run_sequence);
     // The message bar had room for the number only; the terminal is back, so the file can
     // be named where it stays readable.
+    if (!r.unseen_report.empty())
+        std::fprintf(streams.err, "%s: %s\n", name, r.unseen_report.c_str());
     if (!r.end_note.empty())
         std::fprintf(streams.err, "%s: %s\n", name, r.end_note.c_str());
     return code;

@@ -46,6 +46,7 @@ struct Reader {
     uint8_t requested_chapter = 0;        // from argument 1; 0 when none
     bool open_requested = false;          // requested_chapter is valid: open it directly
     std::string end_note;                 // the file an error ended the run on, and why
+    std::string unseen_report;            // the error report where the screen could not be seen
 
     Book book;
     LineTable line_table;

@@ -98,6 +98,16 @@ class BookRunEndsTest(PaneTest):
         pane.send_keys("Escape")
         self.assertEqual(pane.wait_exit(), 0)
 
+    def test_ctrl_c_ends_the_reader_while_the_notice_hides_the_screen(self):
+        pane = self.open_book()
+        pane.resize(70, 20)
+        pane.wait_for("Octavo needs a terminal of at least 80x25 (now 70x20).")
+        pane.send_keys("C-c")
+        # No report waits unseen for a key: the run ends, and says why once the terminal is back.
+        self.assertEqual(pane.wait_exit(), 1)
+        self.assertIn("Abnormal exit: - BREAK Key pressed.", pane.text())
+        self.assertEqual(pane.stty_after(), pane.stty_before())
+
 
 if __name__ == "__main__":
     main()

@@ -51,6 +51,7 @@ public:
     MouseButtons mouse_buttons() override;
     bool has_mouse() override { return mouse_; }
     bool is_colour_display() override { return presenter_.depth() != ColourDepth::none; }
+    bool screen_hidden() override { return active_ && presenter_.too_small(); }
     void release_terminal() override;
     void reclaim_terminal() override;
     void restore_video() override;
