@@ -87,6 +87,49 @@ const CLI::Option* option_named_in(const std::string& message, const CLI::App& c
     return command.get_option_no_throw(message.substr(0, message.find(": ")));
 }
 
+// The options of the command line that `command` does not know, as given ("--ouptut"). A
+// word after an option that takes a value is its value, whatever it starts with.
+std::vector<std::string> unknown_options(const CLI::App& command, int argc, char** argv)
+{
+    std::vector<std::string> unknown;
+    bool value_next = false, seen_command = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!seen_command) {
+            seen_command = arg == command.get_name();
+            continue;
+        }
+        if (arg == "--")
+            break;
+        if (value_next) {
+            value_next = false;
+            continue;
+        }
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        const CLI::Option* option = command.get_option_no_throw(name);
+        if (option == nullptr)
+            unknown.push_back("\"" + name + "\"");
+        else
+            value_next = option->get_items_expected_max() > 0 && name == arg;
+    }
+    return unknown;
+}
+
+std::string joined(const std::vector<std::string>& list, const char* between)
+{
+    std::string all;
+    for (const auto& item : list)
+        all += (all.empty() ? "" : between) + item;
+    return all;
+}
+
+std::string unknown_options_message(const std::vector<std::string>& options)
+{
+    return (options.size() == 1 ? "unknown option " : "unknown options ") + joined(options, ", ");
+}
+
 // What to fix, in plain words, for CLI11's errors about options and arguments; empty for
 // one that it says plainly enough itself.
 std::string plain_usage_message(const CLI::ParseError& e, const CLI::App& app, int argc, char** argv)
@@ -103,20 +146,18 @@ std::string plain_usage_message(const CLI::ParseError& e, const CLI::App& app, i
             else
                 arguments.push_back(extra);
         }
-        const auto joined = [](const std::vector<std::string>& list, const char* between) {
-            std::string all;
-            for (const auto& item : list)
-                all += (all.empty() ? "" : between) + item;
-            return all;
-        };
         if (!options.empty())
-            return (options.size() == 1 ? "unknown option " : "unknown options ") + joined(options, ", ");
+            return unknown_options_message(options);
         return (arguments.size() == 1 ? "the following argument was not expected: "
                                       : "the following arguments were not expected: ") +
                joined(arguments, " ");
     }
     if (chosen.empty() && argc > 1 && argv[1][0] == '-')
         return "unknown option \"" + std::string(argv[1]).substr(0, std::string(argv[1]).find('=')) + "\"";
+    // A misspelt option leaves the one it meant missing: the misspelling is the mistake.
+    if (!chosen.empty())
+        if (const auto options = unknown_options(command, argc, argv); !options.empty())
+            return unknown_options_message(options);
     const auto* option = option_named_in(message, command);
     if (!option)
         return "";
@@ -229,6 +270,15 @@ int main(int argc, char** argv)
             message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
         return usage_error(app, message);
     }
+    // An empty name (a variable unset in a script: build "$SRC") would stand for the current
+    // directory or for nothing: a mistake of the command line.
+    for (const auto* command : app.get_subcommands())
+        for (const auto* option : command->get_options())
+            for (const auto& value : option->results())
+                if (value.empty() && option->get_items_expected_max() > 0)
+                    return usage_error(app, (option->get_positional() ? option->get_name()
+                                                                      : name_given(*option, argc, argv)) +
+                                                " is empty");
     using namespace octavo::pack;
     if (*exporting && !export_format && !export_form_of_extension(export_output))
         return usage_error(app, "the form is not known from the name " + export_output +

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/wait.h>
@@ -80,6 +81,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
                                    ".epub or .txt, or give --format\n"
                                    "Usage: octavo-pack export BOOK -o OUT [--format FORM]\n"},
         {"new", "octavo-pack: DIR is required\nUsage: octavo-pack new DIR\n"},
+        // A misspelt option is the mistake, not the option it leaves missing.
+        {"build src --ouptut book", "octavo-pack: unknown option \"--ouptut\"\n" + build_usage},
+        {"build --frob", "octavo-pack: unknown option \"--frob\"\n" + build_usage},
+        {"new --frob", "octavo-pack: unknown option \"--frob\"\nUsage: octavo-pack new DIR\n"},
+        {"export book --out x.html", "octavo-pack: unknown option \"--out\"\n"
+                                     "Usage: octavo-pack export BOOK -o OUT [--format FORM]\n"},
         {"preview", "octavo-pack: SOURCE_DIR is required\n"
                     "Usage: octavo-pack preview SOURCE_DIR [CHAPTER] [--reader PATH] [--strict] [--transliterate]\n"},
     };
@@ -169,10 +176,18 @@ TEST(CommandLine, PreviewTakesTmpdirOrElseTmpAndTellsWhyItCannot)
             EXPECT_EQ(run.output, c.output);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
-    // No directory to name the book after: refused by the build as any missing sources are.
-    const auto unnamed = octavo_pack("preview '' --reader " + std::string(OCTAVO_READER_PATH));
-    EXPECT_EQ(unnamed.status, 1) << unnamed.output;
-    EXPECT_TRUE(unnamed.output.starts_with("octavo-pack: book.toml: cannot read the manifest")) << unnamed.output;
+    // An empty name is no directory, even where the current one holds a book: a mistake of
+    // the command line, as for every command.
+    std::filesystem::create_directory(dir.file("here"));
+    std::ofstream(dir.file("here/book.toml")) << "[[chapter]]\nfile = \"one.txt\"\n";
+    std::ofstream(dir.file("here/one.txt")) << "a\n";
+    for (const std::string command : {"preview ''", "build '' -o book", "check ''", "unpack book ''", "new ''"}) {
+        const auto unnamed = octavo_pack(command, "cd " + dir.file("here") + "; ");
+        EXPECT_EQ(unnamed.status, 2) << command;
+        EXPECT_TRUE(unnamed.output.starts_with("octavo-pack: ")) << unnamed.output;
+        EXPECT_NE(unnamed.output.find(" is empty\nUsage: "), std::string::npos) << unnamed.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("here/book")));
 }
 #endif
 
