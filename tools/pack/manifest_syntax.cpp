@@ -145,9 +145,9 @@ std::optional<SyntaxError> text_error(std::string_view what, std::string_view de
     if (has(detail, "control characters") && line.at_end())
         return SyntaxError{column, std::string("the text in quotes is not closed on its line: end it with ") + quote};
     if (has(detail, "control characters"))
+        // Written as an escape it would be refused all the same: no text of a book holds one.
         return SyntaxError{column, "the control character " + code_point(line.here()) +
-                                       " cannot stand in quotes: write \\u" + code_point(line.here()).substr(2) +
-                                       " in its place, between double quotes"};
+                                       " cannot stand in a text: remove it"};
     if (has(detail, "end-of-file"))
         return SyntaxError{column, "the text in quotes is not closed before the end of the file"};
     if (detail.starts_with("unknown escape sequence")) // the parser points past the backslash

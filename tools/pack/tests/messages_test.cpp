@@ -37,7 +37,7 @@ TEST(Messages, EachErrorNamesItsPlaceAndWhatToDo)
         {"string not closed at the end", "[book]\nexit_program = \"\"\"echo\n", "book.toml:2:24",
          "the text in quotes is not closed before the end of the file"},
         {"control character", "[book]\nexit_program = \"a\x1B\"\n" + chapter, "book.toml:2:18",
-         "the control character U+001B cannot stand in quotes: write \\u001B in its place, between double quotes"},
+         "the control character U+001B cannot stand in a text: remove it"},
         {"unknown escape", "[book]\nexit_program = \"dir c:\\dos\"\n" + chapter, "book.toml:2:23",
          "unknown escape \\d in a text in quotes: a backslash itself is written \\\\"},
         {"flag as a word", "[[chapter]]\nfile = \"one.txt\"\nprint_enabled = no\n", "book.toml:3:17",
