@@ -1,6 +1,7 @@
 // The parts of a bound book that every export form reads.
 #include "pack/export_book.h"
 
+#include <algorithm>
 #include <array>
 
 #include "pack/source_text.h"
@@ -51,8 +52,9 @@ std::string program_command(const std::vector<std::string>& lines)
 
 DefinitionLinks::DefinitionLinks(const BoundBook& book)
 {
-    for (size_t k = 0; k < book.definition_entries.size(); ++k)
-        by_word_.emplace(upper_case(book.definition_entries[k].word), static_cast<int>(k + 1));
+    const size_t read = std::min<size_t>(book.definition_entries.size(), max_definitions);
+    for (size_t k = 0; k < read; ++k)
+        by_word_[upper_case(book.definition_entries[k].word)] = static_cast<int>(k + 1);
 }
 
 int DefinitionLinks::entry_of(std::string_view word) const
@@ -75,7 +77,7 @@ std::vector<ShownRun> shown_runs(std::string_view line)
         size_t end = i;
         if (i == word_first) {
             run.kind = ShownRun::Kind::word;
-            run.word = utf8_text(shown.word);
+            run.word = shown.word;
             end = word_end;
         } else {
             run.kind = shown.emphasised[i] ? ShownRun::Kind::emphasis : ShownRun::Kind::plain;

@@ -25,12 +25,13 @@ std::string one_line_title(const BoundBook& book);
 // A chapter that runs a program: its command line; empty for a text chapter.
 std::string program_command(const std::vector<std::string>& lines);
 
-// The definitions by the word as looked up (a to z folded): the entry number from 1, the
-// first entry of a word winning as in the reader.
+// The definitions by the word as the reader looks it up (its bytes, a to z folded): the
+// entry number from 1. As in the reader, of a word held twice the later entry wins, and
+// entries past the 1500 the reader reads define nothing.
 class DefinitionLinks {
 public:
     explicit DefinitionLinks(const BoundBook& book);
-    int entry_of(std::string_view word) const; // 0: not defined
+    int entry_of(std::string_view word) const; // the word as in the book; 0: not defined
 private:
     std::map<std::string, int> by_word_;
 };
@@ -40,7 +41,7 @@ private:
 struct ShownRun {
     enum class Kind { plain, emphasis, word } kind = Kind::plain;
     std::string text;
-    std::string word;   // for a word run: the word as looked up
+    std::string word;   // for a word run: the word as looked up, in the book's characters
 };
 std::vector<ShownRun> shown_runs(std::string_view line);
 

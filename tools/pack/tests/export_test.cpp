@@ -121,6 +121,58 @@ TEST(Export, PageLinksEachDefinedWordAndShowsProgramsAsText)
     EXPECT_EQ(page.find("https://"), std::string::npos);
 }
 
+// A DOS or hand-edited index may hold a word twice. Each word links to the entry the reader
+// opens: the later one, its bytes compared with a..z folded, among the 1500 it reads.
+TEST(Export, WordLinksToTheEntryTheReaderOpens)
+{
+    std::vector<std::string> words(max_definitions + 1);
+    for (size_t k = 0; k < words.size(); ++k)
+        words[k] = "w" + std::to_string(k + 1);
+    words[2] = words[8] = "Twice";
+    words[1] = "lamp", words[5] = "LAMP";
+    words[3] = "Caf\x82";                // cafe with e acute
+    words[max_definitions] = "w7";       // entry 1501: no reader sees it
+    const struct {
+        std::string word; // as in the line
+        std::string shown;
+        int entry;        // 0: a word without a definition
+    } cases[] = {
+        {"Twice", "Twice", 9},
+        {"twICE", "twICE", 9},
+        {"Lamp", "Lamp", 6},
+        {"caf\x82", "caf\u00E9", 4},
+        {"CAF\x90", "CAF\u00C9", 0}, // E acute is not e acute folded
+        {"w7", "w7", 7},
+    };
+    BookSource b = small_book();
+    b.definitions->entries.clear();
+    for (const std::string& word : words) {
+        DefinitionSource d;
+        d.word = word;
+        d.lines = {"about " + word};
+        b.definitions->entries.push_back(d);
+    }
+    for (const auto& c : cases)
+        b.chapters[0].lines.push_back("|" + c.word + "| here");
+    Problems problems; // the index is longer than the reader reads
+    const BoundBook book = read_bound_book(bind_book(fake_reader(), b), fake_reader_size, "BOOK", problems);
+    const std::string page = export_html(book);
+    const auto epub = export_epub(book, "2024-01-01T00:00:00Z");
+    const std::string stored(epub.begin(), epub.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string text = "> " + c.shown + " </";
+        if (c.entry == 0) {
+            EXPECT_NE(page.find("<span class=\"fg15 bg4\"" + text + "span>"), std::string::npos);
+            EXPECT_NE(stored.find("<span class=\"fg15 bg4\"" + text + "span>"), std::string::npos);
+            continue;
+        }
+        const std::string k = std::to_string(c.entry);
+        EXPECT_NE(page.find("href=\"#definition-" + k + "\"" + text + "a>"), std::string::npos);
+        EXPECT_NE(stored.find("href=\"definitions.xhtml#definition-" + k + "\"" + text + "a>"), std::string::npos);
+    }
+}
+
 // The reader draws a background of 8..15 as the colour 8 below it with blinking text (the
 // attribute's top bit): the page and the EPUB show the same, the word steady or blinking
 // by its own background.
