@@ -11,8 +11,6 @@ void drop_trailing_blanks(ShownCells& c)
 {
     while (c.length > 0 && c.chars[c.length - 1] == ' ')
         --c.length;
-    if (c.word_start + c.word_length > c.length)
-        c.word_length = c.length > c.word_start ? c.length - c.word_start : 0;
 }
 
 // The line's hypertext word: its two bars in the first 80 characters, close enough.
@@ -78,6 +76,7 @@ void show_cells(std::string_view line, ShownCells& c)
         c.emphasised[c.length] = on;
         ++c.length;
     }
+    c.has_word = word;
     drop_trailing_blanks(c);
 }
 
@@ -88,6 +87,7 @@ ShownLine show_line(std::string_view line)
     ShownLine s;
     s.text.assign(c.chars.data(), c.length);
     s.emphasised.assign(c.emphasised.begin(), c.emphasised.begin() + static_cast<std::ptrdiff_t>(c.length));
+    s.has_word = c.has_word;
     s.word_start = c.word_start;
     s.word_length = c.word_length;
     s.literal = c.literal;

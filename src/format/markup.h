@@ -37,14 +37,17 @@ bool is_literal_line(std::string_view line);
 
 // A chapter line as the viewer draws it: cut to 80 columns, back-quotes taking none, the
 // bars of its hypertext word as blanks, a literal line without the tilde of its first "~|"
-// and with the viewer's one blank put in before its last blank. Trailing blanks dropped.
+// and with the viewer's one blank put in before its last blank. Trailing blanks dropped;
+// the word keeps all its columns, which the viewer draws in the link colours even where
+// they are blanks at the line's end or hold no letter ("||").
 // Filled in place, without allocating: the book-wide search runs it over every line.
 struct ShownCells {
     std::array<char, shown_columns> chars{};
     std::array<bool, shown_columns> emphasised{};
     size_t length = 0;
+    bool has_word = false;          // a hypertext word, an empty one too
     size_t word_start = 0;          // the word's first character (after its blank)
-    size_t word_length = 0;         // 0: the line has no hypertext word
+    size_t word_length = 0;
     bool literal = false;
 };
 void show_cells(std::string_view line, ShownCells& cells);
@@ -53,6 +56,7 @@ void show_cells(std::string_view line, ShownCells& cells);
 struct ShownLine {
     std::string text;
     std::vector<bool> emphasised;
+    bool has_word = false;
     size_t word_start = 0;
     size_t word_length = 0;
     std::string word;

@@ -89,6 +89,11 @@ std::vector<Case> worked_examples()
         {"lone bar", "x | y", "x   y", "TTTTT", {}},
         {"only the first pair", "|a| and |b|", " a  and |b|", "LLLTTTTTTTT", {"a"}},
         {"empty word", "||rest", "  rest", "LLTTTT", {""}},
+        {"empty word ends the line", "end ||", "end", "TTTTLL", {""}},
+        {"word ends the line", "word at end |endw|", "word at end  endw", "TTTTTTTTTTTTLLLLLL", {"endw"}},
+        {"blanks after the word", "  leading blanks |lw|  ", "  leading blanks  lw", std::string(17, 'T') + "LLLL",
+         {"lw"}},
+        {"word ending in a blank", "see |a |", "see  a", "TTTTLLLL", {"a "}},
         {"81 characters", std::string(80, 'A') + "Z", std::string(80, 'A'), "", {}},
         {"four back-quotes", "`" + x38 + "``" + y38 + "`", x38 + y38, std::string(76, 'E') + "TTTT", {}},
         {"literal keeps bars and back-quotes", "~|a |word| `b`", "|a |word| `b`", "", {}},
@@ -122,7 +127,8 @@ TEST(DrawLine, WorkedExamplesAndEdges)
 }
 
 // What the search and the export read as a line's screen text is what the viewer draws:
-// the characters, the emphasised ones and the columns of the word.
+// the characters, the emphasised ones and the columns of the word, all 80 of them (the
+// word's blanks in the link colours past the line's last letter too).
 TEST(DrawLine, ShownLineIsWhatTheViewerDraws)
 {
     for (const Case& c : worked_examples()) {
@@ -134,12 +140,12 @@ TEST(DrawLine, ShownLineIsWhatTheViewerDraws)
         EXPECT_EQ(shown.text, row);
         EXPECT_EQ(shown_line(c.line), row);
         std::string colours;
-        for (size_t i = 0; i < shown.text.size(); ++i) {
-            const bool in_word = shown.word_start > 0 && i + 1 >= shown.word_start &&
-                                 i <= shown.word_start + shown.word_length;
-            colours.push_back(in_word && !c.words.empty() ? 'L' : shown.emphasised[i] ? 'E' : 'T');
+        for (size_t i = 0; i < shown_columns; ++i) {
+            const bool in_word = shown.has_word && i + 1 >= shown.word_start && i <= shown.word_start + shown.word_length;
+            colours.push_back(in_word ? 'L' : i < shown.text.size() && shown.emphasised[i] ? 'E' : 'T');
         }
-        EXPECT_EQ(colours, d.colours[0].substr(0, shown.text.size()));
+        EXPECT_EQ(colours, d.colours[0]);
+        EXPECT_EQ(shown.has_word, !c.words.empty());
         EXPECT_EQ(c.words.empty() ? std::string() : shown.word, c.words.empty() ? "" : c.words[0]);
     }
 }

@@ -65,12 +65,16 @@ int DefinitionLinks::entry_of(std::string_view word) const
 
 std::vector<ShownRun> shown_runs(std::string_view line)
 {
-    const ShownLine shown = show_line(line);
+    ShownLine shown = show_line(line);
     std::vector<ShownRun> runs;
-    const bool has_word = !shown.literal && !shown.word.empty();
-    // The word's run: its blank before, the word, its blank after (when still in the line).
-    const size_t word_first = has_word ? shown.word_start - 1 : std::string::npos;
-    const size_t word_end = has_word ? std::min(shown.word_start + shown.word_length + 1, shown.text.size()) : 0;
+    // The word's run: its blank before, the word, its blank after, in the link colours as
+    // on the screen when the blanks end the line or the word is empty.
+    const size_t word_first = shown.has_word ? shown.word_start - 1 : std::string::npos;
+    const size_t word_end = shown.has_word ? shown.word_start + shown.word_length + 1 : 0;
+    if (shown.text.size() < word_end) {
+        shown.text.resize(word_end, ' ');
+        shown.emphasised.resize(word_end, false);
+    }
     size_t i = 0;
     while (i < shown.text.size()) {
         ShownRun run;

@@ -37,7 +37,7 @@ private:
 };
 
 // A run of a shown line's characters that looks alike: plain, emphasised, or the
-// hypertext word with its two blanks. Text in UTF-8.
+// hypertext word with its two blanks (only those for an empty word). Text in UTF-8.
 struct ShownRun {
     enum class Kind { plain, emphasis, word } kind = Kind::plain;
     std::string text;

@@ -121,6 +121,59 @@ TEST(Export, PageLinksEachDefinedWordAndShowsProgramsAsText)
     EXPECT_EQ(page.find("https://"), std::string::npos);
 }
 
+namespace {
+
+// Each run of a line as T[text], E[emphasis] or L[the word in the link colours].
+std::string runs_of(std::string_view line)
+{
+    std::string out;
+    for (const ShownRun& run : shown_runs(line)) {
+        const char look = run.kind == ShownRun::Kind::word ? 'L' : run.kind == ShownRun::Kind::emphasis ? 'E' : 'T';
+        out += look + ("[" + run.text + "]");
+    }
+    return out;
+}
+
+} // namespace
+
+// The cells the screen draws in the link colours: the word's blank after it too where the
+// line ends there, and the two blanks of an empty word.
+TEST(Export, RunsHaveTheScreensColours)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"A `bold` |lamp| here", "T[A ]E[bold]T[ ]L[ lamp ]T[ here]"},
+        {"word at end |endw|", "T[word at end ]L[ endw ]"},
+        {"  leading blanks |lw|  ", "T[  leading blanks ]L[ lw ]"},
+        {"see |a |", "T[see ]L[ a  ]"},
+        {"Empty || word.", "T[Empty ]L[  ]T[ word.]"},
+        {"end ||", "T[end ]L[  ]"},
+        {"`|em|` link", "L[ em ]T[ link]"},
+        {"~|a |b|", "T[|a |b|]"},
+        {"x | y", "T[x   y]"},
+    };
+    for (const auto& [line, runs] : cases)
+        EXPECT_EQ(runs_of(line), runs) << line;
+}
+
+// An empty word opens what the reader opens for it: an entry of no letters, else nothing.
+TEST(Export, EmptyWordIsLinkedOnlyToAnEntryOfNoLetters)
+{
+    for (const bool defined : {false, true}) {
+        SCOPED_TRACE(defined);
+        BookSource b = small_book();
+        b.chapters[0].lines = {"Empty || word."};
+        if (defined) {
+            DefinitionSource no_letters;
+            no_letters.lines = {"no letters"};
+            b.definitions->entries.push_back(no_letters);
+        }
+        const std::string page = export_html(bound(bind_book(fake_reader(), b), fake_reader_size));
+        const std::string drawn = defined ? "Empty <a class=\"fg15 bg4\" href=\"#definition-2\">  </a> word."
+                                          : "Empty <span class=\"fg15 bg4\">  </span> word.";
+        EXPECT_NE(page.find(drawn), std::string::npos);
+    }
+}
+
 // A DOS or hand-edited index may hold a word twice. Each word links to the entry the reader
 // opens: the later one, its bytes compared with a..z folded, among the 1500 it reads.
 TEST(Export, WordLinksToTheEntryTheReaderOpens)
