@@ -42,6 +42,12 @@ std::string one_line_title(const BoundBook& book)
     return title.empty() ? "Untitled book" : title;
 }
 
+std::string named_title(const BoundBook& book, size_t i)
+{
+    const std::string title = utf8_text(book.records[i].title);
+    return title.find_first_not_of(' ') == std::string::npos ? "Chapter " + std::to_string(i + 1) : title;
+}
+
 std::string program_command(const std::vector<std::string>& lines)
 {
     const auto command = chapter_program(lines);

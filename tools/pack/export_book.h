@@ -22,6 +22,11 @@ std::vector<std::string> title_lines(const BoundBook& book);
 // The same on one line, for metadata.
 std::string one_line_title(const BoundBook& book);
 
+// Chapter i's title (from 0) for its heading and its entry in the contents, in UTF-8. A
+// title of blanks names nothing (an empty link cannot be followed, an empty title element
+// is not valid XHTML): the chapter goes by its number, "Chapter 3".
+std::string named_title(const BoundBook& book, size_t i);
+
 // A chapter that runs a program: its command line; empty for a text chapter.
 std::string program_command(const std::vector<std::string>& lines);
 

@@ -32,21 +32,13 @@ constexpr const char* document_end = "</body>\n</html>\n";
 
 std::string chapter_name(size_t i) { return "chapter-" + std::to_string(i + 1) + ".xhtml"; }
 
-// A title of blanks names nothing (and an empty title element is not valid XHTML): the
-// chapter goes by its number, the same in its document and on the contents page.
-std::string named_title(const std::string& title, size_t i)
-{
-    return title.find_first_not_of(' ') == std::string::npos ? "Chapter " + std::to_string(i + 1) : title;
-}
-
 std::string chapter_document(const BoundBook& book, size_t i, const DefinitionLinks& links)
 {
     const ChapterRecord& r = book.records[i];
-    const std::string title = utf8_text(r.title);
+    const std::string title = named_title(book, i);
     std::ostringstream out;
-    out << document_start(named_title(title, i)) << "<section id=\"chapter-"
-        << i + 1 << "\">\n<h2>" << escaped(title) << "</h2>\n<pre class=\"screen " << fg_bg(r.text_fg, r.text_bg)
-        << "\">";
+    out << document_start(title) << "<section id=\"chapter-" << i + 1 << "\">\n<h2>" << escaped(title)
+        << "</h2>\n<pre class=\"screen " << fg_bg(r.text_fg, r.text_bg) << "\">";
     if (const std::string command = program_command(book.chapter_lines[i]); !command.empty())
         out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_text(command)) << "</span>\n";
     else
@@ -70,8 +62,7 @@ std::string navigation_document(const BoundBook& book)
     out << document_start("Contents") << "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" << escaped(one_line_title(book))
         << "</h1>\n<ol>\n";
     for (size_t i = 0; i < book.records.size(); ++i) {
-        out << "<li><a href=\"" << chapter_name(i) << "\">"
-            << escaped(named_title(utf8_text(book.records[i].title), i)) << "</a></li>\n";
+        out << "<li><a href=\"" << chapter_name(i) << "\">" << escaped(named_title(book, i)) << "</a></li>\n";
     }
     if (!book.definition_entries.empty())
         out << "<li><a href=\"definitions.xhtml\">Definitions</a></li>\n";

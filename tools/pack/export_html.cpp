@@ -18,7 +18,7 @@ void chapter(std::ostream& out, const BoundBook& book, size_t i, const Definitio
 {
     const ChapterRecord& r = book.records[i];
     const auto& lines = book.chapter_lines[i];
-    out << "<section class=\"chapter\" id=\"chapter-" << i + 1 << "\">\n<h2>" << escaped(utf8_text(r.title))
+    out << "<section class=\"chapter\" id=\"chapter-" << i + 1 << "\">\n<h2>" << escaped(named_title(book, i))
         << "</h2>\n<pre class=\"screen " << fg_bg(r.text_fg, r.text_bg) << "\">";
     if (const std::string command = program_command(lines); !command.empty())
         out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_text(command)) << "</span>\n";
@@ -110,8 +110,7 @@ std::string export_html(const BoundBook& book)
         out << (k ? "\n" : "") << escaped(title[k]);
     out << "</h1>\n</header>\n<nav id=\"contents\">\n<h2>Contents</h2>\n<ol>\n";
     for (size_t i = 0; i < book.records.size(); ++i)
-        out << "<li><a href=\"#chapter-" << i + 1 << "\">" << escaped(utf8_text(book.records[i].title))
-            << "</a></li>\n";
+        out << "<li><a href=\"#chapter-" << i + 1 << "\">" << escaped(named_title(book, i)) << "</a></li>\n";
     out << "</ol>\n</nav>\n<main>\n";
     for (size_t i = 0; i < book.records.size(); ++i)
         chapter(out, book, i, links);

@@ -308,17 +308,30 @@ std::vector<std::string> epub_chapter_titles(const std::vector<uint8_t>& epub)
 
 } // namespace
 
-// A title of blanks names nothing: the chapter's document goes by its number as its
-// entry on the contents page does, never by an empty title element.
-TEST(Export, EpubChapterOfBlankTitleGoesByItsNumber)
+// A title of blanks names nothing: the chapter goes by its number in its heading and on
+// the contents page of both forms, never by an empty title element or an empty link.
+TEST(Export, ChapterOfBlankTitleGoesByItsNumber)
 {
     BookSource b = small_book();
     b.chapters[1].record.title = "   ";
     b.chapters[2].record.title = "";
-    const auto epub = export_epub(bound(bind_book(fake_reader(), b), fake_reader_size), "2024-01-01T00:00:00Z");
+    const BoundBook book = bound(bind_book(fake_reader(), b), fake_reader_size);
+    const auto epub = export_epub(book, "2024-01-01T00:00:00Z");
     EXPECT_EQ(epub_chapter_titles(epub), (std::vector<std::string>{"First", "Chapter 2", "Chapter 3"}));
     const std::string text(epub.begin(), epub.end());
-    EXPECT_NE(text.find("<a href=\"chapter-2.xhtml\">Chapter 2</a>"), std::string::npos);
+    const std::string page = export_html(book);
+    for (const int n : {2, 3}) {
+        const std::string name = "Chapter " + std::to_string(n);
+        SCOPED_TRACE(name);
+        EXPECT_NE(text.find("<a href=\"chapter-" + std::to_string(n) + ".xhtml\">" + name + "</a>"), std::string::npos);
+        EXPECT_NE(text.find("<section id=\"chapter-" + std::to_string(n) + "\">\n<h2>" + name + "</h2>"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<a href=\"#chapter-" + std::to_string(n) + "\">" + name + "</a>"), std::string::npos);
+        EXPECT_NE(page.find("id=\"chapter-" + std::to_string(n) + "\">\n<h2>" + name + "</h2>"), std::string::npos);
+    }
+    EXPECT_NE(page.find("<a href=\"#chapter-1\">First</a>"), std::string::npos);
+    EXPECT_EQ(page.find("<h2></h2>"), std::string::npos);
+    EXPECT_EQ(text.find("<h2></h2>"), std::string::npos);
 }
 
 namespace {
