@@ -37,9 +37,13 @@ std::optional<std::string> modified_stamp(std::string& error)
     if (!text.empty()) {
         int64_t seconds = 0;
         const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (!std::isdigit(static_cast<unsigned char>(text[0])) || failed != std::errc() ||
-            end != text.data() + text.size()) {
+        if (!std::isdigit(static_cast<unsigned char>(text[0])) || end != text.data() + text.size()) {
             error = "\"" + text + "\" is not a whole number of seconds since 1970-01-01, 0 or more";
+            return std::nullopt;
+        }
+        // All digits, but more than 64 bits hold: far past the year 9999.
+        if (failed != std::errc()) {
+            error = "\"" + text + "\" is too large: it lies past the year 9999";
             return std::nullopt;
         }
         t = static_cast<std::time_t>(seconds);

@@ -360,7 +360,8 @@ private:
 } // namespace
 
 // SOURCE_DATE_EPOCH dates the EPUB; empty, it is as if unset. A value that is no whole number
-// of seconds from 0 is refused with its name and value, never read as 1970.
+// of seconds from 0, or one past the year 9999, is refused with its name and value, never
+// read as 1970.
 TEST(Export, EpubDateFromSourceDateEpoch)
 {
     TempDir dir;
@@ -392,7 +393,8 @@ TEST(Export, EpubDateFromSourceDateEpoch)
           {"12x", "is not a whole number of seconds since 1970-01-01, 0 or more"},
           {"-5", "is not a whole number of seconds since 1970-01-01, 0 or more"},
           {" 12", "is not a whole number of seconds since 1970-01-01, 0 or more"},
-          {"99999999999999999999", "is not a whole number of seconds since 1970-01-01, 0 or more"},
+          {"99999999999999999999", "is too large: it lies past the year 9999"},
+          {"99999999999999999999x", "is not a whole number of seconds since 1970-01-01, 0 or more"},
           {"253402300800", "lies past the year 9999"}}) {
         ::setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
         std::ostringstream err;
