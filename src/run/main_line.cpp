@@ -3,11 +3,12 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "format/book_records.h"
 #include "format/book_start.h"
@@ -76,9 +77,9 @@ std::string argument_zero(int argc, char** argv)
     const std::string given = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     if (!given.empty() && given.back() != '/')
         return given;
-    std::error_code ec;
-    const auto own = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? given : own.string();
+    char own[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", own, sizeof own);
+    return n > 0 && static_cast<size_t>(n) < sizeof own ? std::string(own, static_cast<size_t>(n)) : given;
 }
 
 CommandLine parse_command_line(const std::string& argument0, int argc, char** argv)
