@@ -25,6 +25,8 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
         if (!lines.empty() && runs_program(lines[0])) {
             if (const auto warning = command_line_warning(lines[0]))
                 problems.warn(chapter + ", line 1, column " + std::to_string(3 + max_chapter_command), *warning);
+            if (const auto warning = hidden_lines_warning(lines))
+                problems.warn(chapter + ", line 1", *warning);
             continue; // a program chapter: no markup
         }
         for (size_t n = 0; n < lines.size(); ++n)
@@ -37,11 +39,9 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
 // The warnings of the words and definitions, as the sources give them: "chapter 2 (Title), line 5".
 void warn_of_words(const BookSource& source, const std::string& name, Problems& problems)
 {
-    std::vector<ChapterLinks> links(source.chapters.size());
-    for (size_t i = 0; i < source.chapters.size(); ++i)
-        for (size_t n = 0; n < source.chapters[i].lines.size(); ++n)
-            if (auto word = hypertext_word(source.chapters[i].lines[n]))
-                links[i].emplace_back(n + 1, std::move(*word));
+    std::vector<ChapterLinks> links;
+    for (const auto& chapter : source.chapters)
+        links.push_back(chapter_links(chapter.lines));
     const auto numbered = [](const char* what, size_t index, const std::string& word, size_t line) {
         return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_text(word) + "), line " +
                std::to_string(line);

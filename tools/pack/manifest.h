@@ -20,6 +20,9 @@ constexpr const char* manifest_name = "book.toml";
 
 // A chapter's hypertext words, each with the number of its line.
 using ChapterLinks = std::vector<std::pair<size_t, std::string>>;
+// The words of its CP437 lines that make links on the screen: none in a program chapter,
+// whose lines are never shown.
+ChapterLinks chapter_links(const std::vector<std::string>& lines);
 
 // Where the manifest sets each one-byte field, by the field's name ("book.toml:20:1"). A
 // field left out has no place: it takes its default.
@@ -92,7 +95,8 @@ struct FieldWarningPlaces {
 void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems);
 
 // The limits on one chapter's text: its lines, their length, its coded size. The length of
-// one of `tabbed_lines` is told as counted with its tabs expanded.
+// one of `tabbed_lines` is told as counted with its tabs expanded. A program chapter with
+// lines of text past its command line is warned of: they are never shown.
 void check_chapter_text(const ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
                         Problems& problems);
 

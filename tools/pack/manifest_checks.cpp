@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pack/manifest_fields.h"
+#include "pack/markup_checks.h"
 #include "pack/source_text.h"
 #include "pack/text_coding.h"
 #include "base/text.h"
@@ -176,6 +177,17 @@ void check_fields(const BookSource& book, const FieldWarningPlaces& places, Prob
                            problems);
 }
 
+ChapterLinks chapter_links(const std::vector<std::string>& lines)
+{
+    ChapterLinks links;
+    if (!lines.empty() && runs_program(lines.front()))
+        return links;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (auto word = hypertext_word(lines[i]))
+            links.emplace_back(i + 1, std::move(*word));
+    return links;
+}
+
 void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
                  const WordPlaces& places, Problems& problems)
 {
@@ -208,6 +220,8 @@ void check_chapter_text(const ChapterSource& chapter, const std::string& file, c
         problems.add(place_in(file, first_line_past(chapter.lines, table, max_text_length)),
                      "the chapter's coded text is " + std::to_string(coded) +
                          " bytes (at most 50000): this line is the first that does not fit");
+    if (const auto warning = hidden_lines_warning(chapter.lines))
+        problems.warn(place_in(file, 1), *warning);
 }
 
 void code_chapter(ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,

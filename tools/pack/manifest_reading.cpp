@@ -314,22 +314,6 @@ void read_book_table(const toml::table& root, const std::filesystem::path& dir, 
     reader.finish();
 }
 
-// The word between the first two bars of each line that makes a link, as the reader finds it.
-std::vector<std::pair<size_t, std::string>> links_of(const std::vector<std::string>& lines)
-{
-    std::vector<std::pair<size_t, std::string>> links;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view shown = std::string_view(lines[i]).substr(0, 80);
-        if (shown.find("~|") != std::string_view::npos)
-            continue; // a literal line has no hypertext word
-        const size_t p1 = shown.find('|');
-        const size_t p2 = p1 == std::string_view::npos ? p1 : shown.find('|', p1 + 1);
-        if (p2 != std::string_view::npos && p2 - p1 - 1 <= 30)
-            links.emplace_back(i + 1, std::string(shown.substr(p1 + 1, p2 - p1 - 1)));
-    }
-    return links;
-}
-
 void read_chapters(const toml::table& root, const std::filesystem::path& dir, BookSources& out, Problems& problems,
                    TextReading how, const ChapterRead& chapter_read)
 {
@@ -372,7 +356,7 @@ void read_chapters(const toml::table& root, const std::filesystem::path& dir, Bo
             problems.add(place_of(file, item.source()), "the chapter needs a text file: file = \"...\"");
         }
         reader.finish();
-        out.chapter_links.push_back(links_of(chapter.lines));
+        out.chapter_links.push_back(chapter_links(chapter.lines));
         if (chapter_read)
             chapter_read(chapter, text_file, tabbed_lines);
         out.book.chapters.push_back(std::move(chapter));

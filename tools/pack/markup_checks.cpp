@@ -86,4 +86,20 @@ std::optional<std::string> command_line_warning(std::string_view first_line)
            "its first " + std::to_string(max_chapter_command) + " and no more";
 }
 
+std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& lines)
+{
+    const auto command = chapter_program(lines);
+    if (!command)
+        return std::nullopt;
+    const auto hidden = std::count_if(lines.begin() + 1, lines.end(), [](const std::string& line) {
+        return line.find_first_not_of(' ') != std::string::npos;
+    });
+    if (hidden == 0)
+        return std::nullopt;
+    return "the chapter runs the program \"" + utf8_from_cp437(*command) +
+           "\" (its first line starts with \"#\"): " +
+           (hidden == 1 ? std::string("its other line is") : "its other " + std::to_string(hidden) + " lines are") +
+           " never shown; begin the first line otherwise to show the text";
+}
+
 } // namespace octavo::pack

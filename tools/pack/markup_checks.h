@@ -22,4 +22,9 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line);
 // The warning for a program chapter's first line whose command passes what the reader runs.
 std::optional<std::string> command_line_warning(std::string_view first_line);
 
+// The warning for a program chapter (CP437 lines) that holds more than its command line and
+// blank lines: the reader runs the command and never shows the rest. A chapter whose first
+// line is a heading marked "# Introduction" is one.
+std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& lines);
+
 } // namespace octavo::pack

@@ -336,10 +336,14 @@ TEST(Check, ReportsTheSumAndTheExitStatus)
     write_bytes(dir.file("good"), file);
     file[file.size() - 10] ^= 0xFF; // inside the font, covered by the sum
     write_bytes(dir.file("bad"), file);
-    // The fixture's 81-character line and its backgrounds of 8..15 are warned of; they are no problem.
+    // The fixture's program chapter with a line of text, its 81-character line and its
+    // backgrounds of 8..15 are warned of; they are no problem.
     const auto warnings = [&](const std::string& name) {
         const std::string at = "octavo-pack: warning: " + dir.file(name) + ": ";
-        std::string all = at + "chapter 3 (Chapter 3), line 1, column 81: the screen shows the first 80 characters "
+        std::string all = at + "chapter 2 (Chapter 2), line 1: the chapter runs the program \"PROGRAM,ARGS\" (its "
+                               "first line starts with \"#\"): its other line is never shown; begin the first line "
+                               "otherwise to show the text\n" +
+                          at + "chapter 3 (Chapter 3), line 1, column 81: the screen shows the first 80 characters "
                                "of a line, markup included: this one and any after it are cut off (the bars of a "
                                "link show as blanks and take their columns)\n";
         const std::tuple<const char*, const char*, const char*, const char*, int> backgrounds[] = {

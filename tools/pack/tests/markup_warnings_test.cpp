@@ -26,6 +26,12 @@ const std::string literal_cut = "the screen reads a line's first 80 characters, 
                                 "whole: the screen (and a web or EPUB export) shows the line marked up, while "
                                 "printing, a text export and --text show it as it stands; put the \"~|\" before "
                                 "column 80, or leave it out";
+// A program chapter's lines past its command line.
+std::string never_shown(const std::string& command, const std::string& other_lines)
+{
+    return "the chapter runs the program \"" + command + "\" (its first line starts with \"#\"): its other " +
+           other_lines + " never shown; begin the first line otherwise to show the text";
+}
 const std::string cut_off = "the screen shows the first 80 characters of a line, markup included: this one and any "
                             "after it are cut off (the bars of a link show as blanks and take their columns)";
 
@@ -61,6 +67,14 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
         {"a command line of 70 characters", "# " + std::string(70, 'c'), {}},
         {"a command line the reader cuts", "# " + std::string(71, 'c'),
          {{"1:73", "the command line is 71 characters long: the reader runs its first 70 and no more"}}},
+        {"a command line and blank lines", "# ls\n\n   \n", {}},
+        {"a heading marked \"#\": its text is never shown, nor judged",
+         "# Introduction\n\nSee the |Pin| and `more.\na | b",
+         {{"1", never_shown("Introduction", "2 lines are")}}},
+        {"a bare \"#\" and one line", "#\nshown never", {{"1", never_shown("", "line is")}}},
+        {"a command line cut, and a line after it", "# " + std::string(71, 'c') + "\ntext",
+         {{"1:73", "the command line is 71 characters long: the reader runs its first 70 and no more"},
+          {"1", never_shown(std::string(70, 'c'), "line is")}}},
         {"markup past column 80 does not count", std::string(80, 'w') + "`", {{"1:81", cut_off}}},
         {"a \"~|\" ending in column 80 makes the line literal", std::string(78, 'w') + "~|x", {{"1:81", cut_off}}},
         {"a \"~|\" cut by the screen's edge", "see |modem| `em` " + std::string(62, 'w') + "~|",
@@ -169,26 +183,34 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
 {
     TempDir dir;
     dir.write("src/book.toml",
-              "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+              "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n[[chapter]]\ntitle = \"Two\"\nfile = "
+              "\"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
     dir.write("src/one.txt", "see |modem|\nan `open |nodef|\n");
+    dir.write("src/two.txt", "# Wiring\n\nsee |pin|, `open\n");
     dir.write("src/defs.txt", "== modem\nfits\n" + std::string(78, 'w') + "\n");
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
-    const auto warnings_of = [](const std::string& path, const std::string& from) {
-        std::ostringstream out, err;
-        EXPECT_EQ(run_check(path, out, err), 0) << path;
-        std::string warnings = err.str();
+    const auto without = [](std::string warnings, const std::string& from) {
         for (size_t at; (at = warnings.find(from)) != std::string::npos;)
             warnings.erase(at, from.size());
         return warnings;
     };
+    const auto warnings_of = [&](const std::string& path, const std::string& from) {
+        std::ostringstream out, err;
+        EXPECT_EQ(run_check(path, out, err), 0) << path;
+        return without(err.str(), from);
+    };
     const std::string wide = "a line of 78 characters runs over its window's right frame (77 fit inside)";
-    EXPECT_EQ(warnings_of(dir.file("src"), dir.file("src/")),
-              "octavo-pack: warning: one.txt:2:4: " + open_emphasis + "\n"
-              "octavo-pack: warning: defs.txt:3: " + wide + "\n"
-              "octavo-pack: warning: one.txt:2: |nodef| has no definition\n");
+    const std::string hidden = never_shown("Wiring", "line is");
+    const std::string source_warnings = "octavo-pack: warning: one.txt:2:4: " + open_emphasis + "\n"
+                                        "octavo-pack: warning: two.txt:1: " + hidden + "\n"
+                                        "octavo-pack: warning: defs.txt:3: " + wide + "\n"
+                                        "octavo-pack: warning: one.txt:2: |nodef| has no definition\n";
+    EXPECT_EQ(without(err.str(), dir.file("src/")), source_warnings);
+    EXPECT_EQ(warnings_of(dir.file("src"), dir.file("src/")), source_warnings);
     EXPECT_EQ(warnings_of(dir.file("book"), dir.file("book: ")),
               "octavo-pack: warning: chapter 1 (One), line 2, column 4: " + open_emphasis + "\n"
+              "octavo-pack: warning: chapter 2 (Two), line 1: " + hidden + "\n"
               "octavo-pack: warning: definition 1 (modem), line 2: " + wide + "\n"
               "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
 }
