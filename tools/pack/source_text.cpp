@@ -108,6 +108,39 @@ std::optional<char32_t> composed_with_next(char32_t c, std::string_view line, si
     return std::nullopt;
 }
 
+// Under --transliterate, a run of raised (or lowered) characters from `first` (read up to
+// `pos`) that the PC set cannot all show: written as one mark and the characters, each that
+// the set lacks told to `unmapped`, and `pos` and `column` moved to the run's last. False,
+// and nothing moved, for a run that the set shows.
+bool put_script_run(char32_t first, std::string_view line, size_t& pos, size_t& column,
+                    const std::function<void(char32_t, size_t)>& unmapped, const std::function<void(char)>& put)
+{
+    const auto script = script_character(first);
+    if (!script)
+        return false;
+    std::vector<char32_t> run{first};
+    size_t end = pos;
+    for (size_t next = end; next < line.size(); end = next) {
+        const auto c = utf8_decode(line, next);
+        const auto more = c ? script_character(*c) : std::nullopt;
+        if (!more || more->mark != script->mark)
+            break;
+        run.push_back(*c);
+    }
+    if (std::all_of(run.begin(), run.end(), [](char32_t c) { return cp437_from_unicode(c).has_value(); }))
+        return false;
+    put(script->mark);
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (i > 0)
+            ++column;
+        if (!cp437_from_unicode(run[i]))
+            unmapped(run[i], column);
+        put(script_character(run[i])->plain);
+    }
+    pos = end;
+    return true;
+}
+
 struct ConvertedLine {
     std::string text;
     std::vector<uint32_t> columns;   // the source column (from 1) of each byte of text
@@ -156,6 +189,8 @@ bool convert_line(std::string_view line, bool transliterate, bool line_end_allow
             put(' ');
             continue;
         }
+        if (transliterate && put_script_run(*c, line, pos, column, unmapped, put))
+            continue;
         const auto code = cp437_from_unicode(*c);
         if (!code || *c < 0x20) {
             unmapped(*c, column);

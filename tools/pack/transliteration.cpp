@@ -18,10 +18,10 @@ constexpr Replacement table[] = {
     {U'\u00AD', ""},        // soft hyphen: a break hint, not shown
     {U'\u00AE', "(R)"},
     {U'\u00AF', "-"},       // macron alone
-    {U'\u00B3', "\u00B2"},  // superscript three: the set has only two
+    {U'\u00B3', "^3"},      // superscript three: the set's "²" would say another power
     {U'\u00B4', "'"},       // acute accent alone
     {U'\u00B8', ","},       // cedilla alone
-    {U'\u00B9', "1"},
+    {U'\u00B9', "^1"},
     {U'\u00BE', "3/4"},
     {U'\u00D7', "x"},       // multiplication sign
     {U'\u00DE', "Th"},
@@ -54,6 +54,14 @@ constexpr Replacement table[] = {
     {U'\u2044', "/"},
     {U'\u205F', " "},
     {U'\u2060', ""},        // word joiner
+    // Raised and lowered digits and signs by a mark and the character: "m³" as "m^3", "CO₂"
+    // as "CO_2". A run of them takes one mark (see script_character).
+    {U'\u2070', "^0"}, {U'\u2074', "^4"}, {U'\u2075', "^5"}, {U'\u2076', "^6"}, {U'\u2077', "^7"},
+    {U'\u2078', "^8"}, {U'\u2079', "^9"}, {U'\u207A', "^+"}, {U'\u207B', "^-"}, {U'\u207C', "^="},
+    {U'\u207D', "^("}, {U'\u207E', "^)"},
+    {U'\u2080', "_0"}, {U'\u2081', "_1"}, {U'\u2082', "_2"}, {U'\u2083', "_3"}, {U'\u2084', "_4"},
+    {U'\u2085', "_5"}, {U'\u2086', "_6"}, {U'\u2087', "_7"}, {U'\u2088', "_8"}, {U'\u2089', "_9"},
+    {U'\u208A', "_+"}, {U'\u208B', "_-"}, {U'\u208C', "_="}, {U'\u208D', "_("}, {U'\u208E', "_)"},
     {U'\u20AC', "EUR"},
     {U'\u2122', "(TM)"},
     {U'\u21D0', "<="}, {U'\u21D2', "=>"}, {U'\u21D4', "<=>"},
@@ -85,9 +93,31 @@ std::string_view letter(std::string_view bases, size_t i)
     return bases[i] == '.' ? std::string_view{} : bases.substr(i, 1);
 }
 
+constexpr std::string_view script_signs = "+-=()";
+
 } // namespace
 
 std::span<const Replacement> replacement_table() { return table; }
+
+std::optional<ScriptCharacter> script_character(char32_t c)
+{
+    switch (c) {
+    case U'\u00B9': return ScriptCharacter{'^', '1'};
+    case U'\u00B2': return ScriptCharacter{'^', '2'};
+    case U'\u00B3': return ScriptCharacter{'^', '3'};
+    case U'\u2070': return ScriptCharacter{'^', '0'};
+    default: break;
+    }
+    if (c >= U'\u2074' && c <= U'\u2079')
+        return ScriptCharacter{'^', static_cast<char>('4' + (c - U'\u2074'))};
+    if (c >= U'\u207A' && c <= U'\u207E')
+        return ScriptCharacter{'^', script_signs[c - U'\u207A']};
+    if (c >= U'\u2080' && c <= U'\u2089')
+        return ScriptCharacter{'_', static_cast<char>('0' + (c - U'\u2080'))};
+    if (c >= U'\u208A' && c <= U'\u208E')
+        return ScriptCharacter{'_', script_signs[c - U'\u208A']};
+    return std::nullopt;
+}
 
 std::optional<std::string_view> pc_replacement(char32_t c)
 {

@@ -22,4 +22,14 @@ std::span<const Replacement> replacement_table();
 // Nothing for a character with no replacement.
 std::optional<std::string_view> pc_replacement(char32_t c);
 
+// A raised (superscript) or lowered (subscript) digit or sign: its mark, '^' or '_', and
+// the character itself. The PC set has "²" alone; the others are replaced by the mark and
+// the character, and a run of them by one mark and the characters, the run's "²" among
+// them: "10¹²" as "10^12", "10²³" as "10^23", where a mark each would read otherwise.
+struct ScriptCharacter {
+    char mark;
+    char plain;
+};
+std::optional<ScriptCharacter> script_character(char32_t c);
+
 } // namespace octavo::pack

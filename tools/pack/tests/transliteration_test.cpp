@@ -67,15 +67,16 @@ TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
         std::string text;
         std::string expected;
     };
+    // A blank after each: raised and lowered characters side by side would share one mark.
     std::string text, expected;
     for (const char32_t c : every_known_character()) {
-        text += utf8_encode(c);
+        text += utf8_encode(c) + " ";
         std::string replaced;
         const auto to = *pc_replacement(c);
         size_t at = 0;
         while (at < to.size())
             replaced.push_back(static_cast<char>(*cp437_from_unicode(*utf8_decode(to, at))));
-        expected += replaced;
+        expected += replaced + " ";
     }
     // A few that show the ranges: accented letters by their base, combining accents dropped
     // unless they compose a letter the PC set has.
@@ -99,6 +100,49 @@ TEST(Transliteration, ATextWithEveryRowBuildsWithEachReplacementListedOnce)
     EXPECT_EQ(problems.notes().size(), every_known_character().size());
     EXPECT_EQ(problems.notes()[0].place, dir.file("one.txt") + ":2:1");
     EXPECT_EQ(problems.notes()[0].message, "replaced \"\u00A4\" (U+00A4) by \"*\": 2 times, the first here");
+}
+
+// "m³" is no "m²": a raised or lowered character keeps what it means, and a run of them
+// shares its mark so that "10¹²" does not read as "10^1^2".
+TEST(Transliteration, RaisedAndLoweredCharactersKeepTheirMeaning)
+{
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"m\u00B3", "m^3"},
+        {"note\u00B9", "note^1"},
+        {"x\u00B2 stays", "x\xFD stays"},
+        {"10\u00B9\u00B2 m", "10^12 m"},
+        {"6x10\u00B2\u00B3", "6x10^23"},
+        {"10\u207B\u00B3", "10^-3"},
+        {"x\u2070\u2074\u2075\u2076\u2077\u2078\u2079\u207A\u207C\u207D\u207E", "x^0456789+=()"},
+        {"CO\u2082 and H\u2082O", "CO_2 and H_2O"},
+        {"x\u2081\u2082", "x_12"},
+        {"a\u2080\u2083\u2084\u2085\u2086\u2087\u2088\u2089\u208A\u208B\u208C\u208D\u208E", "a_03456789+-=()"},
+        {"x\u2081\u00B2", "x_1\xFD"},
+        {"x\u00B3 \u00B3", "x^3 ^3"},
+    };
+    TextReading transliterating;
+    transliterating.transliterate = true;
+    for (const auto& c : cases) {
+        Problems problems;
+        EXPECT_EQ(text_lines(c.text, "s.txt", problems, transliterating), std::vector<std::string>{c.expected})
+            << c.text;
+        EXPECT_TRUE(problems.empty()) << c.text;
+    }
+    // Each replaced character is noted at its own column, the "²" of a run not at all.
+    Problems problems;
+    text_lines("6x10\u00B2\u00B3", "s.txt", problems, transliterating);
+    ASSERT_EQ(problems.notes().size(), 1u);
+    EXPECT_EQ(problems.notes()[0].place, "s.txt:1:6");
+    EXPECT_EQ(problems.notes()[0].message, "replaced \"\u00B3\" (U+00B3) by \"^3\": once, here");
+    Problems plain;
+    text_lines("m\u00B3", "s.txt", plain);
+    ASSERT_EQ(plain.list().size(), 1u);
+    EXPECT_EQ(plain.list()[0].message, "\"\u00B3\" (U+00B3) has no form in the PC character set: once, here; write "
+                                       "\"^3\", or build with --transliterate");
 }
 
 TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
