@@ -26,6 +26,22 @@ std::string place_of(const std::string& file, const toml::source_region& where)
     return place_in(file, where.begin.line, where.begin.column);
 }
 
+// The column of a text's first character where the source writes the text as it is, in
+// quotes on one line: each next character of the text then stands in the next column (the
+// parser's columns count characters, as ours do). Nothing for a text that an escape such
+// as \u00E9 writes otherwise, or that spans lines: a column counted in the text would point
+// elsewhere in the source. Each escape is longer than the character it stands for, so the
+// text and its two quotes fill the source exactly when it has none.
+std::optional<size_t> first_character_column(const toml::node& node, std::string_view text)
+{
+    const auto& where = node.source();
+    const auto characters = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char ch) { return (static_cast<uint8_t>(ch) & 0xC0) != 0x80; }));
+    if (where.begin.line != where.end.line || where.end.column - where.begin.column != characters + 2)
+        return std::nullopt;
+    return where.begin.column + 1;
+}
+
 // Edits (an insertion, a deletion, a change, or two neighbours swapped) from a to b.
 size_t edit_distance(std::string_view a, std::string_view b)
 {
@@ -147,11 +163,16 @@ public:
             fail(node, key, "must be a text in quotes");
             return std::nullopt;
         }
-        std::vector<std::string> errors;
-        auto converted = cp437_text(*s, errors, how_, place_of(file_, node.source()));
+        const auto first = first_character_column(node, *s);
+        const auto place = [&](size_t at) {
+            return first ? place_in(file_, node.source().begin.line, *first + at - 1) : place_of(file_, node.source());
+        };
+        std::vector<TextError> errors;
+        auto converted = cp437_text(*s, errors, how_, place);
         if (!converted) {
             for (const auto& error : errors)
-                fail(node, key, error);
+                problems_.add(place(error.at),
+                              std::string(key) + ": " + (first ? error.message : with_character(error)));
             return std::nullopt;
         }
         if (converted->size() > capacity) {
@@ -231,14 +252,14 @@ private:
                 // character is a character like any other here.
                 TextReading header_byte;
                 header_byte.header_byte = true;
-                std::vector<std::string> errors;
+                std::vector<TextError> errors;
                 const auto converted = cp437_text(s, errors, header_byte);
                 if (converted && converted->size() == 1)
                     return static_cast<uint8_t>((*converted)[0]);
                 if (converted)
-                    errors.push_back("must be one character or a code 0..255");
+                    fail(node, key, "must be one character or a code 0..255");
                 for (const auto& error : errors)
-                    fail(node, key, error);
+                    fail(node, key, with_character(error));
                 return std::nullopt;
             }
         }

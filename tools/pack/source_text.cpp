@@ -385,22 +385,24 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
     return lines;
 }
 
-std::optional<std::string> cp437_text(const std::string& utf8, std::vector<std::string>& errors,
-                                      const TextReading& how, const std::string& place)
+std::string with_character(const TextError& error)
+{
+    return error.message + " (character " + std::to_string(error.at) + ")";
+}
+
+std::optional<std::string> cp437_text(const std::string& utf8, std::vector<TextError>& errors,
+                                      const TextReading& how, const CharacterPlace& place)
 {
     ConvertedLine converted;
     bool mapped = true;
     const auto unmapped = [&](char32_t c, size_t at) {
         if (how.tally)
-            how.tally->count(c, place);
+            how.tally->count(c, place ? place(at) : std::string());
         else
-            errors.push_back("character " + describe(c) + " has no form in the PC character set (character " +
-                             std::to_string(at) + ")");
+            errors.push_back({at, "character " + describe(c) + " has no form in the PC character set"});
         mapped = false;
     };
-    const auto unusable = [&](const std::string& error, size_t at) {
-        errors.push_back(error + " (character " + std::to_string(at) + ")");
-    };
+    const auto unusable = [&](const std::string& error, size_t at) { errors.push_back({at, error}); };
     if (!convert_line(utf8, how.tally && how.transliterate, how.header_byte, unmapped, unusable, converted))
         return std::nullopt;
     if (!mapped && !how.tally)

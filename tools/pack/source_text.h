@@ -1,6 +1,7 @@
 // Reading an author's UTF-8 text file as lines of PC characters, and writing lines back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,13 +57,25 @@ struct TextReading {
 std::vector<std::string> text_lines(const std::string& content, const std::string& file_name,
                                     Problems& problems, const TextReading& how = {});
 
+// A character that a manifest value cannot take: where it stands in the value (from 1, in
+// characters as the other columns are) and why.
+struct TextError {
+    size_t at;
+    std::string message;
+};
+// The error with its character's place in the value, for a message at the value's start.
+std::string with_character(const TextError& error);
+
+// The place of the character `at` (from 1) of a manifest value, for a message.
+using CharacterPlace = std::function<std::string(size_t at)>;
+
 // One line of `content` converted alone (a manifest value); nothing when it cannot be, and
 // then one error in `errors` for each character that it cannot take. With
 // `how.header_byte` the line-end character is taken as any other.
-// With `how.tally`, characters without a PC form are counted there at `place` (and
+// With `how.tally`, characters without a PC form are counted there at their `place` (and
 // replaced with `how.transliterate`) instead of making it fail.
-std::optional<std::string> cp437_text(const std::string& utf8, std::vector<std::string>& errors,
-                                      const TextReading& how = {}, const std::string& place = {});
+std::optional<std::string> cp437_text(const std::string& utf8, std::vector<TextError>& errors,
+                                      const TextReading& how = {}, const CharacterPlace& place = {});
 
 // CP437 lines as UTF-8 text, one "\n" after each line.
 std::string utf8_lines(const std::vector<std::string>& lines);

@@ -159,26 +159,31 @@ TEST(TextLines, NamesEveryUnusableCharacterOfALine)
     }
 }
 
-// The definitions file and the manifest's texts are read as the chapters are.
+// The definitions file and the manifest's texts are read as the chapters are, each
+// character told at its own column. Where an escape writes a text otherwise than it reads,
+// its characters are told at its start, with their place in the text.
 TEST(Manifest, NamesEveryUnusableCharacterOfADefinitionOrTitle)
 {
     TempDir dir;
     dir.write("book.toml", "[[chapter]]\ntitle = \"\u03A9 and \u03A9 \u2708\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = \"caf\\u00E9 \u03A9\"\nfile = \"one.txt\"\n"
                            "[definitions]\nfile = \"defs.txt\"\n");
     dir.write("one.txt", "|w|\n");
     dir.write("defs.txt", "== w\n\u03A9 \U0001F30A\n");
     Problems problems;
     load_sources(dir.path(), problems);
     EXPECT_EQ(problems_in_short(problems, dir.file("")),
-              (std::vector<std::string>{"book.toml:2:9 title",
-                                        "book.toml:2:9 title",
+              (std::vector<std::string>{"book.toml:2:10 title",
+                                        "book.toml:2:16 title",
+                                        "book.toml:5:9 title",
                                         "defs.txt:2:1 character \u03A9 (code 234) cannot be used",
-                                        "book.toml:2:9 \"\u2708\" (U+2708) has no form in the PC character set",
+                                        "book.toml:2:18 \"\u2708\" (U+2708) has no form in the PC character set",
                                         "defs.txt:2:3 \"\U0001F30A\" (U+1F30A) has no form in the PC character set"}));
-    ASSERT_GE(problems.list().size(), 2u);
-    EXPECT_EQ(problems.list()[0].message, "title: " + std::string("character \u03A9 (code 234) cannot be used: the "
-                                                                  "reader takes it as a line end (character 1)"));
-    EXPECT_EQ(problems.list()[1].message.substr(problems.list()[1].message.size() - 13), "(character 7)");
+    ASSERT_GE(problems.list().size(), 3u);
+    const std::string end = "character \u03A9 (code 234) cannot be used: the reader takes it as a line end";
+    EXPECT_EQ(problems.list()[0].message, "title: " + end);
+    EXPECT_EQ(problems.list()[1].message, "title: " + end);
+    EXPECT_EQ(problems.list()[2].message, "title: " + end + " (character 6)");
 }
 
 TEST(Definitions, HeadingsSplitEntriesAndTrailingBlankLinesGo)

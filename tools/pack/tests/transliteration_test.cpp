@@ -2,6 +2,8 @@
 // the table with --transliterate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "format/cp437.h"
 #include "format/markup.h"
 #include "pack/manifest.h"
@@ -157,9 +159,9 @@ TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
         std::string place, message;
     };
     const std::vector<Expected> plain = {
-        {"book.toml:2:9", "\"\u2014\" (U+2014) has no form in the PC character set: 3 times, the first here; "
-                          "write \"--\", or build with --transliterate"},
-        {"book.toml:2:9", "\"\u20AC\" (U+20AC) has no form in the PC character set: 4 times, the first here; "
+        {"book.toml:2:17", "\"\u2014\" (U+2014) has no form in the PC character set: 3 times, the first here; "
+                           "write \"--\", or build with --transliterate"},
+        {"book.toml:2:22", "\"\u20AC\" (U+20AC) has no form in the PC character set: 4 times, the first here; "
                           "write \"EUR\", or build with --transliterate"},
         {"two.txt:1:5", "\"\uA66E\" (U+A66E) has no form in the PC character set: once, here; there is no "
                         "replacement for it: write it otherwise"},
@@ -187,6 +189,44 @@ TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
     EXPECT_EQ(sources.book.chapters[0].lines[1], "price 5EUR, EUR");
     EXPECT_EQ(sources.book.chapters[0].record.title, "Prices -- in EUR");
     EXPECT_EQ(sources.book.definitions->entries[0].lines[0], "the -- dash");
+}
+
+// A manifest's texts as its chapters: each character at its own column, counted in
+// characters (a tab as one), wherever in a list of texts it stands.
+TEST(Transliteration, EachCharacterOfAManifestTextIsToldAtItsColumn)
+{
+    TempDir dir;
+    dir.write("book.toml", "[book]\n"
+                           "title_lines = [\"Aurora Field Station\", \"\", \"Operator\u2019s Manual\"]\n"
+                           "[[chapter]]\ntitle = \"9. \u03A3\u03CD\u03BD\u03C4\u03BF\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = 'lit \u2018x'\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = \"\u00E9\t\u201E\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = \"caf\\u00E9 \u201C\"\nfile = \"one.txt\"\n"
+                           "[[chapter]]\ntitle = \"\"\"\u2026\"\"\"\nfile = \"one.txt\"\n");
+    dir.write("one.txt", "text\n");
+    std::vector<std::pair<std::string, char32_t>> expected = {
+        {"book.toml:2:53", U'\u2019'},
+        {"book.toml:4:14", U'\u03CD'}, {"book.toml:4:15", U'\u03BD'}, {"book.toml:4:17", U'\u03BF'},
+        {"book.toml:7:14", U'\u2018'},
+        {"book.toml:10:12", U'\u201E'},
+        {"book.toml:13:9", U'\u201C'},   // an escape before it: the text's start
+        {"book.toml:16:9", U'\u2026'},   // a text in triple quotes: its start
+    };
+    std::sort(expected.begin(), expected.end());
+    // Replaced, a character is noted; without a replacement (these Greek letters) it stays a problem.
+    for (const bool transliterate : {false, true}) {
+        Problems problems;
+        load_sources(dir.path(), problems, transliterate);
+        std::vector<std::pair<std::string, char32_t>> got;
+        for (const auto* told : {&problems.list(), &problems.notes()})
+            for (const auto& p : *told) {
+                size_t at = p.message.find('"') + 1;
+                got.emplace_back(p.place.substr(dir.file("").size()), *utf8_decode(p.message, at));
+            }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << transliterate;
+        EXPECT_EQ(problems.notes().empty(), !transliterate);
+    }
 }
 
 } // namespace
