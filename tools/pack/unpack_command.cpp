@@ -1,4 +1,5 @@
 // octavo-pack unpack: a bound book back into its sources.
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -16,26 +17,43 @@ namespace octavo::pack {
 
 namespace {
 
-// The first word of a CP437 title in lower case, accents dropped: "welcome" for
-// "Welcome to Octavo", "chapter" for a title without letters.
+// A letter of CP437 past ASCII in lower-case ASCII: accents dropped, "æ" as "ae", "ß" as
+// "ss", a Greek letter by its Latin one ("Θ" as "th"); empty for a sign, a line or a block.
+std::string_view ascii_letter(uint8_t byte)
+{
+    // 0x80..0xA7: the accented Latin letters, æ, ƒ and the ordinal letters ª º.
+    constexpr std::array<std::string_view, 40> latin = {
+        "c", "u", "e", "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "a", "a", "e", "ae", "ae", "o",
+        "o", "o", "u", "u", "y", "o", "u", "", "", "", "", "f", "a", "i", "o", "u", "n", "n", "a", "o"};
+    // 0xE0..0xEE: α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε.
+    constexpr std::array<std::string_view, 15> greek = {"a", "ss", "g", "p", "s", "s", "m", "t",
+                                                        "f", "th", "o", "d", "", "f", "e"};
+    if (byte >= 0x80 && byte < 0x80 + latin.size())
+        return latin[byte - 0x80];
+    if (byte >= 0xE0 && byte < 0xE0 + greek.size())
+        return greek[byte - 0xE0];
+    return byte == 0xFC ? "n" : ""; // superscript n
+}
+
+// The first word of a CP437 title in lower-case ASCII, every letter of it kept (see
+// ascii_letter), 24 characters at most: "welcome" for "Welcome to Octavo", "grosse" for
+// "Größe und Maß", "chapter" for a title without letters. ASCII, so that the names are the
+// same on every system and in every shell.
 std::string title_word(const std::string& title)
 {
-    // CP437 0x80..0xA5: the accented letters by their base letter, '.' for the rest.
-    constexpr std::string_view bases = "cueaaaaceeeiiiaae..ooouuyou.....aiounn";
+    constexpr size_t longest_word = 24;
     std::string word;
     for (const char ch : title) {
         const auto byte = static_cast<uint8_t>(ch);
-        char letter = 0;
-        if (std::isalnum(byte))
-            letter = static_cast<char>(std::tolower(byte));
-        else if (byte >= 0x80 && byte < 0x80 + bases.size() && bases[byte - 0x80] != '.')
-            letter = bases[byte - 0x80];
-        if (letter)
-            word.push_back(letter);
-        else if (!word.empty())
+        const std::string_view letter = std::isalnum(byte) ? std::string_view(&ch, 1) : ascii_letter(byte);
+        if (letter.empty() && !word.empty())
             break;
-        if (word.size() == 24)
+        for (const char l : letter)
+            word.push_back(static_cast<char>(std::tolower(static_cast<uint8_t>(l))));
+        if (word.size() >= longest_word) {
+            word.resize(longest_word);
             break;
+        }
     }
     return word.empty() ? "chapter" : word;
 }

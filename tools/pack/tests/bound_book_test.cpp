@@ -80,6 +80,45 @@ TEST(Unpack, BuildingTheSourcesAgainGivesTheSameBytes)
     }
 }
 
+// A chapter file is named after its title's first word in lower-case ASCII, every PC letter
+// of it kept: "ß", "Æ" or "Σ" ended the word, and "Größe" gave "gro".
+TEST(Unpack, NamesEachChapterFileAfterEveryLetterOfItsTitlesFirstWord)
+{
+    const std::pair<std::string, std::string> titles[] = {
+        {"Gr\u00F6\u00DFe und Ma\u00DF", "grosse"},
+        {"\u00DFtra\u00DFe", "sstrasse"},
+        {"\u00C6ther", "aether"},
+        {"Encyclop\u00E6dia", "encyclopaedia"},
+        {"\u00C7a va", "ca"},
+        {"\u00C5ngstr\u00F6m", "angstrom"},
+        {"\u0192ile n\u00BA 2", "file"},
+        {"\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03B4\u03C6\u03B5 Greek", "assgpssmtfthdfe"},
+        {"\u03A3 sums", "s"},
+        {"x\u207F grows", "xn"},
+        {"2.1 Checking", "2"},
+        {"\u2022 \u221E", "chapter"},
+        {std::string(23, 'a') + "\u00C6", std::string(24, 'a')},
+        {std::string(13, 'x') + "\u00DF" + std::string(12, 'x'), std::string(13, 'x') + "ss" + std::string(9, 'x')},
+    };
+    BookSource book;
+    for (const auto& [title, word] : titles) {
+        ChapterSource c = every_feature_book().chapters[0];
+        std::vector<TextError> errors;
+        const auto cp437 = cp437_text(title, errors);
+        ASSERT_TRUE(cp437) << title;
+        c.record.title = *cp437;
+        book.chapters.push_back(c);
+    }
+    TempDir dir;
+    const auto original = bind_book(reader_image(), book);
+    write_bytes(dir.file("book"), original);
+    EXPECT_EQ(unpack_and_build(dir, dir.file("book")), original);
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        const std::string name = (i < 9 ? "0" : "") + std::to_string(i + 1) + "-" + titles[i].second + ".txt";
+        EXPECT_TRUE(std::filesystem::exists(dir.file("src/" + name))) << name;
+    }
+}
+
 TEST(Unpack, TheGuideBookRoundTrips)
 {
     TempDir dir;
