@@ -43,8 +43,8 @@ void warn_of_words(const BookSource& source, const std::string& name, Problems& 
     for (const auto& chapter : source.chapters)
         links.push_back(chapter_links(chapter.lines));
     const auto numbered = [](const char* what, size_t index, const std::string& word, size_t line) {
-        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_text(word) + "), line " +
-               std::to_string(line);
+        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_text(word) + ")" +
+               (line > 0 ? ", line " + std::to_string(line) : ""); // line 0: a definition's word
     };
     const WordPlaces places = {
         [&](size_t chapter, size_t line) {

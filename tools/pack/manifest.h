@@ -74,9 +74,9 @@ struct WordPlaces {
     std::function<std::string(size_t definition, size_t line)> definition_line;
 };
 
-// The warnings that the sources and the bound book give alike: each definition line that
-// runs over its window's frame, and each hypertext word that no definition defines (every
-// one when `definitions` is null).
+// The warnings that the sources and the bound book give alike: each definition word that
+// starts with a blank, each definition line that runs over its window's frame, and each
+// hypertext word that no definition defines (every one when `definitions` is null).
 void check_words(const std::vector<ChapterLinks>& links, const std::vector<DefinitionSource>* definitions,
                  const WordPlaces& places, Problems& problems);
 

@@ -185,9 +185,10 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
     dir.write("src/book.toml",
               "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n[[chapter]]\ntitle = \"Two\"\nfile = "
               "\"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
-    dir.write("src/one.txt", "see |modem|\nan `open |nodef|\n");
+    // The word " hail" stays as written: its heading is warned of, and the link to it opens it.
+    dir.write("src/one.txt", "see |modem|\nan `open |nodef|\nsee | hail|\n");
     dir.write("src/two.txt", "# Wiring\n\nsee |pin|, `open\n");
-    dir.write("src/defs.txt", "== modem\nfits\n" + std::string(78, 'w') + "\n");
+    dir.write("src/defs.txt", "== modem\nfits\n" + std::string(78, 'w') + "\n==  hail\nice\n");
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
     const auto without = [](std::string warnings, const std::string& from) {
@@ -202,9 +203,12 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
     };
     const std::string wide = "a line of 78 characters runs over its window's right frame (77 fit inside)";
     const std::string hidden = never_shown("Wiring", "line is");
+    const std::string blank_first = "the word \" hail\" starts with a blank, which a link reaches only as \"| hail|\"; "
+                                    "for |hail|, write its heading \"== hail\" (one blank after \"==\")";
     const std::string source_warnings = "octavo-pack: warning: one.txt:2:4: " + open_emphasis + "\n"
                                         "octavo-pack: warning: two.txt:1: " + hidden + "\n"
                                         "octavo-pack: warning: defs.txt:3: " + wide + "\n"
+                                        "octavo-pack: warning: defs.txt:4: " + blank_first + "\n"
                                         "octavo-pack: warning: one.txt:2: |nodef| has no definition\n";
     EXPECT_EQ(without(err.str(), dir.file("src/")), source_warnings);
     EXPECT_EQ(warnings_of(dir.file("src"), dir.file("src/")), source_warnings);
@@ -212,6 +216,7 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
               "octavo-pack: warning: chapter 1 (One), line 2, column 4: " + open_emphasis + "\n"
               "octavo-pack: warning: chapter 2 (Two), line 1: " + hidden + "\n"
               "octavo-pack: warning: definition 1 (modem), line 2: " + wide + "\n"
+              "octavo-pack: warning: definition 2 ( hail): " + blank_first + "\n"
               "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
 }
 
