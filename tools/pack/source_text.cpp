@@ -141,6 +141,19 @@ bool put_script_run(char32_t first, std::string_view line, size_t& pos, size_t& 
     return true;
 }
 
+// Signs that are the same text as a letter of the PC set, the letter being their canonical
+// form: taken as that letter, with no --transliterate, as composed accents are. The ohm
+// sign is so the Greek capital omega, which cannot stand in a text.
+char32_t canonical_letter(char32_t c)
+{
+    switch (c) {
+    case U'\u2126': return U'\u03A9'; // ohm sign
+    case U'\u212A': return U'K';      // kelvin sign
+    case U'\u212B': return U'\u00C5'; // angstrom sign
+    default: return c;
+    }
+}
+
 struct ConvertedLine {
     std::string text;
     std::vector<uint32_t> columns;   // the source column (from 1) of each byte of text
@@ -191,7 +204,7 @@ bool convert_line(std::string_view line, bool transliterate, bool line_end_allow
         }
         if (transliterate && put_script_run(*c, line, pos, column, unmapped, put))
             continue;
-        const auto code = cp437_from_unicode(*c);
+        const auto code = cp437_from_unicode(canonical_letter(*c));
         if (!code || *c < 0x20) {
             unmapped(*c, column);
             const auto replacement = transliterate && *c >= 0x20 ? pc_replacement(*c) : std::nullopt;

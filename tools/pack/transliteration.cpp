@@ -33,6 +33,7 @@ constexpr Replacement table[] = {
     {U'\u0153', "oe"},
     {U'\u02BC', "'"},       // modifier apostrophe
     {U'\u02C6', "^"},
+    {U'\u03BC', "\u00B5"},  // Greek small mu: the PC set's is the micro sign's
     {U'\u1E9E', "SS"},
     {U'\u2000', " "}, {U'\u2001', " "}, {U'\u2002', " "}, {U'\u2003', " "}, {U'\u2004', " "},
     {U'\u2005', " "}, {U'\u2006', " "}, {U'\u2007', " "}, {U'\u2008', " "}, {U'\u2009', " "},

@@ -102,6 +102,14 @@ TEST(TextLines, ComposesAccentsIntoTheLettersThePcSetHas)
     EXPECT_EQ(problems.warnings()[0].place, "t.txt:1:27");
 }
 
+// A sign that is the same text as a PC letter is that letter, as a composed accent is.
+TEST(TextLines, SignsThatAreAPcLetterAreThatLetter)
+{
+    Problems problems;
+    EXPECT_EQ(text_lines("3 \u212A, 2 \u212B", "t.txt", problems), std::vector<std::string>{"3 K, 2 \x8F"});
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
 {
     struct Case {
@@ -111,6 +119,8 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
     };
     for (const auto& c : {Case{"ok\nab\xE2\x82\xAC", "t.txt:2:3", "(U+20AC) has no form"},
                           Case{"\xCE\xA9", "t.txt:1:1", "code 234"},
+                          Case{"5 \u2126", "t.txt:1:3", "character \u2126 (code 234) cannot be used: the reader "
+                                                        "takes it as a line end"}, // the ohm sign is omega
                           Case{"x\ny\xC3", "t.txt:2:2", "malformed UTF-8"},
                           Case{"\x1B[0m", "t.txt:1:1", "U+001B (an escape) has no form in the PC character set: "
                                                         "once, here; it is no text: remove it"},
@@ -303,7 +313,7 @@ window_bg = 14
 // that ends a line in a text (its code 234) is as good a fill as any.
 TEST(Manifest, FillCharacterIsAnyPcCharacterOrItsCode)
 {
-    for (const auto& [value, code] : {std::pair<std::string, int>{"\"\u03A9\"", 234}, {"234", 234},
+    for (const auto& [value, code] : {std::pair<std::string, int>{"\"\u03A9\"", 234}, {"\"\u2126\"", 234}, {"234", 234},
                                       {"\"\u2592\"", 177}, {"\"x\"", 'x'}}) {
         TempDir dir;
         dir.write("book.toml", "[book]\nscreen_fill_char = " + value + "\n[[chapter]]\nfile = \"one.txt\"\n"

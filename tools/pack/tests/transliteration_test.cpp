@@ -147,6 +147,21 @@ TEST(Transliteration, RaisedAndLoweredCharactersKeepTheirMeaning)
                                        "\"^3\", or build with --transliterate");
 }
 
+// The PC set's µ is the micro sign; the Greek small mu, which looks the same, becomes it.
+TEST(Transliteration, TheGreekSmallMuIsThePcSetsMicroSign)
+{
+    Problems plain;
+    text_lines("10 \u03BCm", "s.txt", plain);
+    ASSERT_EQ(plain.list().size(), 1u);
+    EXPECT_EQ(plain.list()[0].message, "\"\u03BC\" (U+03BC) has no form in the PC character set: once, here; write "
+                                       "\"\u00B5\", or build with --transliterate");
+    TextReading transliterating;
+    transliterating.transliterate = true;
+    Problems problems;
+    EXPECT_EQ(text_lines("10 \u03BCm", "s.txt", problems, transliterating), std::vector<std::string>{"10 \xE6m"});
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST(Transliteration, EachCharacterIsReportedOnceWithItsCountAndFirstPlace)
 {
     TempDir dir;
