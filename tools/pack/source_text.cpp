@@ -35,7 +35,8 @@ bool invisible(char32_t c)
            c == 0x3000 || c == 0xFEFF;
 }
 
-bool control(char32_t c) { return c < 0x20 || c == 0x7F; }
+// The C0 and C1 controls, and the separators that stand for a line's or a paragraph's end.
+bool control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029; }
 
 // What a control character is called, for an author who cannot see it.
 std::string_view control_name(char32_t c)
@@ -49,8 +50,21 @@ std::string_view control_name(char32_t c)
     case 0x0D: return "a carriage return";
     case 0x1B: return "an escape";
     case 0x7F: return "a delete";
+    case 0x85: return "a next-line mark";
+    case 0x2028: return "a line separator";
+    case 0x2029: return "a paragraph separator";
     default: return "a control character";
     }
+}
+
+// What to do instead of a control that marks the end of a line.
+std::string control_advice(char32_t c)
+{
+    if (c == 0x0D)
+        return " (lines that end in a carriage return alone: save the file with line feeds)";
+    if (c == 0x85 || c == 0x2028 || c == 0x2029)
+        return ", and end the line there instead";
+    return "";
 }
 
 // "\"€\" (U+20AC)", "U+000D (a carriage return)", or the code point alone for another
@@ -319,10 +333,7 @@ void CharacterTally::report(Problems& problems, bool replaced) const
                              ", or build with --transliterate");
         } else if (control(c)) {
             problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
-                                                "; it is no text: remove it" +
-                                                (c == 0x0D ? " (lines that end in a carriage return alone: save "
-                                                             "the file with line feeds)"
-                                                           : ""));
+                                                "; it is no text: remove it" + control_advice(c));
         } else {
             problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
                                                 "; there is no replacement for it: write it otherwise");

@@ -127,6 +127,11 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
                           Case{"a\rb", "t.txt:1:2", "U+000D (a carriage return) has no form"},
                           Case{"a\x7F", "t.txt:1:2", "U+007F (a delete)"},
                           Case{"\x02", "t.txt:1:1", "U+0002 (a control character)"},
+                          Case{"\xC2\x9B", "t.txt:1:1", "U+009B (a control character) has no form in the PC "
+                                                          "character set: once, here; it is no text: remove it"},
+                          Case{"a\xE2\x80\xA8" "b", "t.txt:1:2", "U+2028 (a line separator) has no form in the PC "
+                                                              "character set: once, here; it is no text: remove it, "
+                                                              "and end the line there instead"},
                           // A quote in the replacement is not told between quotes of its kind.
                           Case{"\u201Cyes", "t.txt:1:1", "; write '\"', or build with --transliterate"}}) {
         Problems problems;
