@@ -109,9 +109,11 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
                                     "nothing written");
     // Of a file that is no DOS program at all, its size and sum say nothing worth telling.
     const auto mz = mz_image_length(old);
+    const bool marked = old.size() >= 2 && ((old[0] == 'M' && old[1] == 'Z') || (old[0] == 'Z' && old[1] == 'M'));
     if (!offset && !mz)
-        return fail(old_book, "not a DOS program: it has no DOS program header (\"MZ\"); if a book lies in it all "
-                              "the same, give its place with --offset N");
+        return fail(old_book, std::string(marked ? "not a DOS program: its DOS program header is cut short"
+                                                 : "not a DOS program: it has no DOS program header (\"MZ\")") +
+                                  "; if a book lies in it all the same, give its place with --offset N");
     if (old.size() < min_program_file_size)
         return fail(old_book, "too short to hold a program, a book and its sum");
     if (program_file_sum(old) != stored_sum(old) && !force)

@@ -103,6 +103,7 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
     dir.write("src/one.txt", "Text.\n");
     dir.write("short.txt", "A few words.\n");
     dir.write("long.txt", std::string(4000, 'w') + "\n");
+    dir.write("mz.exe", "MZ");
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0) << err.str();
     ASSERT_EQ(run_build(dir.file("src"), dir.file("reader-image"), "/proc/self/exe", err), 0);
@@ -128,6 +129,10 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
         {"rebind a text as long as a program",
          [&](auto& e) { return run_rebind(dir.file("long.txt"), dir.file("new"), std::nullopt, bare, false, e); },
          dir.file("long.txt") + ": " + not_dos},
+        {"rebind a DOS header cut short",
+         [&](auto& e) { return run_rebind(dir.file("mz.exe"), dir.file("new"), std::nullopt, bare, false, e); },
+         dir.file("mz.exe") + ": not a DOS program: its DOS program header is cut short; if a book lies in it all "
+                              "the same, give its place with --offset N"},
         {"check a bare reader",
          [&](auto& e) {
              std::ostringstream out;
