@@ -15,8 +15,8 @@ constexpr size_t entry_size = chapter_title_capacity + 1;
 void take_menu_settings(PickListSettings& s, const BookHeader& h)
 {
     const ListPlace place = chapter_menu_place(h);
-    s.column = place.column;
-    s.top_row = place.top_row;
+    s.place.column = place.column;
+    s.place.top_row = place.top_row;
     s.frame_style = h.menu_frame_style;
     s.frame_fg = h.menu_frame_fg;
     s.frame_bg = h.menu_frame_bg;

@@ -35,10 +35,10 @@ std::string excerpt(std::string_view line, size_t match, size_t length, size_t r
 PickListSettings hit_list_settings(const PickListSettings& base)
 {
     PickListSettings s = base;
-    s.column = 0;
-    s.top_row = 3;
-    s.visible_rows = 18;
-    s.display_width = hit_entry_capacity;
+    s.place.column = 0;
+    s.place.top_row = 3;
+    s.place.visible_rows = 18;
+    s.place.display_width = hit_entry_capacity;
     s.tagging = false;
     return s;
 }

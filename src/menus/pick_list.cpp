@@ -45,8 +45,7 @@ public:
         for (int i = 1; i <= count_; ++i)
             longest = std::max(longest, text(i).size());
         // A box that would stand partly off the screen (a book's menu column, say) moves in.
-        const ListBox box = list_box({s_.column, s_.column_is_left, s_.top_row, s_.visible_rows, s_.display_width},
-                                     static_cast<int>(longest), count_);
+        const ListBox box = list_box(s_.place, static_cast<int>(longest), count_);
         width_ = box.width;
         rows_ = box.rows;
         x1_ = box.left, x2_ = box.right;

@@ -5,16 +5,14 @@
 #include <span>
 #include <vector>
 
+#include "format/list_box.h"
+
 namespace octavo {
 
 class Screen;
 
 struct PickListSettings {
-    int column = 0;                  // a frame side's column; 0: centre the box
-    bool column_is_left = true;      // column is the left frame column (else the right one)
-    int top_row = 0;                 // top frame row; 0: row 7
-    int visible_rows = 0;            // entry rows; 0: 10
-    int display_width = 0;           // text column width; 0: longest entry + 1
+    ListPlace place;                 // where the box stands and how large it is
     int frame_style = 1;
     uint8_t frame_fg = 14, frame_bg = 1;
     uint8_t item_fg = 7, item_bg = 1;

@@ -241,7 +241,7 @@ TEST(ChapterMenu, HelpColoursAndListSettings)
         // The book's list settings persist for later lists (the word index), tagging off.
         const PickListSettings& s = run.r().pick_list_settings;
         EXPECT_FALSE(s.tagging);
-        EXPECT_EQ(s.top_row, 8);
+        EXPECT_EQ(s.place.top_row, 8);
         EXPECT_EQ(s.frame_style, 2);
         EXPECT_EQ(std::vector<int>({s.frame_fg, s.frame_bg, s.item_fg, s.item_bg, s.bar_fg, s.bar_bg, s.hotkey_fg}),
                   (std::vector<int>{15, 1, 7, 1, 0, 7, 14}));
@@ -255,7 +255,7 @@ TEST(ChapterMenu, HelpColoursAndListSettings)
         EXPECT_EQ(run.r().book.current_chapter, 3);
         EXPECT_EQ(run.r().book.header.help_fg, 3);
         EXPECT_TRUE(run.r().pick_list_settings.tagging);
-        EXPECT_EQ(run.r().pick_list_settings.top_row, 0);
+        EXPECT_EQ(run.r().pick_list_settings.place.top_row, 0);
     }
 }
 

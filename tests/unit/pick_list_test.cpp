@@ -224,7 +224,7 @@ TEST(PickList, PagingInListsOfEveryLength)
             int choice = 1, top = 1;
             const auto press = [&](int k) {
                 ListRun l(numbered(count));
-                l.settings.visible_rows = rows;
+                l.settings.place.visible_rows = rows;
                 const PickListResult r = l.run({k}, choice, top);
                 const int before = choice;
                 choice = r.choice;
@@ -376,9 +376,9 @@ TEST(PickList, Placement)
     };
     for (const Case& c : cases) {
         ListRun l(numbered(10));
-        l.settings.column = c.column;
-        l.settings.column_is_left = c.column_is_left;
-        l.settings.top_row = c.top_row;
+        l.settings.place.column = c.column;
+        l.settings.place.column_is_left = c.column_is_left;
+        l.settings.place.top_row = c.top_row;
         l.run({});
         SCOPED_TRACE(c.column * 100 + c.top_row);
         EXPECT_EQ(l.cell(c.want_x1, c.want_y1).ch, 218);
@@ -387,7 +387,7 @@ TEST(PickList, Placement)
     }
     // Ten entries in ten rows do not scroll; the cut box does and pages by its four rows.
     ListRun l(numbered(10));
-    l.settings.top_row = 20;
+    l.settings.place.top_row = 20;
     const PickListResult r = l.run({key::pg_down});
     EXPECT_EQ(r.choice, 5);
     EXPECT_EQ(r.top, 5);
@@ -398,8 +398,8 @@ TEST(PickList, Placement)
 TEST(PickList, GivenWidthAndRows)
 {
     ListRun l(numbered(22));
-    l.settings.display_width = 4;   // entries cut to the text column
-    l.settings.visible_rows = 3;
+    l.settings.place.display_width = 4;   // entries cut to the text column
+    l.settings.place.visible_rows = 3;
     l.run({});
     // W = 4: box 10 wide, (80 - 10) / 2 = 35.
     EXPECT_EQ(l.cell(35, 7).ch, 218);
@@ -429,7 +429,7 @@ TEST(PickList, Defaults)
     EXPECT_EQ(colours(mono), (std::vector<int>{15, 0, 7, 0, 15, 0, 15}));
     for (const PickListSettings* s : {&colour, &mono}) {
         EXPECT_EQ(s->frame_style, 1);
-        EXPECT_TRUE(s->esc_ends && s->tagging && s->column_is_left);
+        EXPECT_TRUE(s->esc_ends && s->tagging && s->place.column_is_left);
         EXPECT_EQ(s->exit_keys, (std::vector<int>{13, 133}));
         EXPECT_EQ(s->tag_keys, (std::vector<int>{32}));
         EXPECT_EQ(std::vector<int>({s->left_marker, s->right_marker, s->tag_mark}), (std::vector<int>{16, 17, 251}));
