@@ -105,15 +105,20 @@ void warn_of_wide_lines(const DefinitionSource& e, const std::function<std::stri
 
 // "==  hail" defines " hail": the blanks past the heading's first are the word's, as the
 // reader looks it up, so that a bound book's word is read and written back as it stands.
-void warn_of_leading_blank(const std::string& word, const std::string& place, Problems& problems)
+// Where the word without its blanks has a definition of its own, the heading may be meant
+// as it stands: the advice to write it so is left out.
+void warn_of_leading_blank(const std::string& word, const std::string& place, bool unblanked_defined,
+                           Problems& problems)
 {
     const size_t letters = word.find_first_not_of(' ');
     if (letters == 0 || letters == std::string::npos)
         return;
     const std::string meant = utf8_text(word.substr(letters));
     problems.warn(place, "the word \"" + utf8_text(word) + "\" starts with a blank, which a link reaches only as "
-                         "\"|" + utf8_text(word) + "|\"; for |" + meant + "|, write its heading \"== " + meant +
-                         "\" (one blank after \"==\")");
+                         "\"|" + utf8_text(word) + "|\"" +
+                             (unblanked_defined ? std::string()
+                                                : "; for |" + meant + "|, write its heading \"== " + meant +
+                                                      "\" (one blank after \"==\")"));
 }
 
 // The attribute's top bit blinks the text: a background of 8..15 is the one 8 below it.
@@ -205,10 +210,14 @@ void check_words(const std::vector<ChapterLinks>& links, const std::vector<Defin
                  const WordPlaces& places, Problems& problems)
 {
     std::set<std::string> defined;
+    for (size_t k = 0; definitions && k < definitions->size(); ++k)
+        defined.insert(upper_case((*definitions)[k].word));
     for (size_t k = 0; definitions && k < definitions->size(); ++k) {
         const auto& e = (*definitions)[k];
-        defined.insert(upper_case(e.word));
-        warn_of_leading_blank(e.word, places.definition_line(k, 0), problems);
+        const size_t letters = e.word.find_first_not_of(' ');
+        const bool unblanked_defined =
+            letters != std::string::npos && defined.contains(upper_case(e.word.substr(letters)));
+        warn_of_leading_blank(e.word, places.definition_line(k, 0), unblanked_defined, problems);
         warn_of_wide_lines(e, [&](size_t line) { return places.definition_line(k, line); }, problems);
     }
     // Without definitions no link opens: every word is warned of.

@@ -220,4 +220,18 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
               "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
 }
 
+// Where "hail" has a heading of its own, "==  hail" may be meant: it is warned of without the
+// advice to write it "== hail", which would define the word twice.
+TEST(MarkupWarnings, ABlankFirstWordBesideItsUnblankedOneGetsNoAdvice)
+{
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "|hail| and\n| hail| too\n");
+    dir.write("defs.txt", "== hail\nA.\n==  hail\nB.\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(dir.path(), out, err), 0);
+    EXPECT_EQ(err.str(), "octavo-pack: warning: " + dir.file("defs.txt") +
+                             ":3: the word \" hail\" starts with a blank, which a link reaches only as \"| hail|\"\n");
+}
+
 } // namespace
