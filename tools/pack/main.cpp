@@ -144,7 +144,7 @@ std::string plain_usage_message(const CLI::ParseError& e, const CLI::App& app, i
             if (extra.size() > 1 && extra[0] == '-')
                 options.push_back("\"" + extra.substr(0, extra.find('=')) + "\"");
             else
-                arguments.push_back(extra);
+                arguments.push_back(extra.empty() ? "\"\" (an empty argument)" : extra);
         }
         if (!options.empty())
             return unknown_options_message(options);

@@ -57,13 +57,11 @@ std::string_view control_name(char32_t c)
     }
 }
 
-// What to do instead of a control that marks the end of a line.
+// What a file of old line ends needs instead of its controls.
 std::string control_advice(char32_t c)
 {
     if (c == 0x0D)
         return " (lines that end in a carriage return alone: save the file with line feeds)";
-    if (c == 0x85 || c == 0x2028 || c == 0x2029)
-        return ", and end the line there instead";
     return "";
 }
 

@@ -60,6 +60,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndHowToCallIt)
         {"build --frob src -o x", "octavo-pack: unknown option \"--frob\"\n" + build_usage},
         {"build src -o x --frob --zap=1", "octavo-pack: unknown options \"--frob\", \"--zap\"\n" + build_usage},
         {"--frob", "octavo-pack: unknown option \"--frob\"\n" + all_commands},
+        {"check a ''", "octavo-pack: the following argument was not expected: \"\" (an empty argument)\n"
+                       "Usage: octavo-pack check BOOK_OR_DIR [--strict] [--transliterate]\n"},
         {"check a b c", "octavo-pack: the following arguments were not expected: b c\n"
                         "Usage: octavo-pack check BOOK_OR_DIR [--strict] [--transliterate]\n"},
         {"build src -o", "octavo-pack: -o needs a value (BOOK)\n" + build_usage},

@@ -130,8 +130,7 @@ TEST(TextLines, NamesLineAndColumnOfAnUnusableCharacter)
                           Case{"\xC2\x9B", "t.txt:1:1", "U+009B (a control character) has no form in the PC "
                                                           "character set: once, here; it is no text: remove it"},
                           Case{"a\xE2\x80\xA8" "b", "t.txt:1:2", "U+2028 (a line separator) has no form in the PC "
-                                                              "character set: once, here; it is no text: remove it, "
-                                                              "and end the line there instead"},
+                                                              "character set: once, here; it is no text: remove it"},
                           // A quote in the replacement is not told between quotes of its kind.
                           Case{"\u201Cyes", "t.txt:1:1", "; write '\"', or build with --transliterate"}}) {
         Problems problems;
