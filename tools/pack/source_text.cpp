@@ -57,6 +57,15 @@ std::string_view control_name(char32_t c)
     }
 }
 
+// A raised or lowered character beside others of its kind: the run takes one mark, those
+// the PC set has too ("10\u00B2\u00B3" is 10^23, not 10\u00B2^3).
+std::string script_advice(std::string_view replacement)
+{
+    if (replacement.size() != 2 || (replacement[0] != '^' && replacement[0] != '_'))
+        return "";
+    return std::string(" (beside others of its kind, one \"") + replacement[0] + "\" for the whole run, as 10^23)";
+}
+
 // What a file of old line ends needs instead of its controls.
 std::string control_advice(char32_t c)
 {
@@ -328,7 +337,7 @@ void CharacterTally::report(Problems& problems, bool replaced) const
             problems.add(seen->first_place,
                          what + " has no form in the PC character set: " + times(seen->count) + "; " +
                              (replacement->empty() ? std::string("leave it out") : "write " + quoted(*replacement)) +
-                             ", or build with --transliterate");
+                             script_advice(*replacement) + ", or build with --transliterate");
         } else if (control(c)) {
             problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
                                                 "; it is no text: remove it" + control_advice(c));

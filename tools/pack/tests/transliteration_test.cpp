@@ -143,8 +143,10 @@ TEST(Transliteration, RaisedAndLoweredCharactersKeepTheirMeaning)
     Problems plain;
     text_lines("m\u00B3", "s.txt", plain);
     ASSERT_EQ(plain.list().size(), 1u);
+    // As --transliterate writes a run: "10\u00B2\u00B3" by hand as 10\u00B2^3 would be another number.
     EXPECT_EQ(plain.list()[0].message, "\"\u00B3\" (U+00B3) has no form in the PC character set: once, here; write "
-                                       "\"^3\", or build with --transliterate");
+                                       "\"^3\" (beside others of its kind, one \"^\" for the whole run, as 10^23), "
+                                       "or build with --transliterate");
 }
 
 // The PC set's µ is the micro sign; the Greek small mu, which looks the same, becomes it.
