@@ -107,12 +107,13 @@ void warn_of_wide_lines(const DefinitionSource& e, const std::function<std::stri
 // reader looks it up, so that a bound book's word is read and written back as it stands.
 // Where the word without its blanks has a definition of its own, the heading may be meant
 // as it stands: the advice to write it so is left out.
-void warn_of_leading_blank(const std::string& word, const std::string& place, bool unblanked_defined,
+void warn_of_leading_blank(const std::string& word, const std::string& place, const std::set<std::string>& defined,
                            Problems& problems)
 {
     const size_t letters = word.find_first_not_of(' ');
     if (letters == 0 || letters == std::string::npos)
         return;
+    const bool unblanked_defined = defined.contains(upper_case(word.substr(letters)));
     const std::string meant = utf8_text(word.substr(letters));
     problems.warn(place, "the word \"" + utf8_text(word) + "\" starts with a blank, which a link reaches only as "
                          "\"|" + utf8_text(word) + "|\"" +
@@ -214,10 +215,7 @@ void check_words(const std::vector<ChapterLinks>& links, const std::vector<Defin
         defined.insert(upper_case((*definitions)[k].word));
     for (size_t k = 0; definitions && k < definitions->size(); ++k) {
         const auto& e = (*definitions)[k];
-        const size_t letters = e.word.find_first_not_of(' ');
-        const bool unblanked_defined =
-            letters != std::string::npos && defined.contains(upper_case(e.word.substr(letters)));
-        warn_of_leading_blank(e.word, places.definition_line(k, 0), unblanked_defined, problems);
+        warn_of_leading_blank(e.word, places.definition_line(k, 0), defined, problems);
         warn_of_wide_lines(e, [&](size_t line) { return places.definition_line(k, line); }, problems);
     }
     // Without definitions no link opens: every word is warned of.

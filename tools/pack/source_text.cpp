@@ -280,8 +280,6 @@ void expand_tabs(ConvertedLine& line, Columns columns)
     line = std::move(out);
 }
 
-bool literal_line(std::string_view line) { return line.substr(0, shown_columns).find(literal_mark) != std::string_view::npos; }
-
 // A chapter line's tabs by the columns the reader shows. Whether the line is literal depends
 // on where its tabs put the "~|"; a line that would be literal only when counted as marked
 // up, and marked up only when counted as literal, keeps every character counted.
@@ -292,14 +290,14 @@ void expand_chapter_tabs(ConvertedLine& line)
     if (line.text.find(literal_mark) != std::string::npos) {
         ConvertedLine literal = line;
         expand_tabs(literal, Columns::literal);
-        if (literal_line(literal.text)) {
+        if (is_literal_line(literal.text)) {
             line = std::move(literal);
             return;
         }
     }
     ConvertedLine marked_up = line;
     expand_tabs(marked_up, Columns::marked_up);
-    if (literal_line(marked_up.text))
+    if (is_literal_line(marked_up.text))
         expand_tabs(line, Columns::every_character);
     else
         line = std::move(marked_up);
