@@ -89,7 +89,10 @@ void search_from_screen(Screen& screen, const ChapterSettings& settings, const L
     if (state.search_text.empty())
         return;
     const int count = lines.line_count;
-    const int from = std::clamp<int>(state.screen_search_line, 1, std::max(count, 1));
+    // While a hit stands highlighted it goes on from there: near the end of a chapter the hit
+    // lies below the top line.
+    const int start = state.hit_on_screen ? state.hit_line : state.top_line;
+    const int from = std::clamp<int>(start, 1, std::max(count, 1));
     const int step = way == SearchWay::forward ? 1 : -1;
     const std::string wanted = upper_case(state.search_text);
     // Every line once, the one the search starts from last.

@@ -18,7 +18,8 @@ void find_next(const LineTable& lines, ViewerState& state);
 enum class SearchWay : uint8_t { forward, backward };
 
 // / and ?: asks for a text (Enter alone: the last one again) and searches from the line
-// after (or before) screen_search_line round the whole chapter; a hit is shown as after F.
+// after (or before) the top line shown, or the hit while it stands highlighted, round the
+// whole chapter; a hit is shown as after F.
 // search_note says "Search wrapped" when the hit lies past an end, "Not found" when there
 // is none.
 void search_from_screen(Screen& screen, const ChapterSettings& settings, const LineTable& lines, ViewerState& state,

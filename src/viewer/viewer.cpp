@@ -222,9 +222,6 @@ void pass(const ViewerContext& v, ViewerState& state)
         state.hit_on_screen = state.hit_just_shown;
     }
     state.hit_just_shown = false;
-    // While a hit stands highlighted, / and ? go on from it: near the end of a chapter it
-    // lies below the top line.
-    state.screen_search_line = state.hit_on_screen ? state.hit_line : state.top_line;
     write_status_line(v.screen, s, v.lines.line_count, state);
     // The rest of the chapter is decoded once its first screen is on the terminal, before
     // any key is read.

@@ -75,7 +75,6 @@ struct ViewerState {
     int16_t window_height = 24;      // 24, or line_count when smaller
     int16_t last_drawn_top = 0;      // top_line of the last full redraw; 0: none yet
     int16_t search_line = 0;         // where find next starts; after a hit, the hit's line
-    int16_t screen_search_line = 0;  // where / and ? start: the top line shown, or the hit highlighted
     int16_t hit_line = 0;            // the line of the last hit
     bool hit_just_shown = false;     // the last key found a hit
     bool hit_on_screen = false;      // the last redraw highlighted it, and none has followed
