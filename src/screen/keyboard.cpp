@@ -66,8 +66,10 @@ int Screen::get_key_or_character(bool& typed)
 
 char Screen::get_answer(std::string_view answers)
 {
-    present();
+    // Emptied before the question shows, not after: a key pressed as soon as it is seen
+    // could otherwise be thrown away with the type-ahead.
     platform_.flush_input();
+    present();
     for (bool shown = true;; shown = false) {
         if (!shown)
             present();

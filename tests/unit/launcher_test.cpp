@@ -263,6 +263,20 @@ TEST(Launcher, KeysTypedAheadOrPastedAnswerNothing)
     }
 }
 
+// A key pressed the moment the question shows is an answer, however soon it comes: the
+// type-ahead is emptied before the question is drawn, never after.
+TEST(Launcher, AKeyPressedAsTheQuestionShowsAnswersIt)
+{
+    LauncherRun lr;
+    ScriptedPlatform& p = lr.platform();
+    p.on_present = [&](const VideoMemory&) {
+        if (p.presented_row(12).substr(13, 24) == "Run this program (y/n) ?" && p.children_run().empty())
+            p.key('y');
+    };
+    run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, "echo hi");
+    EXPECT_EQ(p.children_run().size(), 1u);
+}
+
 TEST(Launcher, LongCommandIsShownWhole)
 {
     LauncherRun lr;
