@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/text.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace octavo {
@@ -44,7 +45,7 @@ void ReadingPositions::set(int chapter, int16_t top_line)
     uint8_t* p = block.data() + (chapter - 1) * 2;
     p[0] = static_cast<uint8_t>(top_line);
     p[1] = static_cast<uint8_t>(static_cast<uint16_t>(top_line) >> 8);
-    set_here.set(static_cast<size_t>(chapter - 1));
+    unsaved.set(static_cast<size_t>(chapter - 1));
 }
 
 void load_positions(ReadingPositions& positions, const std::string& argument0,
@@ -58,25 +59,31 @@ void load_positions(ReadingPositions& positions, const std::string& argument0,
     file.close();
 }
 
-void save_positions(const ReadingPositions& positions)
+void save_positions(ReadingPositions& positions)
 {
     if (!positions.directory.empty())
         make_directories(positions.directory, 0700);
+    const DirectoryLock turn(positions.directory);
     const auto ours = positions.block.bytes().first(positions_file_size);
-    // The file as it is now, where it can be read whole: another reader of the book may have
-    // stored other chapters since this one read it. Where it cannot, this run's block stands.
+    // The file as it is now: another reader of the book may have stored other chapters since
+    // this one read it, and a file deleted meanwhile has forgotten them. Where it cannot be
+    // read whole, this run's block stands.
     std::array<uint8_t, positions_file_size> merged;
     std::copy(ours.begin(), ours.end(), merged.begin());
     std::string why;
-    if (auto now = BinaryFile::open_regular_for_reading(positions.file_name, why)) {
+    if (!path_exists(positions.file_name)) {
+        merged.fill(0);
+    } else if (auto now = BinaryFile::open_regular_for_reading(positions.file_name, why)) {
         std::array<uint8_t, positions_file_size> theirs;
         if (now->read_some(theirs) == theirs.size())
-            for (size_t i = 0; i < positions.set_here.size(); ++i)
-                if (!positions.set_here[i])
-                    std::copy_n(theirs.begin() + 2 * i, 2, merged.begin() + 2 * i);
+            merged = theirs;
         now->close();
     }
+    for (size_t i = 0; i < positions.unsaved.size(); ++i)
+        if (positions.unsaved[i])
+            std::copy_n(ours.begin() + 2 * i, 2, merged.begin() + 2 * i);
     replace_file_contents(positions.file_name, merged);
+    positions.unsaved.reset();
 }
 
 } // namespace octavo

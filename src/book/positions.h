@@ -19,7 +19,7 @@ struct ReadingPositions {
     HeapBlock block;                 // 250 signed 16-bit values, little-endian, chapter 1 first
     std::string file_name;           // the file's path: NAME.BMK, in `directory` or the current one
     std::string directory;           // made (mode 0700) by the first save; empty: the current directory
-    std::bitset<250> set_here;       // the chapters whose positions this run stored
+    std::bitset<250> unsaved;        // the chapters this run stored since its last save
 
     int16_t get(int chapter) const;
     void set(int chapter, int16_t top_line);
@@ -31,8 +31,9 @@ struct ReadingPositions {
 // `state_home`/octavo; without a state home, NAME8.BMK in the current directory.
 void load_positions(ReadingPositions& positions, const std::string& argument0,
                     const std::optional<std::string>& state_home = std::nullopt);
-// Writes the positions this run stored over those in the file now, so that another reader
-// of the same book keeps the chapters it stored meanwhile.
-void save_positions(const ReadingPositions& positions);
+// Writes the positions this run stored since its last save over those in the file now, so
+// that another reader of the same book keeps the chapters it stored meanwhile, even one this
+// run left earlier. Saves of two readers take turns.
+void save_positions(ReadingPositions& positions);
 
 } // namespace octavo

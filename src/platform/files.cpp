@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -289,6 +290,23 @@ bool can_create_file(const std::string& path)
 
 namespace {
 
+// The regular file a symbolic link leads to, where it leads to one; else the name itself,
+// which is refused or replaced as it stands.
+std::string link_target_or(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 // The directory part of a path, for the fsync that makes a rename last ("." when none).
 std::string directory_of(const std::string& path)
 {
@@ -373,8 +391,10 @@ void remove_stale_temporaries(const std::string& path)
     ::closedir(dir);
 }
 
-void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes)
+void replace_file_contents(const std::string& named, std::span<const uint8_t> bytes)
 {
+    // A link names the file kept elsewhere: that file is replaced, and the link stays.
+    const std::string path = link_target_or(named);
     struct stat old{};
     const bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed)

@@ -92,7 +92,8 @@ constexpr size_t file_name_limit = 255;
 
 // Replaces the file's whole content so that a crash at any moment leaves either the old
 // content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
-// the disk, then renamed over the old one (a long NAME cut in the temporary's name). A file without write permission is refused as an
+// the disk, then renamed over the old one (a long NAME cut in the temporary's name). A
+// symbolic link to a regular file stays: the file it leads to is replaced. A file without write permission is refused as an
 // open for writing would refuse it, and a name that is not a regular file with error 5.
 // Run-time error (errno mapped, naming the file) on any failure. Once the new content is in
 // place, the temporary files of this path that a killed reader left are removed.

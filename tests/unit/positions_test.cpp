@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,26 +227,92 @@ TEST(Positions, OtherChaptersAreWrittenBackAsRead)
 }
 
 // Two readers of one book: what the other stored while this one ran stays, and only the
-// chapters this one left are its own; a file that cannot be read whole is written over.
+// chapter this one left is its own; a file that cannot be read whole is written over, and
+// one deleted meanwhile has forgotten every other position.
 TEST(Positions, ASaveKeepsWhatAnotherReaderStoredMeanwhile)
 {
-    for (const bool readable : {true, false}) {
-        SCOPED_TRACE(readable ? "the other reader's file" : "a file cut short meanwhile");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> meanwhile;
+        std::vector<uint8_t> saved;
+    };
+    const Case cases[] = {
+        {"the other reader's file", [](const fs::path& f) { write_file(f, positions_bytes({{1, 3}, {2, 40}, {9, 5}})); },
+         positions_bytes({{1, 2}, {2, 40}, {9, 5}})},
+        {"a file cut short meanwhile", [](const fs::path& f) { write_file(f, std::vector<uint8_t>(10, 1)); },
+         positions_bytes({{1, 2}, {2, 17}})},
+        {"the file deleted meanwhile", [](const fs::path& f) { fs::remove(f); }, positions_bytes({{1, 2}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ViewerRun run(one_chapter(numbered_lines(100)));
         write_file(run.positions_file(), positions_bytes({{1, 3}, {2, 17}}));
-        bool written = false;
+        bool done = false;
         run.platform.while_waiting = [&] {
-            if (!written)
-                write_file(run.positions_file(), readable ? positions_bytes({{1, 3}, {2, 40}, {9, 5}})
-                                                          : std::vector<uint8_t>(10, 1));
-            written = true;
+            if (!done)
+                c.meanwhile(run.positions_file());
+            done = true;
         };
         run.platform.answer('n');
         run.keys({key::down, 'q'});
         ASSERT_EQ(run.run(), 0);
-        EXPECT_EQ(read_file(run.positions_file()),
-                  readable ? positions_bytes({{1, 2}, {2, 40}, {9, 5}}) : positions_bytes({{1, 2}, {2, 17}}));
+        EXPECT_EQ(read_file(run.positions_file()), c.saved);
     }
+}
+
+// A chapter left earlier in the run is not written again: another reader may have left it
+// since, and its position is the newer one.
+TEST(Positions, EachSaveWritesOnlyWhatWasLeftSinceTheLast)
+{
+    HeadlessRun run(one_chapter({"x"}));
+    Reader& r = run.r();
+    r.positions.block = HeapBlock(r.heap, positions_file_size);
+    ASSERT_EQ(run.run(load_positions_of), 0);
+    r.positions.set(2, 49);
+    ASSERT_EQ(run.run(save_positions_of), 0);
+    write_file(run.dir.file("BOOK.BMK"), positions_bytes({{2, 25}})); // the other reader left chapter 2
+    r.positions.set(5, 2);
+    ASSERT_EQ(run.run(save_positions_of), 0);
+    EXPECT_EQ(read_file(run.dir.file("BOOK.BMK")), positions_bytes({{2, 25}, {5, 2}}));
+    EXPECT_EQ(r.positions.get(2), 49); // this run's own resume question still knows its place
+}
+
+// Two readers saving at once take turns: a save waits while the other holds the directory,
+// then writes over what the other left.
+TEST(Positions, SavesOfTwoReadersTakeTurns)
+{
+    HeadlessRun run(one_chapter({"x"}));
+    Reader& r = run.r();
+    r.positions.block = HeapBlock(r.heap, positions_file_size);
+    ASSERT_EQ(run.run(load_positions_of), 0);
+    r.positions.set(5, 2);
+    const int other = ::open(run.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::thread saving([&] { EXPECT_EQ(run.run(save_positions_of), 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(run.dir.file("BOOK.BMK"), positions_bytes({{2, 25}})); // the other reader's save
+    ::close(other);
+    saving.join();
+    EXPECT_EQ(read_file(run.dir.file("BOOK.BMK")), positions_bytes({{2, 25}, {5, 2}}));
+}
+
+// A positions file kept elsewhere through a symbolic link stays a link: its target is the
+// file that is replaced.
+TEST(Positions, ALinkedFileStaysALinkAndItsTargetIsWritten)
+{
+    HeadlessRun run(one_chapter({"x"}));
+    Reader& r = run.r();
+    fs::create_directory(run.dir.path() / "synced");
+    write_file(run.dir.path() / "synced" / "kept.BMK", positions_bytes({{1, 7}}));
+    fs::create_symlink("synced/kept.BMK", run.dir.file("BOOK.BMK"));
+    r.positions.block = HeapBlock(r.heap, positions_file_size);
+    ASSERT_EQ(run.run(load_positions_of), 0);
+    r.positions.set(2, 9);
+    ASSERT_EQ(run.run(save_positions_of), 0);
+    EXPECT_TRUE(fs::is_symlink(run.dir.file("BOOK.BMK")));
+    EXPECT_EQ(read_file(run.dir.path() / "synced" / "kept.BMK"), positions_bytes({{1, 7}, {2, 9}}));
+    EXPECT_EQ(directory_entries(run.dir.path() / "synced"), (std::vector<std::string>{"kept.BMK"}));
 }
 
 // A reader killed while saving leaves its temporary file; the next save removes it, and
