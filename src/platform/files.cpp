@@ -169,6 +169,22 @@ std::optional<BinaryFile> BinaryFile::open_regular_for_reading(const std::string
     return BinaryFile(opened.fd, path);
 }
 
+namespace {
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+} // namespace
+
+bool BinaryFile::is_named_by(const std::string& path) const
+{
+    struct stat named{}, open{};
+    return fd_ >= 0 && ::stat(path.c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 && same_file(named, open);
+}
+
+bool BinaryFile::is_same_file_as(int fd) const
+{
+    struct stat other{}, open{};
+    return fd_ >= 0 && ::fstat(fd, &other) == 0 && ::fstat(fd_, &open) == 0 && same_file(other, open);
+}
+
 std::string BinaryFile::reopen_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 uint64_t BinaryFile::size() const

@@ -63,6 +63,10 @@ public:
     std::string reopen_path() const;
 
     bool is_open() const { return fd_ >= 0; }
+    // True when `path` names this open file, through a link or any other of its names.
+    bool is_named_by(const std::string& path) const;
+    // True when the open descriptor `fd` is this same file.
+    bool is_same_file_as(int fd) const;
     uint64_t size() const;
     void seek(uint64_t position);
     // Reads exactly buffer.size() bytes; run-time error 100 when the file ends first.

@@ -12,6 +12,8 @@
 
 namespace octavo {
 
+class BinaryFile;
+
 constexpr int screen_cols = 80;
 constexpr int screen_rows = 25;
 
@@ -88,6 +90,8 @@ public:
     // on Linux is UTF-8 with LF line ends; false for a printer that takes the PC's own
     // bytes with CR LF and form feeds.
     virtual bool takes_unicode_text() const { return false; }
+    // True when what it is sent lands in `file` (an LPT1 path that names it).
+    virtual bool writes_into(const BinaryFile& file) const { (void)file; return false; }
 };
 
 class Platform {

@@ -143,6 +143,8 @@ public:
 
     bool end_job() override { return true; }
 
+    bool writes_into(const BinaryFile& file) const override { return fd_ >= 0 && file.is_same_file_as(fd_); }
+
 private:
     void try_open()
     {

@@ -55,7 +55,8 @@ bool valid_file_name(Screen& screen, const std::string& name, const std::string&
     return false;
 }
 
-void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen, TextForm form)
+void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen, TextForm form,
+                   const BinaryFile* book_file)
 {
     if (!settings.print_enabled)
         return;
@@ -64,6 +65,11 @@ void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Scre
     const std::string path = form == TextForm::person ? utf8_from_cp437(name) : name;
     if (name.empty() || !valid_file_name(screen, name, path))
         return;
+    // Opening it for writing would empty the book under the reader.
+    if (book_file && book_file->is_named_by(path)) {
+        message_bar(screen, "That file is the book itself.");
+        return;
+    }
     // Failures from here on (a directory or a FIFO, a read-only file, a full disk) end the run.
     BinaryFile file = BinaryFile::create_named(path);
     for (int i = 1; i <= lines.line_count; ++i)

@@ -10,9 +10,10 @@
 
 namespace octavo {
 
-// Asks for a file name and writes the chapter's printable lines to it in `form`.
+// Asks for a file name and writes the chapter's printable lines to it in `form`; a name of
+// `book_file`, the file the book is read from, is refused with a message.
 void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Screen& screen,
-                   TextForm form = TextForm::person);
+                   TextForm form = TextForm::person, const BinaryFile* book_file = nullptr);
 // True when the file `path` of the typed `name` may be used for writing; on false the
 // reader has been told why.
 bool valid_file_name(Screen& screen, const std::string& name, const std::string& path);

@@ -51,9 +51,10 @@ bool ready_or_tell(const Printer& printer, Screen& screen)
 
 } // namespace
 
-void open_printer(Printer& printer, Platform& platform)
+void open_printer(Printer& printer, Platform& platform, const BinaryFile& book_file)
 {
     printer.port = platform.open_printer_port(platform.environment("LPT1"));
+    printer.book_file = &book_file;
     const auto charset = platform.environment("OCTAVO_CHARSET");
     printer.pc_bytes_everywhere = charset && upper_case(*charset) == "CP437";
 }
@@ -87,7 +88,7 @@ int classify_printer_status(uint8_t status)
 
 int query_printer(const Printer& printer)
 {
-    if (!printer.port)
+    if (!printer.port || (printer.book_file && printer.port->writes_into(*printer.book_file)))
         return printer_status::not_selected;
     return classify_printer_status(printer.port->status());
 }

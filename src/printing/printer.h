@@ -20,6 +20,7 @@ enum class TextForm : uint8_t { person, pc };
 struct Printer {
     std::unique_ptr<PrinterPort> port; // LPT1, opened at start-up and kept for the whole run
     bool pc_bytes_everywhere = false;  // OCTAVO_CHARSET=cp437: files and spoolers get PC bytes too
+    const BinaryFile* book_file = nullptr; // the book's own file, never printed into, whatever LPT1 names
 
     // The form LPT1 takes, and the form of a file written with print to disk.
     TextForm port_form() const;
@@ -36,8 +37,8 @@ constexpr int io_error = 4;
 } // namespace printer_status
 
 // LPT1 as the platform's setting names it, and the character set the OCTAVO_CHARSET
-// setting asks for.
-void open_printer(Printer& printer, Platform& platform);
+// setting asks for. An LPT1 that lands in `book_file` (open or opened later) is never ready.
+void open_printer(Printer& printer, Platform& platform, const BinaryFile& book_file);
 // 0..4 from a BIOS printer status byte; bits 0, 1, 2 and 6 do not count.
 int classify_printer_status(uint8_t status);
 int query_printer(const Printer& printer);

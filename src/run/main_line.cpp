@@ -190,7 +190,7 @@ ProgramFile inspect_program_file(const std::string& path)
 void initialise_services(Reader& r)
 {
     install_error_report(r.exit_chain, r.screen, r.unseen_report);
-    open_printer(r.printer, r.platform);
+    open_printer(r.printer, r.platform, r.book.file);
     r.pick_list_settings = PickListSettings::defaults(r.screen.is_colour_display());
     install_swap_executor(r.exit_chain, r.swap_executor);
     bind_swap_hooks(r.swap_hooks, r.swap_executor, r.heap, r.platform);

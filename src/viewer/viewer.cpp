@@ -190,7 +190,7 @@ void act_on(const ViewerContext& v, ViewerState& state, int k)
         break;
     case key::alt_d:
         if (printing)
-            print_to_disk(v.lines, settings, v.screen, v.printer.file_form());
+            print_to_disk(v.lines, settings, v.screen, v.printer.file_form(), &v.book.file);
         break;
     case key::f1:
         show_help(v.screen, v.book.header);

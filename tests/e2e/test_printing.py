@@ -104,6 +104,21 @@ class PrintingTest(PaneTest):
         self.ends_with_report(pane, "Abnormal exit: - Error: 5 - Access denied")
         pane.wait_for("book: /dev/full: a device, not a regular file")  # the program as it was run
 
+    def test_alt_d_onto_the_book_itself_is_refused_and_reading_goes_on(self):
+        book = self.read("book")
+        os.link(self.path("book"), self.path("other-name"))
+        pane = self.open_book()
+        for name in ("book", "other-name"):
+            pane.send_keys("M-d")
+            pane.wait_for("Filename :")
+            pane.send_literal(name)
+            pane.send_keys("Enter")
+            pane.wait_for("That file is the book itself.")
+            pane.send_keys("x")
+            pane.wait_for("Top= 1/3")
+        self.assertEqual(self.read("book"), book)
+        self.quit(pane)
+
     def test_alt_d_and_the_spooler_keep_pc_bytes_with_octavo_charset_cp437(self):
         pane = self.open_book({"OCTAVO_CHARSET": "cp437", "LPT1": "|cat >> spooled.txt"})
         pane.send_keys("M-d")

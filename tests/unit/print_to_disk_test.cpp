@@ -115,6 +115,26 @@ TEST(PrintToDisk, ExistingFileIsReplaced)
     EXPECT_EQ(text_of(read_file(run.dir.file("old.txt"))), "new\n");
 }
 
+// The book's own file, by its name, a link or another name of it: writing would empty the
+// book under the reader. The reader says so and goes on.
+TEST(PrintToDisk, TheBookItselfIsRefused)
+{
+    for (const char* name : {"BOOK", "link", "hard"}) {
+        SCOPED_TRACE(name);
+        HeadlessRun run(one_chapter_book());
+        std::filesystem::create_symlink("BOOK", run.dir.file("link"));
+        std::filesystem::create_hard_link(run.book_path, run.dir.file("hard"));
+        const auto book = read_file(run.book_path);
+        run.r().book.file = BinaryFile::open_for_reading(run.book_path);
+        show_lines(run.r(), {"line"});
+        run.platform.type(name).key(key::enter).key('x');
+        print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen, TextForm::person, &run.r().book.file);
+        EXPECT_NE(run.platform.presented_row(19).find("That file is the book itself."), std::string::npos);
+        EXPECT_EQ(read_file(run.book_path), book);
+        EXPECT_TRUE(run.platform.script_done());
+    }
+}
+
 TEST(PrintToDisk, EmptyNameEndsSilently)
 {
     HeadlessRun run(one_chapter_book());

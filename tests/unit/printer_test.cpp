@@ -1,6 +1,8 @@
 // Printer output: the printable form of lines, the status classes, and the bytes sent to LPT1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 
 #include <fcntl.h>
@@ -26,7 +28,7 @@ void use_lpt1(HeadlessRun& run, const std::string& setting)
 {
     run.platform.real_printer = true;
     run.platform.environment_variables["LPT1"] = setting;
-    open_printer(run.r().printer, run.r().platform);
+    open_printer(run.r().printer, run.r().platform, run.r().book.file);
 }
 
 // A printer device's job: PC bytes, CR LF, a form feed at the page end.
@@ -196,6 +198,26 @@ TEST(Printing, NoDeviceIsNotReady)
     print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
     EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
     EXPECT_FALSE(path_exists(run.dir.file("missing")));
+}
+
+// An LPT1 file that is the book itself, by its name or another: printing would add to the
+// book and damage it.
+TEST(Printing, TheBookItselfIsNotReady)
+{
+    for (const char* name : {"BOOK", "link", "hard"}) {
+        SCOPED_TRACE(name);
+        HeadlessRun run(one_chapter_book());
+        std::filesystem::create_symlink("BOOK", run.dir.file("link"));
+        std::filesystem::create_hard_link(run.book_path, run.dir.file("hard"));
+        const auto book = read_file(run.book_path);
+        run.r().book.file = BinaryFile::open_for_reading(run.book_path);
+        use_lpt1(run, run.dir.file(name));
+        show_lines(run.r(), marked_lines(2));
+        run.platform.key('x');
+        print_all(run.r().printer, run.r().line_table, run.r().book.settings, run.r().screen);
+        EXPECT_NE(run.platform.presented_row(19).find("Printer not ready"), std::string::npos);
+        EXPECT_EQ(read_file(run.book_path), book);
+    }
 }
 
 TEST(Printing, FifoNobodyReadsIsNotReadyUntilSomeoneDoes)
