@@ -89,7 +89,7 @@ void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::
     screen.set_console_attribute(saved_colours);
     if (saved_directory) {
         if (const int err = change_directory(*saved_directory); err != 0)
-            raise_run_time_error(error_code_from_errno(err));
+            raise_file_error(error_code_from_errno(err), *saved_directory, unlisted_errno_reason(err));
     }
     screen.hide_cursor();
     // A SIGTERM or SIGHUP during the child went on to it; now it ends the reader too, even

@@ -328,6 +328,7 @@ TEST(Launcher, DirectoryThatCannotBeChangedBackEndsThroughTheReport)
     EXPECT_EQ(code, 1);
     EXPECT_NE(lr.platform().presented_row(19).find("Abnormal exit: - Error: 2"), std::string::npos)
         << lr.platform().presented_row(19);
+    EXPECT_EQ(lr.r().end_note, gone.string() + ": File not found"); // told on standard error
     EXPECT_FALSE(fs::exists(lr.swap_name(1)));
 }
 
