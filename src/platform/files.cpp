@@ -407,6 +407,52 @@ void remove_stale_temporaries(const std::string& path)
     ::closedir(dir);
 }
 
+namespace {
+
+// Writes all of `bytes` at the file's current offset; 0, or the errno that stopped it. A
+// wait cut by a signal asks whether the run is to end (which throws).
+int write_whole(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            end_wait_if_asked();
+            continue;
+        }
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// A directory that takes no new name (no write permission) holding a file that may be
+// written: the file is written where it stands, as its own permission allows.
+void write_in_place(const std::string& path, std::span<const uint8_t> bytes)
+{
+    const NamedOpen opened = open_named(path, O_WRONLY, NamedUse::file);
+    if (opened.fd < 0)
+        raise_file_error(opened.code, path, opened.reason);
+    int err = 0;
+    try {
+        err = write_whole(opened.fd, bytes);
+    } catch (...) {
+        ::close(opened.fd);
+        throw;
+    }
+    if (err == 0 && ::ftruncate(opened.fd, static_cast<off_t>(bytes.size())) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(opened.fd) != 0)
+        err = errno;
+    if (::close(opened.fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        raise_about(path, err);
+}
+
+} // namespace
+
 void replace_file_contents(const std::string& named, std::span<const uint8_t> bytes)
 {
     // A link names the file kept elsewhere: that file is replaced, and the link stays.
@@ -422,6 +468,10 @@ void replace_file_contents(const std::string& named, std::span<const uint8_t> by
         temporary = directory_of(path) + "/" + temporary_prefix(path) + std::to_string(::getpid()) + "-" +
                     std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && existed && (errno == EACCES || errno == EPERM)) {
+            write_in_place(path, bytes);
+            return;
+        }
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
             raise_about(path, errno);
     }
@@ -435,22 +485,15 @@ void replace_file_contents(const std::string& named, std::span<const uint8_t> by
     };
     if (existed)
         ::fchmod(fd, old.st_mode & 07777);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            try {
-                end_wait_if_asked();
-            } catch (...) {
-                drop_temporary();
-                throw;
-            }
-            continue;
-        }
-        if (n <= 0)
-            give_up(n < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(n);
+    int written = 0;
+    try {
+        written = write_whole(fd, bytes);
+    } catch (...) {
+        drop_temporary();
+        throw;
     }
+    if (written != 0)
+        give_up(written);
     if (::fsync(fd) != 0)
         give_up(errno);
     if (::close(fd) != 0) {

@@ -97,7 +97,8 @@ constexpr size_t file_name_limit = 255;
 // Replaces the file's whole content so that a crash at any moment leaves either the old
 // content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
 // the disk, then renamed over the old one (a long NAME cut in the temporary's name). A
-// symbolic link to a regular file stays: the file it leads to is replaced. A file without write permission is refused as an
+// symbolic link to a regular file stays: the file it leads to is replaced. In a directory
+// that takes no new name, a file that may be written is written in place instead. A file without write permission is refused as an
 // open for writing would refuse it, and a name that is not a regular file with error 5.
 // Run-time error (errno mapped, naming the file) on any failure. Once the new content is in
 // place, the temporary files of this path that a killed reader left are removed.

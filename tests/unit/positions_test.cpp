@@ -406,6 +406,29 @@ TEST(PositionsDeathTest, ReadOnlyDirectoryEndsTheRunWithTheOldFileIntact)
 
 // A write that fails half-way (here: the file size limit, as a full disk would) leaves the
 // old file whole, so the other chapters' positions survive.
+// A directory that takes no new name cannot hold the temporary file; a positions file there
+// that may be written is written where it stands.
+TEST(PositionsDeathTest, AWritableFileInAReadOnlyDirectoryIsWrittenInPlace)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    write_file(run.positions_file(), positions_bytes({{2, 12}}));
+    fs::permissions(run.positions_file(), fs::perms::all);
+    fs::permissions(run.dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    run.keys({key::down, 'q'});
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0)
+                _exit(99);
+            const int code = run.run();
+            const bool saved = read_file(run.positions_file()) == positions_bytes({{1, 2}, {2, 12}});
+            _exit(code == 0 && saved ? 42 : 43);
+        },
+        ::testing::ExitedWithCode(42), "");
+    fs::permissions(run.dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(directory_entries(run.dir.path()), (std::vector<std::string>{"BOOK", "BOOK.BMK"}));
+}
+
 TEST(PositionsDeathTest, FailedWriteLeavesTheOldFile)
 {
     ViewerRun run(one_chapter(numbered_lines(100)));
