@@ -63,6 +63,9 @@ const std::vector<KeySequence>& common_key_sequences()
         {"\x1b[[E", KEY_F(5)}, {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)}, {"\x1b[18~", KEY_F(7)},
         {"\x1b[19~", KEY_F(8)}, {"\x1b[20~", KEY_F(9)}, {"\x1b[21~", KEY_F(10)},
         {"\x1b[23~", KEY_F(11)}, {"\x1b[24~", KEY_F(12)}, {"\x1b[Z", KEY_BTAB},
+        // rxvt's Shift keys: Shift gives the PC's Home, Ins, PgUp... the plain key's scan code.
+        {"\x1b[2$", KEY_IC}, {"\x1b[3$", KEY_DC}, {"\x1b[5$", KEY_PPAGE}, {"\x1b[6$", KEY_NPAGE},
+        {"\x1b[7$", KEY_HOME}, {"\x1b[8$", KEY_END}, {"\x1b[23$", KEY_F(23)}, {"\x1b[24$", KEY_F(24)},
     };
     return sequences;
 }

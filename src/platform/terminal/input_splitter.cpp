@@ -159,7 +159,9 @@ InputSplitter::Match InputSplitter::match_control(std::string_view b, size_t& le
         return Match::none;
     for (size_t i = 2; i < b.size() && i < 32; ++i) {
         const auto c = static_cast<unsigned char>(b[i]);
-        if (c >= 0x40 && c <= 0x7E && !(i == 2 && c == '[')) {
+        // A '$' after a number ends the sequence: rxvt's Shift keys (ESC [ 7 $ is Shift-Home).
+        const bool shift_final = c == '$' && i > 2 && b.find_first_not_of("0123456789", 2) == i;
+        if ((c >= 0x40 && c <= 0x7E && !(i == 2 && c == '[')) || shift_final) {
             length = i + 1;
             return Match::whole;
         }
