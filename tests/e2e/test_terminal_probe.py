@@ -103,10 +103,11 @@ class ProbeTest(PaneTest):
         pane = self.start_probe()
         pane.send_keys("Escape")
         pane.wait_for("Key #1: 27\n")
-        # Esc and a character with no Alt form stay two keys.
+        # Esc sent together with a character is Alt with it, which has no key here: nothing.
         pane.send_keys("Escape", "!")
-        pane.wait_for("Key #3: 33\n")
-        self.assertIn("Last keys: 27 27 33 ", pane.text())
+        pane.send_keys("x")
+        pane.wait_for("Key #2: 120\n")
+        self.assertIn("Last keys: 27 120 ", pane.text())
 
     def test_utf8_input_becomes_cp437(self):
         pane = self.start_probe()

@@ -269,7 +269,8 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
 {
     struct Case {
         const char* name;
-        std::vector<std::string> reads; // each but the last followed by a wait within the delay
+        // each but the last followed by a wait within the delay; "" a wait past it
+        std::vector<std::string> reads;
         bool then_timed_out;
         std::vector<TerminalInput> expected;
     };
@@ -290,7 +291,10 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"lone Esc after its delay", {"\x1b"}, true, {ch(27)}},
         {"Esc then Esc", {"\x1b\x1b"}, true, {ch(27), ch(27)}},
         {"Alt and a letter", {"\x1bp\x1b" "D"}, false, {ch('p', true), ch('D', true)}},
-        {"Esc and a character without Alt", {"\x1b-"}, false, {ch(27), ch('-')}},
+        {"Esc, its delay, then a character", {"\x1b", "", "-"}, false, {ch(27), ch('-')}},
+        {"Alt and a key with no Alt command: no key, no Esc", {"\x1b-\x1b \x1b\x7f\x1b\r\x1b/\x1b\xc3\xa9x"}, false,
+         {ch('x')}},
+        {"Alt and an accented letter split between reads", {"\x1b\xc3", "\xa9x"}, false, {ch('x')}},
         {"a cut sequence after its delay", {"\x1b["}, true, {ch(27), ch('[')}},
         {"an unknown key is no key", {"\x1b[1;5Ax"}, false, {ch('x')}},
         {"rxvt's Shift keys end in $: Home, End, Ins, Del, PgUp, PgDn, F11, F12",
@@ -330,7 +334,7 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         std::vector<TerminalInput> got;
         for (const std::string& read : c.reads) {
             splitter.feed(read.data(), read.size());
-            while (auto in = splitter.next(false))
+            while (auto in = splitter.next(read.empty()))
                 got.push_back(*in);
         }
         if (c.then_timed_out)

@@ -50,6 +50,18 @@ int keypad_character(char mode, char final)
     }
 }
 
+// The bytes of the UTF-8 character `bytes` starts with, counting those still to come; 1 for a
+// byte that starts none.
+size_t character_length(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const size_t n = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    for (size_t i = 1; i < n && i < bytes.size(); ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+            return i;
+    return n;
+}
+
 } // namespace
 
 InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
@@ -253,6 +265,15 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 in.key = TerminalKey{false, static_cast<unsigned char>(buffer_[1]), true};
                 buffer_.erase(0, 2);
                 return in;
+            }
+            // Esc and any other key sent together is Alt with that key, which makes no PC key:
+            // nothing, as with the eighth bit. Esc before Esc or a sequence's start stays Esc.
+            if (buffer_.size() >= 2 && buffer_[1] != esc && buffer_[1] != '[' && buffer_[1] != 'O') {
+                const size_t length = 1 + character_length(std::string_view(buffer_).substr(1));
+                if (length > buffer_.size() && !timed_out)
+                    return std::nullopt;
+                buffer_.erase(0, length);
+                continue;
             }
             if (buffer_.size() == 1 && !timed_out)
                 return std::nullopt;
