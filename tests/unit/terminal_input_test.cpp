@@ -308,6 +308,8 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"the eighth bit on what has no Alt", {"\xa1\xff" "x"}, false, {ch('x')}},
         {"the keypad in its application mode types its characters", {"\x1bOq\x1bOp\x1bOk\x1bOn\x1bOM"}, false,
          {ch('1'), ch('0'), ch('+'), ch('.'), ch('\r')}},
+        {"the keypad types its characters where the entry names its keys", {"\x1bOw\x1bOs\x1bOt\x1bOn\x1bOm"}, false,
+         {ch('7'), ch('3'), ch('4'), ch('.'), ch('-')}},
         {"other keys after ESC O are no keys", {"\x1bOb\x1bO2Px"}, false, {ch('x')}},
         {"Esc before a key is that key with Alt: no key, no Esc", {"\x1b\x1b[B\x1b\x1b[5;3~y"}, false, {ch('y')}},
         {"Esc before Esc waits for the rest", {"\x1b\x1b", "[B"}, false, {}},
@@ -323,7 +325,10 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"older mouse report at 80x25", {"\x1b[M o8"}, false, {mouse(BUTTON1_PRESSED, 78, 23)}},
         {"paste marks around text", {"\x1b[200~ab\x1b[201~"}, false, {key(paste_begin_key), ch('a'), ch('b'), key(paste_end_key)}},
     };
-    std::vector<KeySequence> sequences = {{"\x1b[B", KEY_DOWN}, {"\x7f", KEY_BACKSPACE}};
+    // The terminal's own, as xterm's and the VT100's entries name the keypad's keys.
+    std::vector<KeySequence> sequences = {{"\x1b[B", KEY_DOWN},   {"\x7f", KEY_BACKSPACE}, {"\x1bOw", KEY_A1},
+                                          {"\x1bOs", KEY_C3},    {"\x1bOt", KEY_F(5)},     {"\x1bOn", KEY_C3},
+                                          {"\x1bOM", KEY_ENTER}};
     for (const KeySequence& k : common_key_sequences())
         sequences.push_back(k);
     for (const KeySequence& k : paste_sequences())

@@ -49,6 +49,39 @@ TEST(TerminfoEntry, MouseModesAsTheEntryNamesThem)
     }
 }
 
+// Keys as real entries name them, split as the reader splits the terminal's input.
+TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
+{
+    struct Case {
+        const char* term;
+        const char* bytes;
+        TerminalKey expected;
+    };
+    const Case cases[] = {
+        // The keypad in application mode types digits, where the entries name Home, PgDn, F5.
+        {"xterm", "\x1bOw", {false, '7', false}},
+        {"xterm-256color", "\x1bOs", {false, '3', false}},
+        {"rxvt-unicode", "\x1bOq", {false, '1', false}},
+        {"vt100", "\x1bOt", {false, '4', false}},
+        {"vt100", "\x1bOy", {false, '9', false}},
+        {"xterm", "\x1bOA", {true, KEY_UP, false}},
+        {"xterm", "\x1bOM", {false, '\r', false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));
+        LoadedEntry entry(c.term);
+        ASSERT_TRUE(entry.ok());
+        InputSplitter splitter(terminal_key_sequences());
+        splitter.feed(c.bytes, std::char_traits<char>::length(c.bytes));
+        const auto in = splitter.next(true);
+        ASSERT_TRUE(in.has_value());
+        EXPECT_EQ(in->key.function_key, c.expected.function_key);
+        EXPECT_EQ(in->key.code, c.expected.code);
+        EXPECT_EQ(in->key.alt, c.expected.alt);
+        EXPECT_FALSE(splitter.next(true).has_value());
+    }
+}
+
 TEST(TerminfoEntry, SizeFromTheEnvironmentThenTheEntry)
 {
     LoadedEntry entry("vt100");

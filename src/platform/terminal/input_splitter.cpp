@@ -208,6 +208,13 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
     while (!buffer_.empty()) {
         TerminalInput in;
         if (buffer_[0] == esc) {
+            // The keypad in the application mode the reader asks for types its characters,
+            // whatever the entry calls its keys (Home for 7, F5 for 4 on a VT100).
+            if (const int typed = buffer_.size() >= 3 ? keypad_character(buffer_[1], buffer_[2]) : 0; typed != 0) {
+                buffer_.erase(0, 3);
+                in.key = TerminalKey{false, typed, false};
+                return in;
+            }
             size_t mouse_length = 0, key_length = 0;
             uint64_t state = 0;
             int key = 0;
@@ -234,12 +241,7 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 return in;
             }
             if (control == Match::whole) {
-                const int typed = control_length == 3 ? keypad_character(buffer_[1], buffer_[2]) : 0;
                 buffer_.erase(0, control_length);
-                if (typed != 0) {
-                    in.key = TerminalKey{false, typed, false};
-                    return in;
-                }
                 continue; // a key this terminal's entry does not name: none the reader knows
             }
             // Esc before a whole key is that key with Alt, as some terminals send it: no key
