@@ -66,6 +66,10 @@ TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
         {"vt100", "\x1bOy", {false, '9', false}},
         {"xterm", "\x1bOA", {true, KEY_UP, false}},
         {"xterm", "\x1bOM", {false, '\r', false}},
+        // Backspace and Delete both DEL: Backspace.
+        {"putty-sco", "\x7f", {true, KEY_BACKSPACE, false}},
+        {"xterm-sco", "\x7f", {true, KEY_BACKSPACE, false}},
+        {"xterm", "\x7f", {true, KEY_BACKSPACE, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));

@@ -26,11 +26,13 @@ constexpr int wait_slice_without_pipe_ms = 200;
 
 std::vector<KeySequence> terminal_key_sequences()
 {
-    // The keys the reader knows, as this terminal's entry spells them.
+    // The keys the reader knows, as this terminal's entry spells them. Backspace first: an
+    // entry that gives Delete the same DEL (putty-sco's) means the key a user erases with.
     static constexpr std::pair<const char*, int> named[] = {
+        {"kbs", KEY_BACKSPACE},
         {"kcuu1", KEY_UP}, {"kcud1", KEY_DOWN}, {"kcub1", KEY_LEFT}, {"kcuf1", KEY_RIGHT},
         {"kpp", KEY_PPAGE}, {"knp", KEY_NPAGE}, {"khome", KEY_HOME}, {"kend", KEY_END},
-        {"kich1", KEY_IC}, {"kdch1", KEY_DC}, {"kcbt", KEY_BTAB}, {"kbs", KEY_BACKSPACE},
+        {"kich1", KEY_IC}, {"kdch1", KEY_DC}, {"kcbt", KEY_BTAB},
         {"kent", KEY_ENTER}, {"ka1", KEY_A1}, {"ka3", KEY_A3}, {"kc1", KEY_C1}, {"kc3", KEY_C3},
         {"kfnd", KEY_FIND}, {"kslt", KEY_SELECT},
     };
