@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_platform_impl.h"
 #include "platform/terminal/terminfo_entry.h"
@@ -55,34 +56,45 @@ TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
     struct Case {
         const char* term;
         const char* bytes;
-        TerminalKey expected;
+        std::vector<TerminalInput> expected;
     };
+    const auto key = [](int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; };
+    const auto ch = [](int code) { return TerminalInput{TerminalInput::Kind::key, {false, code, false}, 0}; };
     const Case cases[] = {
         // The keypad in application mode types digits, where the entries name Home, PgDn, F5.
-        {"xterm", "\x1bOw", {false, '7', false}},
-        {"xterm-256color", "\x1bOs", {false, '3', false}},
-        {"rxvt-unicode", "\x1bOq", {false, '1', false}},
-        {"vt100", "\x1bOt", {false, '4', false}},
-        {"vt100", "\x1bOy", {false, '9', false}},
-        {"xterm", "\x1bOA", {true, KEY_UP, false}},
-        {"xterm", "\x1bOM", {false, '\r', false}},
+        {"xterm", "\x1bOw", {ch('7')}},
+        {"xterm-256color", "\x1bOs", {ch('3')}},
+        {"rxvt-unicode", "\x1bOq", {ch('1')}},
+        {"vt100", "\x1bOt", {ch('4')}},
+        {"vt100", "\x1bOy", {ch('9')}},
+        {"xterm", "\x1bOA", {key(KEY_UP)}},
+        {"xterm", "\x1bOM", {ch('\r')}},
         // Backspace and Delete both DEL: Backspace.
-        {"putty-sco", "\x7f", {true, KEY_BACKSPACE, false}},
-        {"xterm-sco", "\x7f", {true, KEY_BACKSPACE, false}},
-        {"xterm", "\x7f", {true, KEY_BACKSPACE, false}},
+        {"putty-sco", "\x7f", {key(KEY_BACKSPACE)}},
+        {"xterm-sco", "\x7f", {key(KEY_BACKSPACE)}},
+        {"xterm", "\x7f", {key(KEY_BACKSPACE)}},
+        // ESC [ M is F1 where the mouse reports in SGR form; a report where it names no key.
+        {"putty-sco", "\x1b[M !!", {key(KEY_F(1)), ch(' '), ch('!'), ch('!')}},
+        {"xterm-sco", "\x1b[Mx", {key(KEY_F(1)), ch('x')}},
+        {"rxvt-unicode", "\x1b[M !!", {TerminalInput{TerminalInput::Kind::mouse, {}, BUTTON1_PRESSED, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));
         LoadedEntry entry(c.term);
         ASSERT_TRUE(entry.ok());
-        InputSplitter splitter(terminal_key_sequences());
+        InputSplitter splitter = terminal_input_splitter();
         splitter.feed(c.bytes, std::char_traits<char>::length(c.bytes));
-        const auto in = splitter.next(true);
-        ASSERT_TRUE(in.has_value());
-        EXPECT_EQ(in->key.function_key, c.expected.function_key);
-        EXPECT_EQ(in->key.code, c.expected.code);
-        EXPECT_EQ(in->key.alt, c.expected.alt);
-        EXPECT_FALSE(splitter.next(true).has_value());
+        std::vector<TerminalInput> got;
+        while (auto in = splitter.next(true))
+            got.push_back(*in);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
+            EXPECT_EQ(got[i].key.function_key, c.expected[i].key.function_key) << i;
+            EXPECT_EQ(got[i].key.code, c.expected[i].key.code) << i;
+            EXPECT_EQ(got[i].key.alt, c.expected[i].key.alt) << i;
+            EXPECT_EQ(got[i].button_state, c.expected[i].button_state) << i;
+        }
     }
 }
 

@@ -64,7 +64,7 @@ size_t character_length(std::string_view bytes)
 
 } // namespace
 
-InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
+InputSplitter::InputSplitter(std::vector<KeySequence> sequences, bool sgr_mouse)
 {
     for (const KeySequence& s : sequences) {
         if (s.sequence == nullptr || s.sequence[0] == '\0')
@@ -78,6 +78,9 @@ InputSplitter::InputSplitter(std::vector<KeySequence> sequences)
     std::sort(known_.begin(), known_.end(), [](const Known& a, const Known& b) { return a.bytes < b.bytes; });
     for (const Known& k : known_)
         longest_ = std::max(longest_, k.bytes.size());
+    const auto older_report = std::find_if(known_.begin(), known_.end(), [](const Known& k) { return k.bytes == "\x1b[M"; });
+    if (sgr_mouse && older_report != known_.end())
+        older_report_key_ = older_report->key;
 }
 
 void InputSplitter::feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
@@ -213,6 +216,12 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
             if (const int typed = buffer_.size() >= 3 ? keypad_character(buffer_[1], buffer_[2]) : 0; typed != 0) {
                 buffer_.erase(0, 3);
                 in.key = TerminalKey{false, typed, false};
+                return in;
+            }
+            // The entry's key (putty-sco's F1): reports of the older form were not asked for.
+            if (older_report_key_ && buffer_.starts_with("\x1b[M")) {
+                buffer_.erase(0, 3);
+                in.key = TerminalKey{true, *older_report_key_, false};
                 return in;
             }
             size_t mouse_length = 0, key_length = 0;

@@ -26,8 +26,9 @@ struct TerminalInput {
 class InputSplitter {
 public:
     // `sequences`: the key sequences to know, the terminal's own first (the first of equal
-    // sequences counts).
-    explicit InputSplitter(std::vector<KeySequence> sequences);
+    // sequences counts). `sgr_mouse`: the terminal was asked for SGR mouse reports, so that
+    // ESC [ M, where it names a key, is that key and no report of the older form.
+    explicit InputSplitter(std::vector<KeySequence> sequences, bool sgr_mouse = false);
 
     void feed(const char* bytes, size_t count);
     // The next whole input. `timed_out`: nothing more came within the escape delay, so an
@@ -52,6 +53,7 @@ private:
     };
     std::vector<Known> known_; // in byte order
     size_t longest_ = 0;
+    std::optional<int> older_report_key_; // the key ESC [ M is, where it is no report
     std::string buffer_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "base/run_time_error.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminfo_entry.h"
 
 namespace octavo::terminal {
 
@@ -59,10 +60,15 @@ std::vector<KeySequence> terminal_key_sequences()
     return keys;
 }
 
+InputSplitter terminal_input_splitter()
+{
+    return InputSplitter(terminal_key_sequences(), mouse_mode_text(true).find("1006") != std::string::npos);
+}
+
 InputSplitter& TerminalPlatform::splitter()
 {
     if (!splitter_)
-        splitter_.emplace(terminal_key_sequences());
+        splitter_.emplace(terminal_input_splitter());
     return *splitter_;
 }
 

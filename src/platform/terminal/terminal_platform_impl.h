@@ -27,6 +27,8 @@ constexpr int paste_silence_ms = 3000;
 // The key sequences the input splitter knows: this terminal's, then those every terminal
 // may send, then the paste marks.
 std::vector<KeySequence> terminal_key_sequences();
+// The splitter of this terminal's input: its keys, and the mouse reports it is asked for.
+InputSplitter terminal_input_splitter();
 
 // The reader's modes from those found at start: every byte as it is typed (Ctrl-C, Ctrl-Z
 // and Ctrl-S among them), nothing echoed, Enter as the CR it is, no CR added to a line feed,
