@@ -24,12 +24,13 @@ InputEvent extended(uint8_t scan) { return {InputEvent::Kind::extended, scan}; }
 // function keys come as F13.. in xterm's numbering.
 std::optional<uint8_t> function_key_scan_code(int key)
 {
-    static constexpr std::array<std::pair<int, uint8_t>, 17> keys = {{
+    static constexpr std::array<std::pair<int, uint8_t>, 21> keys = {{
         {KEY_UP, 72}, {KEY_DOWN, 80}, {KEY_LEFT, 75}, {KEY_RIGHT, 77},
         {KEY_PPAGE, 73}, {KEY_NPAGE, 81}, {KEY_HOME, 71}, {KEY_END, 79},
         {KEY_IC, 82}, {KEY_DC, 83}, {KEY_BTAB, 15},
         {KEY_A1, 71}, {KEY_A3, 73}, {KEY_C1, 79}, {KEY_C3, 81},
         {KEY_FIND, 71}, {KEY_SELECT, 79},
+        {ctrl_home_key, 119}, {ctrl_end_key, 117}, {ctrl_ppage_key, 132}, {ctrl_npage_key, 118},
     }};
     for (const auto& [curses_key, scan] : keys)
         if (key == curses_key)
@@ -66,6 +67,15 @@ const std::vector<KeySequence>& common_key_sequences()
         // rxvt's Shift keys: Shift gives the PC's Home, Ins, PgUp... the plain key's scan code.
         {"\x1b[2$", KEY_IC}, {"\x1b[3$", KEY_DC}, {"\x1b[5$", KEY_PPAGE}, {"\x1b[6$", KEY_NPAGE},
         {"\x1b[7$", KEY_HOME}, {"\x1b[8$", KEY_END}, {"\x1b[23$", KEY_F(23)}, {"\x1b[24$", KEY_F(24)},
+        // xterm's Shift with the cursor keys, rxvt's with the arrows: the plain key, as above.
+        {"\x1b[1;2A", KEY_UP}, {"\x1b[1;2B", KEY_DOWN}, {"\x1b[1;2C", KEY_RIGHT}, {"\x1b[1;2D", KEY_LEFT},
+        {"\x1b[1;2H", KEY_HOME}, {"\x1b[1;2F", KEY_END}, {"\x1b[2;2~", KEY_IC}, {"\x1b[3;2~", KEY_DC},
+        {"\x1b[5;2~", KEY_PPAGE}, {"\x1b[6;2~", KEY_NPAGE},
+        {"\x1b[a", KEY_UP}, {"\x1b[b", KEY_DOWN}, {"\x1b[c", KEY_RIGHT}, {"\x1b[d", KEY_LEFT},
+        // Ctrl with Home, End, PgUp and PgDn, xterm's way and rxvt's.
+        {"\x1b[1;5H", ctrl_home_key}, {"\x1b[1;5F", ctrl_end_key}, {"\x1b[5;5~", ctrl_ppage_key},
+        {"\x1b[6;5~", ctrl_npage_key}, {"\x1b[7^", ctrl_home_key}, {"\x1b[8^", ctrl_end_key},
+        {"\x1b[5^", ctrl_ppage_key}, {"\x1b[6^", ctrl_npage_key},
     };
     return sequences;
 }

@@ -47,6 +47,12 @@ constexpr int paste_begin_key = KEY_MAX + 1;
 constexpr int paste_end_key = KEY_MAX + 2;
 const std::vector<KeySequence>& paste_sequences();
 
+// Ctrl with Home, End, PgUp and PgDn, which have PC scan codes of their own and no ncurses key.
+constexpr int ctrl_home_key = KEY_MAX + 3;
+constexpr int ctrl_end_key = KEY_MAX + 4;
+constexpr int ctrl_ppage_key = KEY_MAX + 5;
+constexpr int ctrl_npage_key = KEY_MAX + 6;
+
 // The PC scan code of Alt with this character (letters in either case, digits); nothing
 // when Alt with it has none, so that Esc and the character stay two keys.
 std::optional<uint8_t> alt_scan_code(int character);
