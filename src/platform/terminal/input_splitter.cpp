@@ -50,6 +50,38 @@ int keypad_character(char mode, char final)
     }
 }
 
+// The key of xterm's modifyOtherKeys form (ESC [ 27 ; modifiers ; character ~) or the CSI u
+// form (ESC [ character ; modifiers u), where it is one the reader has: Ctrl-C, the break,
+// and Alt with a letter or digit.
+std::optional<TerminalKey> modified_key(std::string_view sequence)
+{
+    int values[3] = {0, 0, 0};
+    size_t count = 1;
+    for (const char c : sequence.substr(2, sequence.size() - 3)) {
+        if (c == ';' && count < 3)
+            ++count;
+        else if (c >= '0' && c <= '9' && values[count - 1] < 0x110000)
+            values[count - 1] = values[count - 1] * 10 + (c - '0');
+        else
+            return std::nullopt;
+    }
+    int character = 0, modifiers = 0; // modifiers: 1 and Shift 1, Alt 2, Ctrl 4
+    if (sequence.back() == '~' && count == 3 && values[0] == 27) {
+        modifiers = values[1] - 1;
+        character = values[2];
+    } else if (sequence.back() == 'u' && count == 2) {
+        character = values[0];
+        modifiers = values[1] - 1;
+    } else {
+        return std::nullopt;
+    }
+    if ((modifiers & ~1) == 4 && (character == 'c' || character == 'C'))
+        return TerminalKey{false, 3, false};
+    if ((modifiers & ~1) == 2 && alt_scan_code(character))
+        return TerminalKey{false, character, true};
+    return std::nullopt;
+}
+
 // The bytes of the UTF-8 character `bytes` starts with, counting those still to come; 1 for a
 // byte that starts none.
 size_t character_length(std::string_view bytes)
@@ -250,7 +282,12 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 return in;
             }
             if (control == Match::whole) {
+                const auto modified = modified_key(std::string_view(buffer_).substr(0, control_length));
                 buffer_.erase(0, control_length);
+                if (modified) {
+                    in.key = *modified;
+                    return in;
+                }
                 continue; // a key this terminal's entry does not name: none the reader knows
             }
             // Esc before a whole key is that key with Alt, as some terminals send it: no key
