@@ -20,7 +20,7 @@ bool word_bars(std::string_view t, size_t& first, size_t& second)
     if (first == std::string_view::npos)
         return false;
     second = t.find(word_mark, first + 1);
-    return second != std::string_view::npos && second - first <= static_cast<size_t>(max_word_length) + 1;
+    return second != std::string_view::npos && bars_enclose_a_word(first, second);
 }
 
 void show_literal(std::string_view t, size_t marker, ShownCells& c)

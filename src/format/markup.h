@@ -28,6 +28,12 @@ inline bool is_program_line(std::string_view line) { return line.size() >= 2 && 
 
 // The longest hypertext word: its two bars stand at most this far apart, plus one.
 constexpr int max_word_length = 30;
+// Whether a line's first two bars, at `first` and `second`, make its hypertext word: bars
+// further apart make no link.
+constexpr bool bars_enclose_a_word(size_t first, size_t second)
+{
+    return second - first <= static_cast<size_t>(max_word_length) + 1;
+}
 
 // The columns a chapter line takes on the screen.
 constexpr size_t shown_columns = 80;

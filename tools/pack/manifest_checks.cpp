@@ -54,9 +54,11 @@ void check_definitions(const BookSources& sources, Problems& problems)
         const auto& e = defs.entries[k];
         const size_t heading = k < sources.definition_heading_lines.size() ? sources.definition_heading_lines[k] : 0;
         const auto at = [&](size_t offset) { return place_in(file, heading + offset); };
-        if (e.word.size() > 30)
-            problems.add(at(0), "the word is " + std::to_string(e.word.size()) + " characters long (at most 30)");
-        if (e.word.find('|') != std::string::npos)
+        // A link's word is what stands between its two bars: none reaches a longer one, or one with a bar.
+        if (e.word.size() > static_cast<size_t>(max_word_length))
+            problems.add(at(0), "the word is " + std::to_string(e.word.size()) + " characters long (at most " +
+                                    std::to_string(max_word_length) + ")");
+        if (e.word.find(word_mark) != std::string::npos)
             problems.add(at(0), "a word cannot hold a bar \"|\"");
         const auto [it, fresh] = first_heading.emplace(upper_case(e.word), heading);
         if (!fresh)

@@ -12,13 +12,10 @@ namespace octavo::pack {
 
 namespace {
 
-constexpr size_t shown_columns = 80;
-constexpr size_t longest_word = 30;
-
 std::vector<size_t> bars_in(std::string_view text)
 {
     std::vector<size_t> bars;
-    for (size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 1))
+    for (size_t at = text.find(word_mark); at != std::string_view::npos; at = text.find(word_mark, at + 1))
         bars.push_back(at);
     return bars;
 }
@@ -27,8 +24,8 @@ std::vector<size_t> bars_in(std::string_view text)
 bool swallows_a_link(std::string_view shown, size_t marker)
 {
     const size_t open = marker + 1;
-    const size_t close = shown.find('|', open + 1);
-    if (close == std::string_view::npos || close - open - 1 > longest_word)
+    const size_t close = shown.find(word_mark, open + 1);
+    if (close == std::string_view::npos || !bars_enclose_a_word(open, close))
         return false;
     const auto word = shown.substr(open + 1, close - open - 1);
     return !word.empty() && word.front() != ' ' && word.back() != ' ';
@@ -53,27 +50,29 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
         if (bars.size() == 1)
             out.push_back({bars[0], "a lone bar makes no link and shows as a blank; enclose a word in two bars "
                                     "(|word|), or put \"~|\" in the line to show bars as they stand"});
-        if (bars.size() >= 2 && bars[1] - bars[0] - 1 > longest_word)
+        if (bars.size() >= 2 && !bars_enclose_a_word(bars[0], bars[1]))
             out.push_back({bars[0], "the bars are " + std::to_string(bars[1] - bars[0] - 1) +
-                                        " characters apart (a word has at most 30): no link is made, and "
-                                        "this bar shows as a blank"});
+                                        " characters apart (a word has at most " + std::to_string(max_word_length) +
+                                        "): no link is made, and this bar shows as a blank"});
         else if (bars.size() >= 4)
             out.push_back({bars[2], "only the first two bars of a line make a link: this second |word| is "
                                     "shown with its bars; give it a line of its own"});
-        const auto quotes = std::count(shown.begin(), shown.end(), '`');
+        const auto quotes = std::count(shown.begin(), shown.end(), emphasis_mark);
         if (quotes % 2 == 1)
-            out.push_back({shown.find_last_of('`'), "this back-quote switches emphasis on to the end of the "
-                                                    "line; close it with another back-quote"});
+            out.push_back({shown.find_last_of(emphasis_mark), "this back-quote switches emphasis on to the end "
+                                                              "of the line; close it with another back-quote"});
     }
+    const std::string screen = std::to_string(shown_columns);
     if (!literal && is_printed_literal(line))
-        out.push_back({line.find(literal_mark), "the screen reads a line's first 80 characters, which do not hold "
-                                                "this \"~|\" whole: the screen (and a web or EPUB export) shows the "
-                                                "line marked up, while printing, a text export and --text show it "
-                                                "as it stands; put the \"~|\" before column 80, or leave it out"});
+        out.push_back({line.find(literal_mark), "the screen reads a line's first " + screen + " characters, which do "
+                                                "not hold this \"~|\" whole: the screen (and a web or EPUB export) "
+                                                "shows the line marked up, while printing, a text export and --text "
+                                                "show it as it stands; put the \"~|\" before column " + screen +
+                                                    ", or leave it out"});
     if (line.size() > shown_columns)
-        out.push_back({shown_columns, "the screen shows the first 80 characters of a line, markup included: "
-                                      "this one and any after it are cut off (the bars of a link show as "
-                                      "blanks and take their columns)"});
+        out.push_back({shown_columns, "the screen shows the first " + screen + " characters of a line, markup "
+                                      "included: this one and any after it are cut off (the bars of a link show "
+                                      "as blanks and take their columns)"});
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     return out;
 }

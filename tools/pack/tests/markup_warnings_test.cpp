@@ -57,6 +57,8 @@ TEST(MarkupWarnings, EachNamesItsPlaceAndHowToWriteItOtherwise)
         {"a second pair", "|one| and |two|", {{"1:11", second_pair}}},
         {"a third bar alone is shown as a bar", "|one| a | b", {}},
         {"a tilde before a link", "about ~|modem| here", {{"1:7", swallowed}}},
+        {"a tilde before a word of 30", "~|" + std::string(30, 'x') + "|", {{"1:1", swallowed}}},
+        {"a tilde before bars too far apart for a link", "~|" + std::string(31, 'x') + "|", {}},
         {"a literal line meant so", "  `fast`     ~| a back-quote", {}},
         {"a literal table line", "a~~|b      | a tilde", {}},
         {"80 characters", std::string(80, 'w'), {}},
