@@ -4,11 +4,11 @@
 #include <array>
 
 #include "pack/binding.h"
-#include "pack/source_text.h"
 #include "pack/text_coding.h"
 #include "format/byte_reader.h"
 #include "format/decoder.h"
 #include "format/elf_image.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -56,7 +56,7 @@ private:
     Problems& problems_;
 };
 
-std::string quoted(const std::string& cp437) { return "(" + utf8_text(cp437) + ")"; }
+std::string quoted(const std::string& cp437) { return "(" + utf8_from_cp437(cp437) + ")"; }
 
 void check_header(std::span<const uint8_t> raw, const BookHeader& h, Checker& check)
 {

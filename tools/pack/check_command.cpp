@@ -3,13 +3,13 @@
 #include <ostream>
 
 #include "format/markup.h"
+#include "format/plain_text.h"
 #include "pack/bound_book.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
 #include "pack/markup_checks.h"
 #include "pack/reader_file.h"
 #include "pack/source_file.h"
-#include "pack/source_text.h"
 
 namespace octavo::pack {
 
@@ -21,7 +21,7 @@ void warn_of_markup(const BoundBook& book, const std::string& name, Problems& pr
     for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
         const auto& lines = book.chapter_lines[i];
         const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
-                                    utf8_text(book.records[i].title) + ")";
+                                    utf8_from_cp437(book.records[i].title) + ")";
         if (!lines.empty() && runs_program(lines[0])) {
             if (const auto warning = command_line_warning(lines[0]))
                 problems.warn(chapter + ", line 1, column " + std::to_string(3 + max_chapter_command), *warning);
@@ -43,7 +43,7 @@ void warn_of_words(const BookSource& source, const std::string& name, Problems& 
     for (const auto& chapter : source.chapters)
         links.push_back(chapter_links(chapter.lines));
     const auto numbered = [](const char* what, size_t index, const std::string& word, size_t line) {
-        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_text(word) + ")" +
+        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_from_cp437(word) + ")" +
                (line > 0 ? ", line " + std::to_string(line) : ""); // line 0: a definition's word
     };
     const WordPlaces places = {
@@ -64,7 +64,7 @@ void warn_of_fields(const BookSource& source, const std::string& name, Problems&
         [&](std::string_view) { return name + ": book header"; },
         [&](size_t chapter, std::string_view) {
             return name + ": chapter " + std::to_string(chapter + 1) + " (" +
-                   utf8_text(source.chapters[chapter].record.title) + ")";
+                   utf8_from_cp437(source.chapters[chapter].record.title) + ")";
         },
         [&](std::string_view) { return name + ": definitions"; }};
     check_fields(source, places, problems);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "pack/source_text.h"
 #include "base/text.h"
 #include "format/plain_text.h"
 
@@ -24,7 +23,7 @@ std::vector<std::string> title_lines(const BoundBook& book)
     std::vector<std::string> lines;
     for (const std::string& line : book_title_lines(book.header, book.records.size(),
                                                     book.records.empty() ? std::string() : book.records.front().title))
-        lines.push_back(utf8_text(line));
+        lines.push_back(utf8_from_cp437(line));
     return lines;
 }
 
@@ -44,7 +43,7 @@ std::string one_line_title(const BoundBook& book)
 
 std::string named_title(const BoundBook& book, size_t i)
 {
-    const std::string title = utf8_text(book.records[i].title);
+    const std::string title = utf8_from_cp437(book.records[i].title);
     return title.find_first_not_of(' ') == std::string::npos ? "Chapter " + std::to_string(i + 1) : title;
 }
 
@@ -94,7 +93,7 @@ std::vector<ShownRun> shown_runs(std::string_view line)
             while (end < shown.text.size() && end != word_first && shown.emphasised[end] == shown.emphasised[i])
                 ++end;
         }
-        run.text = utf8_text(shown.text.substr(i, end - i));
+        run.text = utf8_from_cp437(shown.text.substr(i, end - i));
         runs.push_back(std::move(run));
         i = end;
     }
@@ -123,13 +122,13 @@ std::string html_definitions(const BoundBook& book, std::string_view element, st
     std::string out;
     for (size_t k = 0; k < book.definition_entries.size(); ++k) {
         out += "<" + std::string(element) + " class=\"definition\"" + std::string(attributes) + " id=\"definition-" +
-               std::to_string(k + 1) + "\">\n<h3>" + escaped(utf8_text(book.definition_entries[k].word)) +
+               std::to_string(k + 1) + "\">\n<h3>" + escaped(utf8_from_cp437(book.definition_entries[k].word)) +
                "</h3>\n<pre class=\"screen " + fg_bg(fg, bg) + "\">";
         for (const std::string& line : book.definition_lines[k]) {
             if (is_program_line(line))
-                out += "<span class=\"program\">" + escaped(utf8_text(line)) + "</span>\n";
+                out += "<span class=\"program\">" + escaped(utf8_from_cp437(line)) + "</span>\n";
             else
-                out += escaped(utf8_text(line)) + "\n";
+                out += escaped(utf8_from_cp437(line)) + "\n";
         }
         out += "</pre>\n</" + std::string(element) + ">\n";
     }

@@ -5,8 +5,8 @@
 
 #include "pack/export.h"
 #include "pack/export_book.h"
-#include "pack/source_text.h"
 #include "pack/zip_writer.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -40,7 +40,8 @@ std::string chapter_document(const BoundBook& book, size_t i, const DefinitionLi
     out << document_start(title) << "<section id=\"chapter-" << i + 1 << "\">\n<h2>" << escaped(title)
         << "</h2>\n<pre class=\"screen " << fg_bg(r.text_fg, r.text_bg) << "\">";
     if (const std::string command = program_command(book.chapter_lines[i]); !command.empty())
-        out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_text(command)) << "</span>\n";
+        out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_from_cp437(command))
+            << "</span>\n";
     else
         for (const std::string& line : book.chapter_lines[i])
             out << html_line(line, r, links, "definitions.xhtml#definition-", true) << "\n";

@@ -3,7 +3,7 @@
 
 #include "pack/export.h"
 #include "pack/export_book.h"
-#include "pack/source_text.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -21,7 +21,8 @@ void chapter(std::ostream& out, const BoundBook& book, size_t i, const Definitio
     out << "<section class=\"chapter\" id=\"chapter-" << i + 1 << "\">\n<h2>" << escaped(named_title(book, i))
         << "</h2>\n<pre class=\"screen " << fg_bg(r.text_fg, r.text_bg) << "\">";
     if (const std::string command = program_command(lines); !command.empty())
-        out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_text(command)) << "</span>\n";
+        out << "<span class=\"program\">This chapter runs a program: " << escaped(utf8_from_cp437(command))
+            << "</span>\n";
     else
         for (const std::string& line : lines)
             out << html_line(line, r, links, "#definition-", false) << "\n";

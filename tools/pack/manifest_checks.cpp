@@ -7,13 +7,13 @@
 
 #include "pack/manifest_fields.h"
 #include "pack/markup_checks.h"
-#include "pack/source_text.h"
 #include "pack/text_coding.h"
 #include "base/text.h"
 #include "format/decoder.h"
 #include "format/definition_records.h"
 #include "format/list_box.h"
 #include "format/markup.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -62,7 +62,7 @@ void check_definitions(const BookSources& sources, Problems& problems)
             problems.add(at(0), "a word cannot hold a bar \"|\"");
         const auto [it, fresh] = first_heading.emplace(upper_case(e.word), heading);
         if (!fresh)
-            problems.add(at(0), "\"" + utf8_text(e.word) + "\" is defined twice (first at line " +
+            problems.add(at(0), "\"" + utf8_from_cp437(e.word) + "\" is defined twice (first at line " +
                                     std::to_string(it->second) + ")");
         if (e.lines.size() > static_cast<size_t>(max_definition_lines))
             problems.add(at(0), "the definition has " + std::to_string(e.lines.size()) + " lines (at most 19)");
@@ -116,9 +116,9 @@ void warn_of_leading_blank(const std::string& word, const std::string& place, co
     if (letters == 0 || letters == std::string::npos)
         return;
     const bool unblanked_defined = defined.contains(upper_case(word.substr(letters)));
-    const std::string meant = utf8_text(word.substr(letters));
-    problems.warn(place, "the word \"" + utf8_text(word) + "\" starts with a blank, which a link reaches only as "
-                         "\"|" + utf8_text(word) + "|\"" +
+    const std::string meant = utf8_from_cp437(word.substr(letters));
+    problems.warn(place, "the word \"" + utf8_from_cp437(word) + "\" starts with a blank, which a link reaches only as "
+                         "\"|" + utf8_from_cp437(word) + "|\"" +
                              (unblanked_defined ? std::string()
                                                 : "; for |" + meant + "|, write its heading \"== " + meant +
                                                       "\" (one blank after \"==\")"));
@@ -224,7 +224,7 @@ void check_words(const std::vector<ChapterLinks>& links, const std::vector<Defin
     for (size_t i = 0; i < links.size(); ++i)
         for (const auto& [line, word] : links[i])
             if (!defined.count(upper_case(word)))
-                problems.warn(places.chapter_line(i, line), "|" + utf8_text(word) + "| has no definition");
+                problems.warn(places.chapter_line(i, line), "|" + utf8_from_cp437(word) + "| has no definition");
 }
 
 void check_chapter_text(const ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,

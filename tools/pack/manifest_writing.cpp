@@ -5,7 +5,7 @@
 
 #include "pack/colours.h"
 #include "pack/manifest_fields.h"
-#include "pack/source_text.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -30,7 +30,7 @@ std::vector<std::optional<uint8_t>> shared_values(const std::vector<ChapterSourc
 std::string manifest_string(const std::string& cp437)
 {
     std::string out = "\"";
-    for (char ch : utf8_text(cp437)) {
+    for (char ch : utf8_from_cp437(cp437)) {
         if (ch == '"' || ch == '\\')
             out.push_back('\\');
         out.push_back(ch);

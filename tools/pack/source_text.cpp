@@ -8,6 +8,7 @@
 #include "format/book_records.h"
 #include "format/cp437.h"
 #include "format/markup.h"
+#include "format/plain_text.h"
 #include "pack/markup_checks.h"
 #include "pack/transliteration.h"
 
@@ -440,19 +441,11 @@ std::optional<std::string> cp437_text(const std::string& utf8, std::vector<TextE
     return converted.text;
 }
 
-std::string utf8_text(const std::string& cp437)
-{
-    std::string out;
-    for (char ch : cp437)
-        out += utf8_encode(cp437_to_unicode(static_cast<uint8_t>(ch)));
-    return out;
-}
-
 std::string utf8_lines(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const auto& line : lines)
-        out += utf8_text(line) + "\n";
+        out += utf8_from_cp437(line) + "\n";
     return out;
 }
 

@@ -79,6 +79,5 @@ std::optional<std::string> cp437_text(const std::string& utf8, std::vector<TextE
 
 // CP437 lines as UTF-8 text, one "\n" after each line.
 std::string utf8_lines(const std::vector<std::string>& lines);
-std::string utf8_text(const std::string& cp437);
 
 } // namespace octavo::pack
