@@ -8,6 +8,7 @@
 #include "format/byte_reader.h"
 #include "format/decoder.h"
 #include "format/elf_image.h"
+#include "format/markup.h"
 #include "format/plain_text.h"
 
 namespace octavo::pack {
@@ -41,6 +42,16 @@ public:
     {
         if (value > max)
             add(where, what + " is " + std::to_string(value) + " (at most " + std::to_string(max) + ")");
+    }
+
+    // Each line longer than a line of the line table holds.
+    void line_lengths(const std::string& where, const std::vector<std::string>& lines)
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].size() > max_line_length)
+                add(where + ", line " + std::to_string(i + 1), "the line is " + std::to_string(lines[i].size()) +
+                                                                   " characters long (at most " +
+                                                                   std::to_string(max_line_length) + ")");
     }
 
     void code_table(const std::string& where, const CodeTable& table)
@@ -85,7 +96,7 @@ void check_header(std::span<const uint8_t> raw, const BookHeader& h, Checker& ch
 std::vector<std::string> read_chapter(const Area& area, std::span<const uint8_t> raw_record,
                                       const ChapterRecord& r, const std::string& where, Checker& check)
 {
-    check.at_most(where, "the title's length", raw_record[0], 50);
+    check.at_most(where, "the title's length", raw_record[0], chapter_title_capacity);
     const std::pair<const char*, uint8_t> colours[] = {
         {"text_fg", r.text_fg},   {"text_bg", r.text_bg},     {"emphasis_fg", r.emphasis_fg},
         {"link_fg", r.link_fg},   {"link_bg", r.link_bg},     {"status_fg", r.status_fg},
@@ -101,11 +112,9 @@ std::vector<std::string> read_chapter(const Area& area, std::span<const uint8_t>
     }
     auto text = decode_text(area.at(r.text_offset, r.text_length), r.code_table);
     if (text.lines.size() > static_cast<size_t>(max_chapter_lines))
-        check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most 790)");
-    for (size_t i = 0; i < text.lines.size(); ++i)
-        if (text.lines[i].size() > max_line_length)
-            check.add(where + ", line " + std::to_string(i + 1),
-                      "the line is " + std::to_string(text.lines[i].size()) + " characters long (at most 81)");
+        check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most " +
+                             std::to_string(max_chapter_lines) + ")");
+    check.line_lengths(where, text.lines);
     if (text.trailing > 0)
         check.add(where, std::to_string(text.trailing) + " characters after the last line end are never shown");
     return std::move(text.lines);
@@ -139,7 +148,7 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
         const auto raw = area.at(index + k * definition_entry_size, definition_entry_size);
         const auto e = DefinitionEntry::parse(raw);
         const std::string where = "definition " + std::to_string(k + 1) + " " + quoted(e.word);
-        check.at_most(where, "the word's length", raw[0], 30);
+        check.at_most(where, "the word's length", raw[0], max_word_length);
         check.at_most(where, "coded_size", e.coded_size, max_definition_coded_size);
         check.at_most(where, "definition_lines", e.definition_lines, max_definition_lines);
         check.at_most(where, "definition_width", e.definition_width, max_definition_width);
@@ -149,12 +158,9 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
         } else {
             auto text = decode_text(area.at(base + e.coded_offset, e.coded_size), header.code_table);
             if (text.lines.size() > static_cast<size_t>(max_definition_lines))
-                check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most 19)");
-            for (size_t i = 0; i < text.lines.size(); ++i)
-                if (text.lines[i].size() > max_line_length)
-                    check.add(where + ", line " + std::to_string(i + 1), "the line is " +
-                                                                            std::to_string(text.lines[i].size()) +
-                                                                            " characters long (at most 81)");
+                check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most " +
+                                     std::to_string(max_definition_lines) + ")");
+            check.line_lengths(where, text.lines);
             if (text.trailing > 0)
                 check.add(where, std::to_string(text.trailing) + " characters after the last line end are never shown");
             lines = std::move(text.lines);

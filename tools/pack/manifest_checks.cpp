@@ -22,6 +22,9 @@ namespace {
 // The widest definition line that its window shows inside the frame.
 constexpr size_t max_window_text = 77;
 
+// "at most 1500": a limit of the format, as the messages give it.
+std::string at_most(size_t limit) { return "at most " + std::to_string(limit); }
+
 // A tab widens a line past what the author sees: its length is told as the book counts it.
 std::string line_too_long(size_t length, bool tabbed, const std::string& limit)
 {
@@ -43,7 +46,8 @@ void check_definitions(const BookSources& sources, Problems& problems)
         const size_t first_past = static_cast<size_t>(max_definitions);
         const size_t heading =
             first_past < sources.definition_heading_lines.size() ? sources.definition_heading_lines[first_past] : 0;
-        problems.add(place_in(file, heading), std::to_string(defs.entries.size()) + " definitions (at most 1500)");
+        problems.add(place_in(file, heading),
+                     std::to_string(defs.entries.size()) + " definitions (" + at_most(max_definitions) + ")");
     }
     ByteCounts counts;
     for (const auto& e : defs.entries)
@@ -56,8 +60,8 @@ void check_definitions(const BookSources& sources, Problems& problems)
         const auto at = [&](size_t offset) { return place_in(file, heading + offset); };
         // A link's word is what stands between its two bars: none reaches a longer one, or one with a bar.
         if (e.word.size() > static_cast<size_t>(max_word_length))
-            problems.add(at(0), "the word is " + std::to_string(e.word.size()) + " characters long (at most " +
-                                    std::to_string(max_word_length) + ")");
+            problems.add(at(0), "the word is " + std::to_string(e.word.size()) + " characters long (" +
+                                    at_most(max_word_length) + ")");
         if (e.word.find(word_mark) != std::string::npos)
             problems.add(at(0), "a word cannot hold a bar \"|\"");
         const auto [it, fresh] = first_heading.emplace(upper_case(e.word), heading);
@@ -65,15 +69,17 @@ void check_definitions(const BookSources& sources, Problems& problems)
             problems.add(at(0), "\"" + utf8_from_cp437(e.word) + "\" is defined twice (first at line " +
                                     std::to_string(it->second) + ")");
         if (e.lines.size() > static_cast<size_t>(max_definition_lines))
-            problems.add(at(0), "the definition has " + std::to_string(e.lines.size()) + " lines (at most 19)");
+            problems.add(at(0), "the definition has " + std::to_string(e.lines.size()) + " lines (" +
+                                    at_most(max_definition_lines) + ")");
         for (size_t i = 0; i < e.lines.size(); ++i)
             if (e.lines[i].size() > static_cast<size_t>(max_definition_width))
                 problems.add(at(i + 1), line_too_long(e.lines[i].size(),
                                                       holds(sources.definitions_tabbed_lines, heading + i + 1),
-                                                      "at most 80 in a definition"));
+                                                      at_most(max_definition_width) + " in a definition"));
         const size_t coded = encode_text(e.lines, table).size();
         if (coded > max_definition_coded_size)
-            problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (at most 2000)");
+            problems.add(at(0), "the definition's coded text is " + std::to_string(coded) + " bytes (" +
+                                    at_most(max_definition_coded_size) + ")");
     }
 }
 
@@ -232,17 +238,18 @@ void check_chapter_text(const ChapterSource& chapter, const std::string& file, c
 {
     if (chapter.lines.size() > static_cast<size_t>(max_chapter_lines))
         problems.add(place_in(file, max_chapter_lines + 1),
-                     "the chapter has " + std::to_string(chapter.lines.size()) + " lines (at most 790)");
+                     "the chapter has " + std::to_string(chapter.lines.size()) + " lines (" +
+                         at_most(max_chapter_lines) + ")");
     for (size_t i = 0; i < chapter.lines.size(); ++i)
         if (chapter.lines[i].size() > max_line_length)
             problems.add(place_in(file, i + 1),
-                         line_too_long(chapter.lines[i].size(), holds(tabbed_lines, i + 1), "at most 81"));
+                         line_too_long(chapter.lines[i].size(), holds(tabbed_lines, i + 1), at_most(max_line_length)));
     const auto table = choose_code_table(chapter.lines);
     const size_t coded = encode_text(chapter.lines, table).size();
     if (coded > max_text_length)
         problems.add(place_in(file, first_line_past(chapter.lines, table, max_text_length)),
                      "the chapter's coded text is " + std::to_string(coded) +
-                         " bytes (at most 50000): this line is the first that does not fit");
+                         " bytes (" + at_most(max_text_length) + "): this line is the first that does not fit");
     if (const auto warning = hidden_lines_warning(chapter.lines))
         problems.warn(place_in(file, 1), *warning);
 }
@@ -262,7 +269,7 @@ void check_sources(const BookSources& sources, Problems& problems)
     const auto& book = sources.book;
     if (book.chapters.size() > static_cast<size_t>(max_chapters))
         problems.add(place_in(sources.manifest_file, sources.chapter_manifest_lines[max_chapters]),
-                     std::to_string(book.chapters.size()) + " chapters (at most 250)");
+                     std::to_string(book.chapters.size()) + " chapters (" + at_most(max_chapters) + ")");
     if (book.definitions)
         check_definitions(sources, problems);
     for (size_t i = 0; i < book.chapters.size(); ++i)

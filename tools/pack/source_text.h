@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pack/problems.h"
+#include "format/decoder.h"
 
 namespace octavo::pack {
 
@@ -16,7 +17,7 @@ struct LineLimit {
     size_t max;
     const char* what;   // "the chapter", for the message
 };
-inline constexpr LineLimit chapter_line_limit{790, "the chapter"};
+inline constexpr LineLimit chapter_line_limit{max_chapter_lines, "the chapter"};
 // 1500 entries of a heading and 19 lines, with blank lines between them.
 inline constexpr LineLimit definitions_line_limit{65536, "the definitions file"};
 

@@ -341,6 +341,52 @@ TEST(Check, ListsEverySeededProblemOnceWithItsPlace)
     EXPECT_EQ(problems.list().size(), expected.size());
 }
 
+// A record or text one past each limit of the format: each is told with the limit it passes.
+TEST(Check, TellsEachLimitThatABoundBookPasses)
+{
+    BookSource book;
+    book.chapters.resize(2);
+    book.chapters[0].record.title = "Many";
+    book.chapters[0].lines.assign(791, "a");
+    book.chapters[1].record.title = std::string(50, 't');
+    book.chapters[1].lines = {std::string(82, 'w')};
+    book.definitions.emplace();
+    book.definitions->entries.resize(1);
+    book.definitions->entries[0].word = std::string(30, 'd');
+    book.definitions->entries[0].lines.assign(20, "x");
+    book.definitions->entries[0].lines[0] = std::string(82, 'x');
+    auto file = bind_book(reader_image(), book);
+    // Length bytes that no writer puts there: a title of 51 and a word of 31.
+    const size_t start = reader_image().size();
+    const std::span<const uint8_t> bytes = file;
+    const auto prefix = ContainerPrefix::parse(bytes.subspan(start, container_prefix_size));
+    ByteReader table(bytes.subspan(start + container_prefix_size, table_offset_size));
+    const auto header = DefinitionsHeader::parse(bytes.subspan(prefix.definitions_offset, definitions_header_size));
+    file[table.u32() + chapter_record_size] = 51;
+    file[prefix.definitions_offset + header.index_offset] = 31;
+    file.resize(file.size() - 4);
+    file = with_sum(std::move(file));
+
+    Problems problems;
+    read_bound_book(file, start, "B", problems);
+    const std::string second = "B: chapter 2 (" + std::string(50, 't') + ")";
+    const std::string definition = "B: definition 1 (" + std::string(30, 'd') + ")";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B: chapter 1 (Many)", "the text has 791 lines (at most 790)"},
+        {second, "the title's length is 51 (at most 50)"},
+        {second + ", line 1", "the line is 82 characters long (at most 81)"},
+        {definition, "the word's length is 31 (at most 30)"},
+        {definition, "definition_lines is 20 (at most 19)"},
+        {definition, "definition_width is 82 (at most 80)"},
+        {definition, "the text has 20 lines (at most 19)"},
+        {definition + ", line 1", "the line is 82 characters long (at most 81)"},
+    };
+    std::vector<std::pair<std::string, std::string>> told;
+    for (const auto& p : problems.list())
+        told.emplace_back(p.place, p.message);
+    EXPECT_EQ(told, expected);
+}
+
 TEST(Check, ADefinitionsEntryCountBelowZeroIsAProblem)
 {
     struct Case {
