@@ -391,7 +391,7 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         }
         if (how.tabbed_lines && !converted.tabs.empty())
             how.tabbed_lines->push_back(number);
-        const bool command_line = number == 1 && runs_program(converted.text);
+        const bool command_line = how.chapter_markup && number == 1 && runs_program(converted.text);
         if (command_line)
             markup = false; // a program chapter: its first line is a command line, never shown
         if (markup)

@@ -222,6 +222,19 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
               "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
 }
 
+// Only a chapter runs its first line: a definitions file's, however long, is no command line.
+TEST(MarkupWarnings, ADefinitionsFileHasNoCommandLine)
+{
+    TempDir dir;
+    dir.write("book.toml", "[[chapter]]\nfile = \"one.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("one.txt", "see |modem|\n");
+    dir.write("defs.txt", "# " + std::string(71, 'c') + "\n== modem\nA box.\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(dir.path(), out, err), 1);
+    EXPECT_EQ(err.str(), "octavo-pack: " + dir.file("defs.txt") +
+                             ":1: text before the first heading (a definition starts with \"== word\")\n");
+}
+
 // Where "hail" has a heading of its own, "==  hail" may be meant: it is warned of without the
 // advice to write it "== hail", which would define the word twice.
 TEST(MarkupWarnings, ABlankFirstWordBesideItsUnblankedOneGetsNoAdvice)
