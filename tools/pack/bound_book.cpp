@@ -49,9 +49,9 @@ public:
     {
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].size() > max_line_length)
-                add(where + ", line " + std::to_string(i + 1), "the line is " + std::to_string(lines[i].size()) +
-                                                                   " characters long (at most " +
-                                                                   std::to_string(max_line_length) + ")");
+                add(line_place(where, i + 1), "the line is " + std::to_string(lines[i].size()) +
+                                                  " characters long (at most " + std::to_string(max_line_length) +
+                                                  ")");
     }
 
     void code_table(const std::string& where, const CodeTable& table)
@@ -66,8 +66,6 @@ private:
     const std::string& name_;
     Problems& problems_;
 };
-
-std::string quoted(const std::string& cp437) { return "(" + utf8_from_cp437(cp437) + ")"; }
 
 void check_header(std::span<const uint8_t> raw, const BookHeader& h, Checker& check)
 {
@@ -147,7 +145,7 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
     for (uint64_t k = 0; k < count; ++k) {
         const auto raw = area.at(index + k * definition_entry_size, definition_entry_size);
         const auto e = DefinitionEntry::parse(raw);
-        const std::string where = "definition " + std::to_string(k + 1) + " " + quoted(e.word);
+        const std::string where = definition_place(k, e.word);
         check.at_most(where, "the word's length", raw[0], max_word_length);
         check.at_most(where, "coded_size", e.coded_size, max_definition_coded_size);
         check.at_most(where, "definition_lines", e.definition_lines, max_definition_lines);
@@ -171,6 +169,22 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
 }
 
 } // namespace
+
+std::string chapter_place(size_t index, const std::string& title)
+{
+    return "chapter " + std::to_string(index + 1) + " (" + utf8_from_cp437(title) + ")";
+}
+
+std::string definition_place(size_t index, const std::string& word)
+{
+    return "definition " + std::to_string(index + 1) + " (" + utf8_from_cp437(word) + ")";
+}
+
+std::string line_place(const std::string& place, size_t line, std::optional<size_t> index)
+{
+    return place + (line > 0 ? ", line " + std::to_string(line) : "") +
+           (index ? ", column " + std::to_string(*index + 1) : "");
+}
 
 BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                           Problems& problems)
@@ -204,7 +218,7 @@ BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, c
             const auto raw = area.at(book_offset + 9, chapter_record_size);
             book.records.push_back(ChapterRecord::parse(raw));
             book.chapter_lines.push_back(
-                read_chapter(area, raw, book.records[0], "chapter 1 " + quoted(book.records[0].title), check));
+                read_chapter(area, raw, book.records[0], chapter_place(0, book.records[0].title), check));
         }
     } else if (count > 1) {
         if (!area.holds(book_offset + 9, 4 + book_header_size)) {
@@ -224,7 +238,7 @@ BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, c
             for (int i = 0; i < count; ++i) {
                 const auto raw = area.at(table + uint64_t(i) * chapter_record_size, chapter_record_size);
                 book.records.push_back(ChapterRecord::parse(raw));
-                const std::string where = "chapter " + std::to_string(i + 1) + " " + quoted(book.records.back().title);
+                const std::string where = chapter_place(i, book.records.back().title);
                 book.chapter_lines.push_back(read_chapter(area, raw, book.records.back(), where, check));
             }
         }

@@ -28,9 +28,17 @@ struct BoundBook {
 };
 
 // Reads everything that can be read and adds every problem found, each with its place
-// ("chapter 3, line 12", "definition 5 (modem)", ...) after `name`.
+// after `name` ("BOOK: chapter 3 (Printing), line 12", "BOOK: definition 5 (modem)", ...).
 BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                           Problems& problems);
+
+// The place of a bound book's chapter (from 0) or definition in its messages, by number and
+// CP437 title or word: "chapter 3 (Printing)", "definition 5 (modem)".
+std::string chapter_place(size_t index, const std::string& title);
+std::string definition_place(size_t index, const std::string& word);
+// A line of one (from 1; 0 is the place itself, a definition's word), and a character of
+// it (from 0): "chapter 3 (Printing), line 12, column 5".
+std::string line_place(const std::string& place, size_t line, std::optional<size_t> index = std::nullopt);
 
 // The sources that build the same book again.
 BookSource book_source_of(const BoundBook& book);

@@ -1,9 +1,8 @@
 // octavo-pack check: every problem of a book or its sources, with its place.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
-#include "format/markup.h"
-#include "format/plain_text.h"
 #include "pack/bound_book.h"
 #include "pack/commands.h"
 #include "pack/manifest.h"
@@ -15,43 +14,30 @@ namespace octavo::pack {
 
 namespace {
 
-// The markup warnings of a source directory, for a bound book: "chapter 2 (Title), line 5, column 3".
-void warn_of_markup(const BoundBook& book, const std::string& name, Problems& problems)
+// The warnings of each chapter's lines, as its source file gives them.
+void warn_of_chapters(const BoundBook& book, const std::string& name, Problems& problems)
 {
     for (size_t i = 0; i < book.chapter_lines.size() && i < book.records.size(); ++i) {
-        const auto& lines = book.chapter_lines[i];
-        const std::string chapter = name + ": chapter " + std::to_string(i + 1) + " (" +
-                                    utf8_from_cp437(book.records[i].title) + ")";
-        if (!lines.empty() && runs_program(lines[0])) {
-            if (const auto warning = command_line_warning(lines[0]))
-                problems.warn(chapter + ", line 1, column " + std::to_string(3 + max_chapter_command), *warning);
-            if (const auto warning = hidden_lines_warning(lines))
-                problems.warn(chapter + ", line 1", *warning);
-            continue; // a program chapter: no markup
-        }
-        for (size_t n = 0; n < lines.size(); ++n)
-            for (const auto& w : markup_warnings(lines[n]))
-                problems.warn(chapter + ", line " + std::to_string(n + 1) + ", column " + std::to_string(w.index + 1),
-                              w.message);
+        const std::string chapter = name + ": " + chapter_place(i, book.records[i].title);
+        check_chapter_lines(
+            book.chapter_lines[i],
+            [&](size_t line, std::optional<size_t> index) { return line_place(chapter, line, index); }, problems);
     }
 }
 
-// The warnings of the words and definitions, as the sources give them: "chapter 2 (Title), line 5".
+// The warnings of the words and definitions, as the sources give them.
 void warn_of_words(const BookSource& source, const std::string& name, Problems& problems)
 {
     std::vector<ChapterLinks> links;
     for (const auto& chapter : source.chapters)
         links.push_back(chapter_links(chapter.lines));
-    const auto numbered = [](const char* what, size_t index, const std::string& word, size_t line) {
-        return std::string(what) + " " + std::to_string(index + 1) + " (" + utf8_from_cp437(word) + ")" +
-               (line > 0 ? ", line " + std::to_string(line) : ""); // line 0: a definition's word
-    };
     const WordPlaces places = {
         [&](size_t chapter, size_t line) {
-            return name + ": " + numbered("chapter", chapter, source.chapters[chapter].record.title, line);
+            return line_place(name + ": " + chapter_place(chapter, source.chapters[chapter].record.title), line);
         },
         [&](size_t definition, size_t line) {
-            return name + ": " + numbered("definition", definition, source.definitions->entries[definition].word, line);
+            return line_place(name + ": " + definition_place(definition, source.definitions->entries[definition].word),
+                              line);
         }};
     check_words(links, source.definitions ? &source.definitions->entries : nullptr, places, problems);
 }
@@ -63,8 +49,7 @@ void warn_of_fields(const BookSource& source, const std::string& name, Problems&
     const FieldWarningPlaces places = {
         [&](std::string_view) { return name + ": book header"; },
         [&](size_t chapter, std::string_view) {
-            return name + ": chapter " + std::to_string(chapter + 1) + " (" +
-                   utf8_from_cp437(source.chapters[chapter].record.title) + ")";
+            return name + ": " + chapter_place(chapter, source.chapters[chapter].record.title);
         },
         [&](std::string_view) { return name + ": definitions"; }};
     check_fields(source, places, problems);
@@ -75,7 +60,7 @@ void check_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const
                       Problems& problems)
 {
     const auto book = read_bound_book(file, book_offset, name, problems);
-    warn_of_markup(book, name, problems);
+    warn_of_chapters(book, name, problems);
     const auto source = book_source_of(book);
     warn_of_fields(source, name, problems);
     warn_of_words(source, name, problems);

@@ -95,8 +95,7 @@ struct FieldWarningPlaces {
 void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems);
 
 // The limits on one chapter's text: its lines, their length, its coded size. The length of
-// one of `tabbed_lines` is told as counted with its tabs expanded. A program chapter with
-// lines of text past its command line is warned of: they are never shown.
+// one of `tabbed_lines` is told as counted with its tabs expanded.
 void check_chapter_text(const ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,
                         Problems& problems);
 

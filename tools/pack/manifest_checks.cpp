@@ -6,7 +6,6 @@
 #include <set>
 
 #include "pack/manifest_fields.h"
-#include "pack/markup_checks.h"
 #include "pack/text_coding.h"
 #include "base/text.h"
 #include "format/decoder.h"
@@ -250,8 +249,6 @@ void check_chapter_text(const ChapterSource& chapter, const std::string& file, c
         problems.add(place_in(file, first_line_past(chapter.lines, table, max_text_length)),
                      "the chapter's coded text is " + std::to_string(coded) +
                          " bytes (" + at_most(max_text_length) + "): this line is the first that does not fit");
-    if (const auto warning = hidden_lines_warning(chapter.lines))
-        problems.warn(place_in(file, 1), *warning);
 }
 
 void code_chapter(ChapterSource& chapter, const std::string& file, const std::vector<size_t>& tabbed_lines,

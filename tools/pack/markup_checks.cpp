@@ -31,8 +31,12 @@ bool swallows_a_link(std::string_view shown, size_t marker)
     return !word.empty() && word.front() != ' ' && word.back() != ' ';
 }
 
-} // namespace
+struct MarkupWarning {
+    size_t index;           // where in the line, from 0
+    std::string message;    // what the reader shows, and how to write it otherwise
+};
 
+// The warnings for one line of a text chapter, in the order of their places.
 std::vector<MarkupWarning> markup_warnings(std::string_view line)
 {
     std::vector<MarkupWarning> out;
@@ -77,6 +81,7 @@ std::vector<MarkupWarning> markup_warnings(std::string_view line)
     return out;
 }
 
+// A program chapter's first line whose command passes what the reader runs.
 std::optional<std::string> command_line_warning(std::string_view first_line)
 {
     if (first_line.size() <= 2 + max_chapter_command)
@@ -85,6 +90,9 @@ std::optional<std::string> command_line_warning(std::string_view first_line)
            "its first " + std::to_string(max_chapter_command) + " and no more";
 }
 
+// A program chapter that holds more than its command line and blank lines: the reader runs
+// the command and never shows the rest. A chapter whose first line is a heading marked
+// "# Introduction" is one.
 std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& lines)
 {
     const auto command = chapter_program(lines);
@@ -99,6 +107,22 @@ std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& 
            "\" (its first line starts with \"#\"): " +
            (hidden == 1 ? std::string("its other line is") : "its other " + std::to_string(hidden) + " lines are") +
            " never shown; begin the first line otherwise to show the text";
+}
+
+} // namespace
+
+void check_chapter_lines(const std::vector<std::string>& lines, const ChapterLinePlace& place, Problems& problems)
+{
+    if (!lines.empty() && runs_program(lines.front())) {
+        if (const auto warning = command_line_warning(lines.front()))
+            problems.warn(place(1, 2 + max_chapter_command), *warning); // the command's first character not run
+        if (const auto warning = hidden_lines_warning(lines))
+            problems.warn(place(1, std::nullopt), *warning);
+        return; // its lines are never shown: their markup does not matter
+    }
+    for (size_t n = 0; n < lines.size(); ++n)
+        for (const auto& w : markup_warnings(lines[n]))
+            problems.warn(place(n + 1, w.index), w.message);
 }
 
 } // namespace octavo::pack

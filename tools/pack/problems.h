@@ -8,7 +8,7 @@
 namespace octavo::pack {
 
 struct Problem {
-    std::string place;   // "guide/book.toml:12", "chapter 3, line 40", ...
+    std::string place;   // "guide/book.toml:12", "guide.book: chapter 3 (Printing), line 40", ...
     std::string message;
 };
 

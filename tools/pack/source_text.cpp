@@ -368,6 +368,7 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         rest.remove_prefix(3);
     size_t number = 0;
     ConvertedLine converted;
+    std::vector<std::vector<uint32_t>> columns; // each line's source columns, where its warnings stand
     bool markup = how.chapter_markup;
     const auto unmapped = [&](char32_t c, size_t column) { tally.count(c, place_in(file_name, number, column)); };
     const auto unusable = [&](const std::string& error, size_t column) {
@@ -387,25 +388,27 @@ std::vector<std::string> text_lines(const std::string& content, const std::strin
         converted.tabs.clear();
         if (!convert_line(line, how.transliterate, false, unmapped, unusable, converted)) {
             lines.emplace_back();
+            columns.emplace_back();
             continue;
         }
         if (how.tabbed_lines && !converted.tabs.empty())
             how.tabbed_lines->push_back(number);
-        const bool command_line = how.chapter_markup && number == 1 && runs_program(converted.text);
-        if (command_line)
+        if (markup && number == 1 && runs_program(converted.text))
             markup = false; // a program chapter: its first line is a command line, never shown
         if (markup)
             expand_chapter_tabs(converted);
         else
             expand_tabs(converted, Columns::every_character);
-        if (command_line)
-            if (const auto warning = command_line_warning(converted.text))
-                problems.warn(place_in(file_name, number, converted.columns[2 + max_chapter_command]), *warning);
-        if (markup)
-            for (const auto& w : markup_warnings(converted.text))
-                problems.warn(place_in(file_name, number, converted.columns[w.index]), w.message);
         lines.push_back(converted.text);
+        columns.push_back(converted.columns);
     }
+    if (how.chapter_markup)
+        check_chapter_lines(
+            lines,
+            [&](size_t line, std::optional<size_t> index) {
+                return place_in(file_name, line, index ? columns[line - 1][*index] : 0);
+            },
+            problems);
     if (how.limit && number > how.limit->max)
         problems.add(place_in(file_name, how.limit->max + 1), std::string(how.limit->what) + " has " +
                                                                   std::to_string(number) + " lines (at most " +

@@ -41,7 +41,7 @@ private:
 
 struct TextReading {
     std::optional<LineLimit> limit;
-    bool chapter_markup = false;        // warn of markup the reader shows otherwise than meant
+    bool chapter_markup = false;        // a chapter's text: tabs as the reader counts columns, its warnings told
     bool transliterate = false;         // replace characters without a PC form from the table
     CharacterTally* tally = nullptr;    // else they are reported by this call
     std::vector<size_t>* tabbed_lines = nullptr;   // gets the number of each line that held a tab
@@ -51,7 +51,8 @@ struct TextReading {
 // The lines of `content` (the file `file_name`), each converted to CP437. Lines end at
 // "\n" (a "\r" before it is dropped); a last line without "\n" counts too. Tabs go to the
 // next multiple of 8 columns as the reader shows the line (with `how.chapter_markup`, a
-// chapter line's back-quotes take none). A character without a PC form, malformed UTF-8,
+// chapter line's back-quotes take none, and the chapter's warnings of markup_checks.h are
+// told at their source columns). A character without a PC form, malformed UTF-8,
 // or the character that the reader takes as a line end is a problem at its line and column,
 // each one of a line; such a line is kept empty. Columns count characters of the source
 // line, a tab as one.

@@ -186,10 +186,13 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
     TempDir dir;
     dir.write("src/book.toml",
               "[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n[[chapter]]\ntitle = \"Two\"\nfile = "
-              "\"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+              "\"two.txt\"\n[[chapter]]\ntitle = \"Three\"\nfile = \"three.txt\"\n[definitions]\nfile = "
+              "\"defs.txt\"\n");
     // The word " hail" stays as written: its heading is warned of, and the link to it opens it.
     dir.write("src/one.txt", "see |modem|\nan `open |nodef|\nsee | hail|\n");
     dir.write("src/two.txt", "# Wiring\n\nsee |pin|, `open\n");
+    // After the program chapter: each chapter's warnings are told in the order of the chapters.
+    dir.write("src/three.txt", "a | b\n");
     dir.write("src/defs.txt", "== modem\nfits\n" + std::string(78, 'w') + "\n==  hail\nice\n");
     std::ostringstream err;
     ASSERT_EQ(run_build(dir.file("src"), dir.file("book"), "/proc/self/exe", err), 0);
@@ -209,6 +212,7 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
                                     "for |hail|, write its heading \"== hail\" (one blank after \"==\")";
     const std::string source_warnings = "octavo-pack: warning: one.txt:2:4: " + open_emphasis + "\n"
                                         "octavo-pack: warning: two.txt:1: " + hidden + "\n"
+                                        "octavo-pack: warning: three.txt:1:3: " + lone_bar + "\n"
                                         "octavo-pack: warning: defs.txt:3: " + wide + "\n"
                                         "octavo-pack: warning: defs.txt:4: " + blank_first + "\n"
                                         "octavo-pack: warning: one.txt:2: |nodef| has no definition\n";
@@ -217,6 +221,7 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
     EXPECT_EQ(warnings_of(dir.file("book"), dir.file("book: ")),
               "octavo-pack: warning: chapter 1 (One), line 2, column 4: " + open_emphasis + "\n"
               "octavo-pack: warning: chapter 2 (Two), line 1: " + hidden + "\n"
+              "octavo-pack: warning: chapter 3 (Three), line 1, column 3: " + lone_bar + "\n"
               "octavo-pack: warning: definition 1 (modem), line 2: " + wide + "\n"
               "octavo-pack: warning: definition 2 ( hail): " + blank_first + "\n"
               "octavo-pack: warning: chapter 1 (One), line 2: |nodef| has no definition\n");
