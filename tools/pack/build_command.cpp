@@ -5,9 +5,10 @@
 #include "pack/binding.h"
 #include "pack/book_writer.h"
 #include "pack/commands.h"
-#include "pack/manifest.h"
 #include "pack/output_file.h"
 #include "pack/reader_file.h"
+#include "pack/source_checks.h"
+#include "pack/sources.h"
 
 namespace octavo::pack {
 

@@ -3,12 +3,14 @@
 #include <optional>
 #include <ostream>
 
+#include "pack/book_warnings.h"
 #include "pack/bound_book.h"
 #include "pack/commands.h"
-#include "pack/manifest.h"
 #include "pack/markup_checks.h"
 #include "pack/reader_file.h"
+#include "pack/source_checks.h"
 #include "pack/source_file.h"
+#include "pack/sources.h"
 
 namespace octavo::pack {
 

@@ -1,4 +1,5 @@
-// The manifest's one-byte fields by name, kind and record member: one table for reading and writing.
+// The manifest, book.toml: its one-byte fields by name, kind and record member (one table
+// for reading and writing), and what a field left out of it stands for.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include "format/book_records.h"
 
 namespace octavo::pack {
+
+constexpr const char* manifest_name = "book.toml";
 
 // What a field's value is, which decides the names it takes and how it is written.
 enum class FieldKind { colour, number, flag, align, placement, character };
@@ -66,5 +69,10 @@ inline constexpr ChapterField chapter_fields[] = {
     {"status_fg", FieldKind::colour, 15, &ChapterRecord::status_fg},
     {"status_bg", FieldKind::colour, 15, &ChapterRecord::status_bg},
 };
+
+// What a field left out of the manifest stands for.
+BookHeader default_header();
+ChapterRecord default_chapter();
+constexpr uint8_t default_window_fg = 15, default_window_bg = 2;
 
 } // namespace octavo::pack

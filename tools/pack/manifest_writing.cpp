@@ -1,5 +1,5 @@
 // book.toml written back out as an author would write it, for unpacking a bound book.
-#include "pack/manifest.h"
+#include "pack/manifest_writing.h"
 
 #include <sstream>
 

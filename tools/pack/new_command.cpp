@@ -4,8 +4,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "pack/colours.h"
 #include "pack/commands.h"
-#include "pack/manifest.h"
+#include "pack/manifest_fields.h"
+#include "pack/manifest_writing.h"
 #include "pack/output_file.h"
 
 namespace octavo::pack {

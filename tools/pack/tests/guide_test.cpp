@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/manifest.h"
+#include "pack/source_checks.h"
+#include "pack/sources.h"
 
 using namespace octavo::pack;
 

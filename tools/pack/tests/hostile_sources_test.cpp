@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "pack/commands.h"
-#include "pack/manifest.h"
+#include "pack/source_checks.h"
+#include "pack/sources.h"
 #include "pack/source_file.h"
 #include "support/temp_dir.h"
 

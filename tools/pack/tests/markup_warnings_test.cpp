@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "pack/commands.h"
-#include "pack/manifest.h"
+#include "pack/source_checks.h"
+#include "pack/sources.h"
 #include "support/temp_dir.h"
 
 using namespace octavo::pack;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "pack/commands.h"
-#include "pack/manifest.h"
+#include "pack/sources.h"
 #include "support/temp_dir.h"
 
 using namespace octavo::pack;

@@ -7,7 +7,8 @@
 #include "pack/commands.h"
 #include "pack/definitions_file.h"
 #include "pack/font_file.h"
-#include "pack/manifest.h"
+#include "pack/source_checks.h"
+#include "pack/sources.h"
 #include "pack/source_text.h"
 #include "support/temp_dir.h"
 

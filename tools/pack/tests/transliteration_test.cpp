@@ -6,7 +6,7 @@
 
 #include "format/cp437.h"
 #include "format/markup.h"
-#include "pack/manifest.h"
+#include "pack/sources.h"
 #include "pack/source_text.h"
 #include "pack/transliteration.h"
 #include "support/temp_dir.h"
