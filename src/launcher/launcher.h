@@ -38,7 +38,7 @@ std::string swap_file_candidate(Platform& platform, int n);
 
 // Runs one command line, after the reader has said yes to it on `screen`; the used part of
 // `heap` is swapped out through `hooks` while it runs. The current directory and the
-// console colours are the same afterwards.
+// console colours are the same afterwards. The line ends at its first CR, LF or NUL.
 void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::string command);
 // Runs it through the interpreter without swapping.
 void run_direct(Platform& platform, const std::string& command);

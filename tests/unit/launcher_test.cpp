@@ -277,6 +277,22 @@ TEST(Launcher, AKeyPressedAsTheQuestionShowsAnswersIt)
     EXPECT_EQ(p.children_run().size(), 1u);
 }
 
+// What the question shows is what runs: a command ends at its first line end (or NUL), where
+// the shell would have run the rest as further commands.
+TEST(Launcher, ACommandEndsAtItsFirstLineEnd)
+{
+    for (const std::string& command :
+         {std::string("echo one\ntouch two"), std::string("echo one\r\ntouch two"), std::string("echo one\0touch two", 18)}) {
+        SCOPED_TRACE(command);
+        LauncherRun lr;
+        lr.platform().answer('y');
+        run_program(lr.r().screen, lr.r().heap, lr.r().swap_hooks, command);
+        EXPECT_EQ(lr.platform().presented_row(11).substr(13, 20), "echo one            ");
+        ASSERT_EQ(lr.platform().children_run().size(), 1u);
+        EXPECT_EQ(lr.platform().children_run()[0].arguments, (std::vector<std::string>{"-c", "echo one"}));
+    }
+}
+
 TEST(Launcher, LongCommandIsShownWhole)
 {
     LauncherRun lr;
