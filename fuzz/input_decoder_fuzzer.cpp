@@ -121,18 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t inputs = 0, events = 0;
     for (size_t at = 0; at < count; at += read_size) {
         s.feed(bytes + at, std::min(read_size, count - at));
-        while (const auto in = s.next(false)) {
+        while (const auto in = s.next(Waited::briefly)) {
             FUZZ_REQUIRE(++inputs <= count);
             events += decoded(*in);
         }
         FUZZ_REQUIRE(s.waiting_bytes() <= max_waiting);
     }
-    // The escape delay passes: whatever waits stands as typed.
-    while (const auto in = s.next(true)) {
-        FUZZ_REQUIRE(++inputs <= count);
-        events += decoded(*in);
+    // The escape delay passes: whatever waits stands as typed, but the start of a mouse
+    // report, which is dropped once its own delay is over.
+    for (const Waited waited : {Waited::escape_delay, Waited::report_delay}) {
+        while (const auto in = s.next(waited)) {
+            FUZZ_REQUIRE(++inputs <= count);
+            events += decoded(*in);
+        }
+        FUZZ_REQUIRE(!s.incomplete() || (waited == Waited::escape_delay && s.awaits_report()));
     }
-    FUZZ_REQUIRE(!s.incomplete());
     FUZZ_REQUIRE(events <= count);
     return 0;
 }

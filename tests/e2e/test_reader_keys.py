@@ -1,12 +1,13 @@
 """The keys readers of other pagers know, in a terminal: Space and b, j and k, / and ? with
 their notes, Enter repeating a search, and ] and [ between the chapters of the menu; and the
 left button where the pointer is: on a menu entry, a hypertext word, an entry of the word
-list, and elsewhere."""
+list, and elsewhere; a press whose report comes cut in two, or only in part."""
 
 import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -172,6 +173,33 @@ class MouseTest(BookTest):
             self.assertEqual(pane.text(), before)
         pane.send_keys("q")
         pane.wait_for(MENU_HINT)
+
+    def test_a_report_cut_in_two_is_one_press(self):
+        # Its rest comes later than a lone Esc's delay: no Esc leaves the chapter, nothing is
+        # typed, the press opens the word, in SGR reports and in the older form.
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Enter")
+        pane.wait_for("see  alpha  here")
+        for word, shown in (("alpha", "The first letter."), ("beta", "The second letter.")):
+            with self.subTest(word):
+                row, col = pane.find(word)
+                if word == "alpha":
+                    start, rest = f"\x1b[<0;{col + 1}", f";{row + 1}M\x1b[<0;{col + 1};{row + 1}m"
+                else:
+                    start, rest = "\x1b[M", " " + chr(33 + col) + chr(33 + row)
+                pane.send_literal(start)
+                time.sleep(0.15)
+                pane.send_literal(rest)
+                pane.wait_for(shown)
+                pane.send_keys("Escape")
+                pane.wait_gone(shown)
+        # A start whose rest never comes is dropped, and the next key is that key.
+        pane.send_literal("\x1b[<0;1")
+        time.sleep(0.7)
+        pane.send_keys("F1")
+        pane.wait_for("Find in the Book")
+        self.assertIn("see  alpha  here", pane.text())
 
 
 if __name__ == "__main__":

@@ -268,15 +268,17 @@ TEST(TerminalColours, PairsAreDistinctAndFitTheTerminal)
 
 // What one read of a terminal brings, split as the keys and reports the user sent. A
 // sequence cut short at the end of a read waits for the rest; only once the escape delay
-// is over does it stand as typed (an Esc, then characters).
+// is over does it stand as typed (an Esc, then characters). The start of a mouse report
+// never does: it waits longer, and is dropped when its rest never comes.
 TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
 {
     struct Case {
         const char* name;
-        // each but the last followed by a wait within the delay; "" a wait past it
-        std::vector<std::string> reads;
-        bool then_timed_out;
+        std::vector<std::string> reads; // each but the last followed by the wait `between`
+        bool then_timed_out;            // the escape delay passes after the last
         std::vector<TerminalInput> expected;
+        Waited between = Waited::briefly;
+        bool still_waiting = false;
     };
     const auto key = [](int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; };
     const auto ch = [](int code, bool alt = false) {
@@ -291,11 +293,11 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"cursor-mode Down among letters", {"a\x1bOBb"}, false, {ch('a'), key(KEY_DOWN), ch('b')}},
         {"a sequence split between reads", {"\x1b[", "6~"}, false, {key(KEY_NPAGE)}},
         {"the longer of two sequences", {"\x1b[11~\x1b[1~"}, false, {key(KEY_F(1)), key(KEY_HOME)}},
-        {"lone Esc waits", {"\x1b"}, false, {}},
+        {"lone Esc waits", {"\x1b"}, false, {}, Waited::briefly, true},
         {"lone Esc after its delay", {"\x1b"}, true, {ch(27)}},
         {"Esc then Esc", {"\x1b\x1b"}, true, {ch(27), ch(27)}},
         {"Alt and a letter", {"\x1bp\x1b" "D"}, false, {ch('p', true), ch('D', true)}},
-        {"Esc, its delay, then a character", {"\x1b", "", "-"}, false, {ch(27), ch('-')}},
+        {"Esc, its delay, then a character", {"\x1b", "-"}, false, {ch(27), ch('-')}, Waited::escape_delay},
         {"Alt and a key with no Alt command: no key, no Esc", {"\x1b-\x1b \x1b\x7f\x1b\r\x1b/\x1b\xc3\xa9x"}, false,
          {ch('x')}},
         {"Alt and an accented letter split between reads", {"\x1b\xc3", "\xa9x"}, false, {ch('x')}},
@@ -332,6 +334,16 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"SGR mouse: left press, its release, wheel", {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;1;1M\x1b[<65;1;1M"}, false,
          {mouse(BUTTON1_PRESSED, 9, 4), mouse(BUTTON4_PRESSED, 0, 0), mouse(BUTTON5_PRESSED, 0, 0)}},
         {"SGR mouse: right press with Ctrl, split", {"\x1b[<18;3", ";4M"}, false, {mouse(BUTTON3_PRESSED, 2, 3)}},
+        {"SGR mouse cut past the escape delay", {"\x1b[<0;1", ";1M"}, false, {mouse(BUTTON1_PRESSED, 0, 0)},
+         Waited::escape_delay},
+        {"SGR mouse cut after its introducer, then its release", {"\x1b[<", "2;40;12M\x1b[<2;40;12m"}, false,
+         {mouse(BUTTON3_PRESSED, 39, 11)}, Waited::escape_delay},
+        {"older mouse report cut twice past the escape delay", {"\x1b[M", " !", "!"}, false,
+         {mouse(BUTTON1_PRESSED, 0, 0)}, Waited::escape_delay},
+        {"a report's start waits on past the escape delay", {"\x1b[<0;1"}, true, {}, Waited::briefly, true},
+        {"a report's start whose rest never came is dropped", {"\x1b[<0;1", "q"}, false, {ch('q')},
+         Waited::report_delay},
+        {"an older report's start too", {"\x1b[M !", "\x1b"}, true, {ch(27)}, Waited::report_delay},
         {"SGR mouse far out", {"\x1b[<0;200;60M"}, false, {mouse(BUTTON1_PRESSED, 199, 59)}},
         {"older mouse report and release", {"\x1b[M !!\x1b[M#!!"}, false, {mouse(BUTTON1_PRESSED, 0, 0)}},
         {"older mouse report at 80x25", {"\x1b[M o8"}, false, {mouse(BUTTON1_PRESSED, 78, 23)}},
@@ -349,14 +361,18 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         SCOPED_TRACE(c.name);
         InputSplitter splitter(sequences);
         std::vector<TerminalInput> got;
-        for (const std::string& read : c.reads) {
-            splitter.feed(read.data(), read.size());
-            while (auto in = splitter.next(read.empty()))
+        const auto take = [&](Waited waited) {
+            while (auto in = splitter.next(waited))
                 got.push_back(*in);
+        };
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            if (i > 0)
+                take(c.between);
+            splitter.feed(c.reads[i].data(), c.reads[i].size());
+            take(Waited::briefly);
         }
         if (c.then_timed_out)
-            while (auto in = splitter.next(true))
-                got.push_back(*in);
+            take(Waited::escape_delay);
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
@@ -367,7 +383,7 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
             EXPECT_EQ(got[i].col, c.expected[i].col) << i;
             EXPECT_EQ(got[i].row, c.expected[i].row) << i;
         }
-        EXPECT_EQ(splitter.incomplete(), c.name == std::string("lone Esc waits"));
+        EXPECT_EQ(splitter.incomplete(), c.still_waiting);
     }
 }
 
@@ -382,7 +398,7 @@ TEST(InputSplitter, ReportsOfTooManyParametersAreNoReports)
     InputSplitter splitter({});
     splitter.feed(bytes.data(), bytes.size());
     std::vector<TerminalInput> got;
-    while (auto in = splitter.next(true))
+    while (auto in = splitter.next(Waited::escape_delay))
         got.push_back(*in);
     ASSERT_FALSE(got.empty());
     for (const TerminalInput& in : got)

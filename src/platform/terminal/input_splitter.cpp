@@ -238,8 +238,20 @@ InputSplitter::Match InputSplitter::match_utf8(size_t& length, int& code) const
     return Match::whole;
 }
 
-std::optional<TerminalInput> InputSplitter::next(bool timed_out)
+bool InputSplitter::awaits_report() const
 {
+    // ESC [ < or ESC [ M and less than a whole report; ESC [ alone may still be a key. A key
+    // of the terminal's own that the bytes make (ESC [ M is F1 on some consoles) stays one.
+    size_t length = 0;
+    uint64_t state = 0;
+    int key = 0, col = -1, row = -1;
+    return buffer_.size() >= 3 && match_mouse(buffer_, length, state, col, row) == Match::partial &&
+           match_sequence(buffer_, length, key) != Match::whole;
+}
+
+std::optional<TerminalInput> InputSplitter::next(Waited waited)
+{
+    const bool timed_out = waited != Waited::briefly;
     while (!buffer_.empty()) {
         TerminalInput in;
         if (buffer_[0] == esc) {
@@ -271,6 +283,12 @@ std::optional<TerminalInput> InputSplitter::next(bool timed_out)
                 in.col = col;
                 in.row = row;
                 return in;
+            }
+            if (awaits_report()) {
+                // Made keys, a report cut on its way would be an Esc and typed characters.
+                if (waited == Waited::report_delay)
+                    buffer_.clear(); // its rest is lost
+                return std::nullopt;
             }
             size_t control_length = 0;
             const Match control = match_control(buffer_, control_length);

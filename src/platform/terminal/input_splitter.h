@@ -13,6 +13,13 @@
 
 namespace octavo::terminal {
 
+// How long the bytes at the end of the buffer have waited for the rest.
+enum class Waited : uint8_t {
+    briefly,      // within the escape delay: the rest may be on its way
+    escape_delay, // an Esc or the start of a key sequence stands as typed
+    report_delay, // the longer wait of a mouse report's start is over too: it is dropped
+};
+
 // One input as ncurses would have read it: a key, or a mouse report's button state (its
 // BUTTON*_PRESSED bits).
 struct TerminalInput {
@@ -31,11 +38,14 @@ public:
     explicit InputSplitter(std::vector<KeySequence> sequences, bool sgr_mouse = false);
 
     void feed(const char* bytes, size_t count);
-    // The next whole input. `timed_out`: nothing more came within the escape delay, so an
-    // Esc or the start of a sequence at the end of the buffer stands as typed.
-    std::optional<TerminalInput> next(bool timed_out);
+    // The next whole input. Once the escape delay is over, an Esc or the start of a key
+    // sequence at the end of the buffer stands as typed; the start of a mouse report is
+    // never keys: it waits for the report delay, and is then dropped.
+    std::optional<TerminalInput> next(Waited waited);
     // Bytes wait that may be the start of a longer sequence.
     bool incomplete() const { return !buffer_.empty(); }
+    // The bytes that wait are the start of a mouse report.
+    bool awaits_report() const;
     size_t waiting_bytes() const { return buffer_.size(); }
     void clear() { buffer_.clear(); }
 

@@ -118,13 +118,19 @@ bool TerminalPlatform::read_chunk()
 
 void TerminalPlatform::take_input(bool all)
 {
-    const bool timed_out = all || (incomplete_since_ms_ >= 0 && now_ms() - incomplete_since_ms_ >= escape_delay_ms);
+    const int64_t waited = incomplete_since_ms_ >= 0 ? now_ms() - incomplete_since_ms_ : 0;
+    Waited wait = Waited::briefly;
+    if (waited >= report_delay_ms)
+        wait = Waited::report_delay;
+    else if (all || waited >= escape_delay_ms)
+        wait = Waited::escape_delay;
     InputSplitter& keys = splitter();
-    while (auto in = keys.next(timed_out))
+    while (auto in = keys.next(wait))
         queue_input(*in);
+    // What is left after a time-out waits anew, but a report's start goes on waiting.
     if (!keys.incomplete())
         incomplete_since_ms_ = -1;
-    else if (incomplete_since_ms_ < 0 || timed_out)
+    else if (incomplete_since_ms_ < 0 || (wait != Waited::briefly && !keys.awaits_report()))
         incomplete_since_ms_ = now_ms();
 }
 
@@ -185,8 +191,10 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
                 return {};
             wait = static_cast<int>(std::min<int64_t>(left, slice));
         }
-        if (incomplete_since_ms_ >= 0) // an Esc waits no longer than its delay
-            wait = static_cast<int>(std::clamp<int64_t>(incomplete_since_ms_ + escape_delay_ms - now_ms(), 0, wait));
+        if (incomplete_since_ms_ >= 0) { // an Esc waits no longer than its delay, a report's start its own
+            const int delay = splitter().awaits_report() ? report_delay_ms : escape_delay_ms;
+            wait = static_cast<int>(std::clamp<int64_t>(incomplete_since_ms_ + delay - now_ms(), 0, wait));
+        }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
         const nfds_t count = signals_.wake_fd() >= 0 ? 2 : 1;
         if (poll(fds, count, wait) > 0) {

@@ -20,6 +20,11 @@ namespace octavo::terminal {
 // Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
 // Esc feels immediate.
 constexpr int escape_delay_ms = 50;
+// A mouse report cut on its way (a pseudo-terminal, a multiplexer or a network link splits
+// the terminal's write) has its rest within the link's round trip, some hundreds of ms on a
+// slow remote one. Past this the rest is taken as lost and the start is dropped, so that
+// what is typed next is keys again.
+constexpr int report_delay_ms = 500;
 // A paste whose end mark never comes (a byte lost, a terminal gone mid-paste) is over once
 // the input has been quiet this long: a paste comes in one burst, a person's next key later.
 constexpr int paste_silence_ms = 3000;
@@ -75,7 +80,7 @@ private:
     // One read of everything the terminal has sent; false when nothing was there.
     bool read_chunk();
     // The whole inputs the splitter holds into the queue; an Esc at the end only once its
-    // delay is over, or at once with `all`.
+    // delay is over, or at once with `all` (the start of a mouse report waits on).
     void take_input(bool all = false);
     void queue_input(const TerminalInput& in);
     // Acts on the signals noted since the last look; a break or an end to report.
