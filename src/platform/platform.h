@@ -122,6 +122,8 @@ public:
     // --- clock ---------------------------------------------------------------------
     // Timer ticks at 18.2 per second from a monotonic clock.
     virtual uint32_t ticks() = 0;
+    // The same clock in milliseconds, for what a tick is too coarse to time.
+    virtual uint64_t milliseconds() = 0;
 
     // --- environment and child processes ----------------------------------------------
     virtual std::optional<std::string> environment(const std::string& name) = 0;

@@ -36,7 +36,24 @@ std::optional<int> key_code_of(const InputEvent& e)
     return std::nullopt;
 }
 
+// A press of a button this soon after the one taken is the second of a double click, which
+// would act twice (open a chapter, then the word under the same cell).
+constexpr uint64_t click_repeat_ms = 200;
+
 } // namespace
+
+bool Screen::repeats_last_press(const InputEvent& e)
+{
+    using K = InputEvent::Kind;
+    if (e.kind != K::mouse_left && e.kind != K::mouse_right)
+        return false; // the wheel moves, it is not pressed
+    std::optional<uint64_t>& taken = press_taken_ms_[e.kind == K::mouse_left ? 0 : 1];
+    const uint64_t now = platform_.milliseconds();
+    if (taken && now - *taken < click_repeat_ms)
+        return true;
+    taken = now;
+    return false;
+}
 
 int Screen::get_key()
 {
@@ -55,7 +72,7 @@ int Screen::get_key_or_character(bool& typed)
     for (;;) {
         const InputEvent e = platform_.read_event(-1);
         const auto code = key_code_of(e);
-        if (!code)
+        if (!code || repeats_last_press(e))
             continue;
         if (*code == key::mouse_left)
             last_click_ = e.col != 0 && e.row != 0 ? std::optional<ScreenPoint>({e.col, e.row}) : std::nullopt;

@@ -97,6 +97,8 @@ public:
     // Shows video memory, then waits for one KeyCode. Break and termination signals
     // end the run from here (run-time error 255, or a clean termination). A typed character
     // beyond ASCII is skipped: its PC byte would be read as an extended key or a mouse event.
+    // A press of a button within 200 ms of the last press of it taken is skipped too: a
+    // double click is one click.
     int get_key();
     // The same with those characters as their PC bytes, for a caller that tells them apart
     // by the event: `typed` says that the code is a character.
@@ -137,6 +139,9 @@ private:
         CursorState cursor;
     };
     void put(int col, int row, uint8_t ch, uint8_t attr);
+    // Whether `e` is a press that follows the last one of its button taken too soon to be
+    // another click; a press that is not notes its time.
+    bool repeats_last_press(const InputEvent& e);
 
     Platform& platform_;
     VideoMemory video_;
@@ -146,6 +151,7 @@ private:
     uint8_t start_attr_ = 0x07;
     std::vector<SavedWindow> windows_;
     std::optional<ScreenPoint> last_click_;
+    std::array<std::optional<uint64_t>, 2> press_taken_ms_; // the left button's, the right's
     // Made when saved: thirteen screens held in place would keep their pages resident.
     std::array<std::unique_ptr<SavedScreen>, slot_count + 1> slots_;
 };

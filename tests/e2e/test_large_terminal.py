@@ -4,12 +4,13 @@ colours, scrolling that leaves the margins alone, presses translated to the scre
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import main  # noqa: E402
 from hostile_books import MENU_HINT, PACK, READER  # noqa: E402
-from test_reader_keys import BookTest, click  # noqa: E402
+from test_reader_keys import CLICK_APART, BookTest, click  # noqa: E402
 
 
 def margins_plain(pane, ox, oy):
@@ -60,6 +61,7 @@ class LargeTerminalTest(BookTest):
         pane.send_keys("Up")
         pane.wait_for("►  Long")
         row, col = pane.find("Third")
+        time.sleep(CLICK_APART)
         click(pane, 3, row + 1)
         # Long was left at line 27 above.
         pane.wait_for("Resume (y/n) ?")

@@ -1,7 +1,8 @@
 """The keys readers of other pagers know, in a terminal: Space and b, j and k, / and ? with
 their notes, Enter repeating a search, and ] and [ between the chapters of the menu; and the
 left button where the pointer is: on a menu entry, a hypertext word, an entry of the word
-list, and elsewhere; a press whose report comes cut in two, or only in part."""
+list, and elsewhere; a double click, and a press whose report comes cut in two or only in
+part."""
 
 import os
 import shutil
@@ -119,9 +120,19 @@ class ReaderKeysTest(BookTest):
         self.assertEqual(pane.wait_exit(), 0)
 
 
+# More than this after a press of a button, a press of it is a click of its own, not the
+# second of a double click; the tests here are quicker than a hand.
+CLICK_APART = 0.2
+
+
 def click(pane, col, row):
     """A left press and release at the 1-based cell, as xterm reports it in SGR mode."""
     pane.send_literal(f"\x1b[<0;{col};{row}M\x1b[<0;{col};{row}m")
+
+
+def double_click(pane, col, row, button=0):
+    """Two presses and releases of `button` (0 left, 2 right) sent at once."""
+    pane.send_literal(f"\x1b[<{button};{col};{row}M\x1b[<{button};{col};{row}m" * 2)
 
 
 def click_on(pane, text, offset=0, rows_below=0):
@@ -168,11 +179,37 @@ class MouseTest(BookTest):
         pane.wait_for("see  alpha  here")
         before = pane.text()
         for offset in (-2, 6):
+            time.sleep(CLICK_APART)
             click_on(pane, "alpha", offset)
             pane.wait_keys_taken()
             self.assertEqual(pane.text(), before)
         pane.send_keys("q")
         pane.wait_for(MENU_HINT)
+
+    def test_a_double_click_acts_once(self):
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Enter")
+        pane.wait_for("see  alpha  here")
+        # On an entry of the word list: the definition opens and stays.
+        pane.send_keys("h")
+        pane.wait_for("►  alpha")
+        row, col = pane.find("►  alpha")
+        double_click(pane, col + 4, row + 1)
+        pane.wait_for("The first letter.")
+        pane.wait_keys_taken()
+        self.assertIn("The first letter.", pane.text())
+        pane.send_keys("Escape")
+        pane.wait_gone("The first letter.")
+        pane.send_keys("Escape")
+        pane.wait_gone("►  alpha")
+        # The right button in a chapter: it leaves the chapter, and the menu stays.
+        double_click(pane, 40, 12, button=2)
+        pane.wait_for(MENU_HINT)
+        pane.wait_keys_taken()
+        self.assertIn(MENU_HINT, pane.text())
+        pane.send_keys("Escape")
+        self.assertEqual(pane.wait_exit(), 0)
 
     def test_a_report_cut_in_two_is_one_press(self):
         # Its rest comes later than a lone Esc's delay: no Esc leaves the chapter, nothing is
@@ -188,6 +225,7 @@ class MouseTest(BookTest):
                     start, rest = f"\x1b[<0;{col + 1}", f";{row + 1}M\x1b[<0;{col + 1};{row + 1}m"
                 else:
                     start, rest = "\x1b[M", " " + chr(33 + col) + chr(33 + row)
+                time.sleep(CLICK_APART)
                 pane.send_literal(start)
                 time.sleep(0.15)
                 pane.send_literal(rest)

@@ -79,6 +79,12 @@ ScriptedPlatform& ScriptedPlatform::later()
     return *this;
 }
 
+ScriptedPlatform& ScriptedPlatform::after_ms(int ms)
+{
+    events_.push_back({{}, false, ms});
+    return *this;
+}
+
 ScriptedPlatform& ScriptedPlatform::paste(std::string_view text)
 {
     for (char c : text)
@@ -88,12 +94,12 @@ ScriptedPlatform& ScriptedPlatform::paste(std::string_view text)
 
 bool ScriptedPlatform::script_done() const
 {
-    return std::all_of(events_.begin(), events_.end(), [](const Scripted& s) { return s.later; });
+    return std::all_of(events_.begin(), events_.end(), [](const Scripted& s) { return !s.arrived(); });
 }
 
 void ScriptedPlatform::flush_input()
 {
-    while (!events_.empty()) {
+    while (!events_.empty() && events_.front().gap_ms == 0) {
         const bool boundary = events_.front().later;
         events_.pop_front();
         if (boundary)
@@ -123,9 +129,19 @@ std::string ScriptedPlatform::presented_row(int row) const
 
 InputEvent ScriptedPlatform::read_event(int timeout_ms)
 {
-    // The reader waits: what was to arrive later arrives now.
-    while (!events_.empty() && events_.front().later)
+    // The reader waits: what was to arrive later arrives now, and the clock runs on.
+    while (!events_.empty() && !events_.front().arrived()) {
+        int& gap = events_.front().gap_ms;
+        if (timeout_ms >= 0 && timeout_ms < gap) {
+            advance_ms(timeout_ms);
+            gap -= timeout_ms;
+            return {};
+        }
+        advance_ms(gap);
+        if (timeout_ms >= 0)
+            timeout_ms -= gap;
         events_.pop_front();
+    }
     if (!events_.empty()) {
         const InputEvent e = events_.front().event;
         events_.pop_front();

@@ -33,6 +33,9 @@ public:
     // What is scripted before this was typed ahead: emptying the type-ahead discards it, up
     // to here. What follows arrives while the reader waits, after it has been emptied.
     ScriptedPlatform& later();
+    // What follows arrives `ms` milliseconds later on the fake clock, which a wait for input
+    // moves on; the type-ahead is only what came before.
+    ScriptedPlatform& after_ms(int ms);
     // A key pressed once a question is on the screen: later(), then the key.
     ScriptedPlatform& answer(int key_code) { return later().key(key_code); }
     // Each byte a character key inside a bracketed paste.
@@ -73,7 +76,7 @@ public:
     // --- Platform -------------------------------------------------------------------------
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
-    bool input_pending() override { return !events_.empty() && !events_.front().later; }
+    bool input_pending() override { return !events_.empty() && events_.front().arrived(); }
     void flush_input() override;
     MouseButtons mouse_buttons() override;
     bool has_mouse() override { return mouse; }
@@ -82,6 +85,7 @@ public:
     void reclaim_terminal() override {}
     void restore_video() override { ++restore_video_count_; }
     uint32_t ticks() override;
+    uint64_t milliseconds() override { return clock_ms_; }
     std::optional<std::string> environment(const std::string& name) override;
     int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
     int pending_termination() override { return termination_after_child; }
@@ -112,6 +116,8 @@ private:
     struct Scripted {
         InputEvent event;
         bool later = false; // no event: the point from which the script arrives later
+        int gap_ms = 0;     // no event: the time until what follows arrives
+        bool arrived() const { return !later && gap_ms == 0; }
     };
     std::deque<Scripted> events_;
     uint64_t clock_ms_ = 0;

@@ -2,6 +2,8 @@
 // the menu coming back as it was left.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "format/list_box.h"
 #include "run/chapter_menu.h"
 #include "support/reader_fixture.h"
@@ -189,6 +191,57 @@ TEST(ChapterMenu, ClickChoosesTheEntryUnderThePointer)
         // The menu comes back with the bar on the chapter opened.
         EXPECT_EQ(entry_on_row(run.platform, bar_row(run.platform)),
                   (c.opened < 10 ? "Chapter 0" : "Chapter ") + std::to_string(c.opened));
+    }
+}
+
+// A double click acts once: on an entry it opens the chapter, not also the word that the
+// chapter shows under the same cell; a double right click leaves the chapter, not the book.
+TEST(ChapterMenu, ADoubleClickActsOnce)
+{
+    pack::BookSource book = book_of(5);
+    // Chapter 3's entry is on row 11; in the chapter, "modem" covers columns 34..40 there.
+    book.chapters[2].lines = std::vector<std::string>(10, "");
+    book.chapters[2].lines.push_back(std::string(33, ' ') + "|modem|");
+    pack::DefinitionSource modem;
+    modem.word = "modem";
+    modem.lines = {"A modem joins"};
+    pack::DefinitionsSource definitions;
+    definitions.window_fg = 14;
+    definitions.window_bg = 5;
+    definitions.entries = {modem};
+    book.definitions = definitions;
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> script;
+        int last_chapter;
+        bool definition_shown;
+    };
+    const Case cases[] = {
+        {"a double click on an entry",
+         [](ScriptedPlatform& p) { p.click(35, 11).after_ms(60).click(35, 11).key('q').key(key::esc); }, 3, false},
+        {"two clicks 200 ms apart",
+         [](ScriptedPlatform& p) { p.click(35, 11).after_ms(200).click(35, 11).key('x').key('q').key(key::esc); }, 3,
+         true},
+        {"a double right click in a chapter",
+         [](ScriptedPlatform& p) {
+             p.key(key::enter).key(key::mouse_right).after_ms(60).key(key::mouse_right);
+             script(p, {key::down, key::enter, 'q', key::esc});
+         },
+         2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRun run(book);
+        bool shown = false;
+        run.platform.on_present = [&](const VideoMemory&) {
+            for (int row = 1; row <= 25; ++row)
+                shown = shown || run.platform.presented_row(row).find("A modem joins") != std::string::npos;
+        };
+        c.script(run.platform);
+        EXPECT_EQ(run.run(run_sequence), 0);
+        EXPECT_TRUE(run.platform.script_done());
+        EXPECT_EQ(run.r().book.current_chapter, c.last_chapter);
+        EXPECT_EQ(shown, c.definition_shown);
     }
 }
 

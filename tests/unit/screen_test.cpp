@@ -1,6 +1,9 @@
 // Drawing, windows, saved screens and keys on video memory.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "support/scripted_platform.h"
 #include "screen/screen.h"
 #include "base/run_time_error.h"
@@ -219,6 +222,52 @@ TEST(Keys, EventsBecomeKeyCodesAndDroppedKeysAreSkipped)
     EXPECT_EQ(s.get_key(), key::mouse_up);
     EXPECT_EQ(s.get_key(), key::mouse_down);
     EXPECT_GE(p.present_count(), 1);
+}
+
+// A press of a button within 200 ms of the last press of that button taken is dropped; the
+// time counts from the press taken, and each button and the wheel count alone.
+TEST(Keys, ADoubleClickIsOneClick)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> presses;
+        std::vector<int> keys; // before the 'z' that ends each script
+    };
+    const Case cases[] = {
+        {"a double left click", [](ScriptedPlatform& p) { p.click(36, 10).after_ms(60).click(36, 10); },
+         {key::mouse_left}},
+        {"a double right click", [](ScriptedPlatform& p) { p.key(key::mouse_right).after_ms(60).key(key::mouse_right); },
+         {key::mouse_right}},
+        {"199 ms apart", [](ScriptedPlatform& p) { p.click(36, 10).after_ms(199).click(36, 10); }, {key::mouse_left}},
+        {"200 ms apart: two clicks", [](ScriptedPlatform& p) { p.click(36, 10).after_ms(200).click(36, 10); },
+         {key::mouse_left, key::mouse_left}},
+        {"from the press taken, not the one dropped",
+         [](ScriptedPlatform& p) { p.click(36, 10).after_ms(150).click(36, 10).after_ms(50).click(36, 10); },
+         {key::mouse_left, key::mouse_left}},
+        {"a key between", [](ScriptedPlatform& p) { p.click(36, 10).key('x').click(36, 10); }, {key::mouse_left, 'x'}},
+        {"left, then right", [](ScriptedPlatform& p) { p.click(36, 10).key(key::mouse_right).click(36, 10); },
+         {key::mouse_left, key::mouse_right}},
+        {"the wheel is no press", [](ScriptedPlatform& p) { p.key(key::mouse_up).key(key::mouse_up).key(key::mouse_down); },
+         {key::mouse_up, key::mouse_up, key::mouse_down}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform p;
+        c.presses(p);
+        p.key('z');
+        Screen s(p);
+        std::vector<int> got;
+        for (int k = s.get_key(); k != 'z'; k = s.get_key())
+            got.push_back(k);
+        EXPECT_EQ(got, c.keys);
+    }
+    // Where a dropped press landed is not the last click.
+    ScriptedPlatform p;
+    p.click(36, 10).click(1, 1);
+    Screen s(p);
+    EXPECT_EQ(s.get_key(), key::mouse_left);
+    EXPECT_THROW(s.get_key(), ScriptExhausted);
+    EXPECT_EQ(s.last_click(), (ScreenPoint{36, 10}));
 }
 
 TEST(Keys, BreakAndTerminationEndTheRun)

@@ -221,5 +221,7 @@ uint32_t TerminalPlatform::ticks()
     return static_cast<uint32_t>(ns / 1'000'000u * 182u / 10'000u);
 }
 
+uint64_t TerminalPlatform::milliseconds() { return (monotonic_ns() - start_ns_) / 1'000'000u; }
+
 } // namespace terminal
 } // namespace octavo

@@ -63,6 +63,7 @@ public:
     void reclaim_terminal() override;
     void restore_video() override;
     uint32_t ticks() override;
+    uint64_t milliseconds() override;
     // Environment and child programs: child_process.cpp.
     std::optional<std::string> environment(const std::string& name) override;
     int run_child(const std::string& program, const std::vector<std::string>& arguments) override;
