@@ -89,8 +89,8 @@ size_t decoded(const TerminalInput& in)
         if (!e)
             return 0;
         using K = InputEvent::Kind;
-        FUZZ_REQUIRE(e->kind == K::mouse_left || e->kind == K::mouse_right || e->kind == K::wheel_up ||
-                     e->kind == K::wheel_down);
+        FUZZ_REQUIRE(e->kind == K::mouse_left || e->kind == K::mouse_right || e->kind == K::mouse_middle ||
+                     e->kind == K::wheel_up || e->kind == K::wheel_down);
         // A position is a cell of the screen, or none at all.
         FUZZ_REQUIRE((e->col == 0) == (e->row == 0));
         FUZZ_REQUIRE(e->col <= screen_cols && e->row <= screen_rows);

@@ -48,15 +48,16 @@ struct CursorState {
 // services turn it into a KeyCode.
 struct InputEvent {
     enum class Kind : uint8_t {
-        none,        // time-out: nothing arrived
-        character,   // `code` is a CP437 character code (1..255; 0 never)
-        extended,    // `code` is a PC scan code (an extended key: arrows, F-keys, Alt-letters)
-        mouse_left,  // left button pressed
-        mouse_right, // right button pressed
-        wheel_up,    // pointer moved up (the wheel, on a terminal)
-        wheel_down,  // pointer moved down
-        break_key,   // Ctrl-C / Ctrl-Break
-        terminate,   // SIGTERM, SIGHUP or SIGQUIT: `code` is the signal number
+        none,         // time-out: nothing arrived
+        character,    // `code` is a CP437 character code (1..255; 0 never)
+        extended,     // `code` is a PC scan code (an extended key: arrows, F-keys, Alt-letters)
+        mouse_left,   // left button pressed
+        mouse_right,  // right button pressed
+        mouse_middle, // middle button pressed
+        wheel_up,     // pointer moved up (the wheel, on a terminal)
+        wheel_down,   // pointer moved down
+        break_key,    // Ctrl-C / Ctrl-Break
+        terminate,    // SIGTERM, SIGHUP or SIGQUIT: `code` is the signal number
     };
     Kind kind = Kind::none;
     uint8_t code = 0;

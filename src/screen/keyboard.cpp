@@ -27,6 +27,7 @@ std::optional<int> key_code_of(const InputEvent& e)
     case K::extended: return extended_key_code(e.code);
     case K::mouse_left: return key::mouse_left;
     case K::mouse_right: return key::mouse_right;
+    case K::mouse_middle: return key::mouse_middle;
     case K::wheel_up: return key::mouse_up;
     case K::wheel_down: return key::mouse_down;
     case K::break_key: raise_run_time_error(error_code::break_key);
@@ -46,7 +47,7 @@ bool Screen::repeats_last_press(const InputEvent& e)
 {
     using K = InputEvent::Kind;
     if (e.kind != K::mouse_left && e.kind != K::mouse_right)
-        return false; // the wheel moves, it is not pressed
+        return false; // the wheel moves, it is not pressed; the middle button opens nothing
     std::optional<uint64_t>& taken = press_taken_ms_[e.kind == K::mouse_left ? 0 : 1];
     const uint64_t now = platform_.milliseconds();
     if (taken && now - *taken < click_repeat_ms)
@@ -61,7 +62,8 @@ int Screen::get_key()
         bool typed = false;
         // A character beyond ASCII is no command: its PC byte is the number of an extended
         // key or of a mouse event (ü would scroll, ä leave the chapter). Lines take it.
-        if (const int code = get_key_or_character(typed); !typed || code < 128)
+        // Neither is the middle button, which only ends a wait for any key or button.
+        if (const int code = get_key_or_character(typed); typed ? code < 128 : code != key::mouse_middle)
             return code;
     }
 }

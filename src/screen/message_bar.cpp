@@ -19,7 +19,7 @@ void wait_key(Screen& screen)
 {
     for (;;) {
         // Any typed character ends it, one beyond ASCII too, although its PC byte is
-        // also the number of a mouse event.
+        // also the number of a mouse event; and any button, the middle one too.
         bool typed = false;
         const int k = screen.get_key_or_character(typed);
         if (typed || k < key::mouse_up || k > key::mouse_right_move)
@@ -50,7 +50,7 @@ void pause(Screen& screen, int32_t ms)
         if (e.kind == K::terminate)
             throw Terminated{e.code};
         if (e.kind == K::character || e.kind == K::extended || e.kind == K::mouse_left ||
-            e.kind == K::mouse_right)
+            e.kind == K::mouse_right || e.kind == K::mouse_middle)
             break;
     }
     if (button_down)

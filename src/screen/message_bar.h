@@ -10,7 +10,7 @@ namespace octavo {
 
 // A one-line bar on rows 18..20 that stays until a key or mouse button.
 void message_bar(Screen& screen, std::string_view text);
-// Waits for a key or a mouse button; mouse movement does not count.
+// Waits for a key or a mouse button, any of the three; mouse movement does not count.
 void wait_key(Screen& screen);
 // Waits `ms` milliseconds (0 or less: no limit), or until a key or a mouse button;
 // the keys typed meanwhile are discarded.

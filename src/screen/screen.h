@@ -27,6 +27,9 @@ constexpr int mouse_left_move = 130;
 constexpr int mouse_right_move = 131;
 constexpr int mouse_right = 132;
 constexpr int mouse_left = 133;
+// The middle button, beyond the PC's codes: only a wait for any key or button takes it, and
+// get_key never returns it.
+constexpr int mouse_middle = 256;
 constexpr int alt_p = 153;
 constexpr int alt_d = 160;
 constexpr int alt_f = 161;
@@ -98,10 +101,11 @@ public:
     // end the run from here (run-time error 255, or a clean termination). A typed character
     // beyond ASCII is skipped: its PC byte would be read as an extended key or a mouse event.
     // A press of a button within 200 ms of the last press of it taken is skipped too: a
-    // double click is one click.
+    // double click is one click. So is the middle button, which has no command.
     int get_key();
     // The same with those characters as their PC bytes, for a caller that tells them apart
-    // by the event: `typed` says that the code is a character.
+    // by the event: `typed` says that the code is a character; and with the middle button
+    // as key::mouse_middle.
     int get_key_or_character(bool& typed);
     // The answer to a question now drawn: shows video memory, empties the type-ahead, then
     // waits for one of the letters `answers` (either case) pressed after that; returns it in

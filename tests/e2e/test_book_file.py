@@ -137,11 +137,17 @@ class BookFileTest(PaneTest):
             data = bytearray(f.read())
         data[100] ^= 0x55
         damaged = self.write("DAMAGED.EXE", bytes(data))
-        pane = self.start([READER, damaged], cwd=self.dir)
-        pane.wait_for(WARNING)
-        self.assertIn("DAMAGED " + WARNING, pane.text())
-        pane.send_keys("Space")
-        self.assertEqual(pane.wait_exit(), 0)
+        # A key or any mouse button ends the ten seconds at once.
+        for ender in ("Space", "\x1b[<1;40;12M\x1b[<1;40;12m"):
+            with self.subTest(ender=ender):
+                pane = self.start([READER, damaged], cwd=self.dir)
+                pane.wait_for(WARNING)
+                self.assertIn("DAMAGED " + WARNING, pane.text())
+                if ender == "Space":
+                    pane.send_keys(ender)
+                else:
+                    pane.send_literal(ender)
+                self.assertEqual(pane.wait_exit(timeout=5), 0)
 
     def test_a_file_without_a_book_gets_one_line_and_status_two(self):
         notes = self.write("notes.txt", b"just some notes\n")

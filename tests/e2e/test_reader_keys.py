@@ -1,8 +1,8 @@
 """The keys readers of other pagers know, in a terminal: Space and b, j and k, / and ? with
 their notes, Enter repeating a search, and ] and [ between the chapters of the menu; and the
 left button where the pointer is: on a menu entry, a hypertext word, an entry of the word
-list, and elsewhere; a double click, and a press whose report comes cut in two or only in
-part."""
+list, and elsewhere; a double click, the middle button, and a press whose report comes cut
+in two or only in part."""
 
 import os
 import shutil
@@ -135,6 +135,11 @@ def double_click(pane, col, row, button=0):
     pane.send_literal(f"\x1b[<{button};{col};{row}M\x1b[<{button};{col};{row}m" * 2)
 
 
+def middle_click(pane, col, row):
+    """A press and release of the middle button at the 1-based cell."""
+    pane.send_literal(f"\x1b[<1;{col};{row}M\x1b[<1;{col};{row}m")
+
+
 def click_on(pane, text, offset=0, rows_below=0):
     """A click on the first character of `text` where the pane first shows it, `offset`
     columns to the right and `rows_below` rows down."""
@@ -185,6 +190,36 @@ class MouseTest(BookTest):
             self.assertEqual(pane.text(), before)
         pane.send_keys("q")
         pane.wait_for(MENU_HINT)
+
+    def test_the_middle_button_closes_windows_and_does_nothing_else(self):
+        pane = self.start([self.book], cwd=self.dir)
+        pane.wait_for(MENU_HINT)
+        # On an entry of the menu and on a word of the chapter it chooses nothing.
+        for where, shown in (("Third", MENU_HINT), ("alpha", "see  alpha  here")):
+            with self.subTest(where):
+                if where == "alpha":
+                    pane.send_keys("Enter")
+                    pane.wait_for(shown)
+                before = pane.text()
+                row, col = pane.find(where)
+                middle_click(pane, col + 1, row + 1)
+                pane.wait_keys_taken()
+                self.assertEqual(pane.text(), before)
+        # The help window and a definition close on it, as on any key.
+        for opener, shown in (("F1", "Find in the Book"), ("alpha", "The first letter.")):
+            with self.subTest(opener):
+                if opener == "alpha":
+                    click_on(pane, "alpha")
+                else:
+                    pane.send_keys(opener)
+                pane.wait_for(shown)
+                middle_click(pane, 40, 12)
+                pane.wait_gone(shown)
+                self.assertEqual(pane.text(), before)
+        pane.send_keys("q")
+        pane.wait_for(MENU_HINT)
+        pane.send_keys("Escape")
+        self.assertEqual(pane.wait_exit(), 0)
 
     def test_a_double_click_acts_once(self):
         pane = self.start([self.book], cwd=self.dir)

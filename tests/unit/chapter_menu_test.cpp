@@ -141,6 +141,7 @@ TEST(ChapterMenu, PlacementFromTheBookHeader)
 TEST(ChapterMenu, MouseButtonsChooseAndLeave)
 {
     HeadlessRun run(book_of(5));
+    run.platform.event({InputEvent::Kind::mouse_middle, 0}); // no button to choose with
     script(run.platform, {key::mouse_down, key::mouse_left, 'q', key::mouse_right});
     EXPECT_EQ(run.run(run_sequence), 0);
     EXPECT_EQ(run.r().book.current_chapter, 2);

@@ -495,6 +495,30 @@ TEST(Hypertext, ClickOnAWordOpensItsDefinition)
     }
 }
 
+// The middle button closes the help window and a definition as any key does, and in the
+// chapter it does nothing: no word opens under it.
+TEST(Hypertext, TheMiddleButtonClosesWindowsAndDoesNothingElse)
+{
+    pack::BookSource b = standard_book();
+    b.chapters[0].lines = {"The |modem| line"};
+    ViewerRun run(b);
+    InputEvent middle{InputEvent::Kind::mouse_middle, 0};
+    middle.col = 5;
+    middle.row = 1;
+    run.platform.event(middle).key(key::f1).event(middle).click(5, 1).event(middle).key('q');
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.platform.script_done());
+    // Frames as each event was read: the chapter, the help window, the definition.
+    ASSERT_EQ(run.platform.frames.size(), 6u);
+    for (const int chapter_shown : {1, 3, 5})
+        EXPECT_EQ(run.frame(chapter_shown), run.frame(0)) << chapter_shown;
+    EXPECT_NE(run.row(8, 2).find("Quit"), std::string::npos);
+    std::string definition;
+    for (int row = 1; row <= 25; ++row)
+        definition += run.row(row, 4);
+    EXPECT_NE(definition.find("A modem joins"), std::string::npos);
+}
+
 TEST(Hypertext, ClickInTheWordListOpensTheEntryUnderThePointer)
 {
     pack::BookSource b = standard_book();

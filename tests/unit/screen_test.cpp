@@ -210,8 +210,10 @@ TEST(Keys, EventsBecomeKeyCodesAndDroppedKeysAreSkipped)
     ScriptedPlatform p;
     using K = InputEvent::Kind;
     // A typed character beyond ASCII shares its number with an extended key or a mouse
-    // event: it is none of them (0x84, ä, would be the right button).
-    p.event({K::extended, 14}).event({K::character, 0x84}).event({K::character, 0xA0}).event({K::character, 'a'});
+    // event: it is none of them (0x84, ä, would be the right button). The middle button
+    // has no command.
+    p.event({K::extended, 14}).event({K::character, 0x84}).event({K::character, 0xA0}).event({K::mouse_middle, 0});
+    p.event({K::character, 'a'});
     p.event({K::extended, 72});
     p.event({K::mouse_left, 0}).event({K::mouse_right, 0}).event({K::wheel_up, 0}).event({K::wheel_down, 0});
     Screen s(p);

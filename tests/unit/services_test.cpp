@@ -43,6 +43,7 @@ TEST(MessageBar, AnyTypedCharacterOrPressEndsItAndNothingAfter)
         {"Esc", [](ScriptedPlatform& p) { p.key(key::esc); }},
         {"the left button", [](ScriptedPlatform& p) { p.key(key::mouse_left); }},
         {"the right button", [](ScriptedPlatform& p) { p.key(key::mouse_right); }},
+        {"the middle button", [](ScriptedPlatform& p) { p.event({InputEvent::Kind::mouse_middle, 0}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +95,14 @@ TEST(Pause, KeyOrButtonEndsItAndTypeAheadIsEmptied)
         Screen s(p);
         pause(s, -5);
         EXPECT_TRUE(p.script_done());
+    }
+    {
+        ScriptedPlatform p;
+        p.event({InputEvent::Kind::mouse_middle, 0}); // the middle button as any other
+        Screen s(p);
+        pause(s, 10000);
+        EXPECT_TRUE(p.script_done());
+        EXPECT_LT(p.ticks(), 5u);
     }
     {
         ScriptedPlatform p;

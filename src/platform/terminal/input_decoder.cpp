@@ -149,6 +149,8 @@ std::optional<InputEvent> decode_mouse(uint64_t button_state, int x, int y)
         e = InputEvent{K::mouse_left, 0};
     else if (has(BUTTON3_PRESSED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED))
         e = InputEvent{K::mouse_right, 0};
+    else if (has(BUTTON2_PRESSED | BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED))
+        e = InputEvent{K::mouse_middle, 0};
     else if (has(BUTTON4_PRESSED))
         e = InputEvent{K::wheel_up, 0};
     else if (has(BUTTON5_PRESSED))

@@ -263,6 +263,7 @@ MouseButtons TerminalPlatform::mouse_buttons()
     for (const InputEvent& e : queue_) {
         held.left = held.left || e.kind == InputEvent::Kind::mouse_left;
         held.right = held.right || e.kind == InputEvent::Kind::mouse_right;
+        held.middle = held.middle || e.kind == InputEvent::Kind::mouse_middle;
     }
     return held;
 }
