@@ -170,17 +170,19 @@ class ChildProgramTest(PaneTest):
         with open(self.victim) as f:
             self.assertEqual(f.read(), "keep me\n")
 
-    def test_command_line_is_shown_as_it_stands(self):
+    def test_command_line_is_shown_and_run_up_to_its_line_end(self):
+        # The PC's line-feed glyph in a chapter's command is a line end: the shell would run
+        # what follows it as a command the question shows only as a glyph.
+        shown, hidden = HOSTILE.split("◙")
         pane = self.open_book()
         self.run_chapter(pane, "Hostile", answer=None)
         text = pane.text()
-        self.assertIn(HOSTILE[:54], text)  # the window's first row of the command
-        self.assertIn(HOSTILE[54:], text)
-        pane.send_keys("n")
+        self.assertIn(f"║ {shown} ", text)
+        self.assertNotIn("echo four", text)
+        pane.send_keys("y")
         self.back_in_menu(pane, "Hostile")
         self.assertFalse(os.path.exists(self.path("hostile.txt")))
         self.quit(pane)
-
 
 if __name__ == "__main__":
     main()

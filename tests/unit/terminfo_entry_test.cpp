@@ -85,7 +85,7 @@ TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
         InputSplitter splitter = terminal_input_splitter();
         splitter.feed(c.bytes, std::char_traits<char>::length(c.bytes));
         std::vector<TerminalInput> got;
-        while (auto in = splitter.next(true))
+        while (auto in = splitter.next(Waited::escape_delay))
             got.push_back(*in);
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
