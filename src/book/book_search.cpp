@@ -15,8 +15,7 @@ namespace {
 constexpr size_t shown_at = 5;
 constexpr size_t hit_size = shown_at + 1 + shown_columns;
 
-// The record of chapter n: the chapter table's, or in a book of one chapter the one record
-// the container holds, read when the book was opened.
+// A chapter that runs a program has no text to search; the search never runs it either.
 bool is_program_chapter(LineArea lines, int line_count)
 {
     return line_count > 0 && runs_program(lines.line(1));

@@ -49,9 +49,9 @@ WordEntries word_entries(const ViewerState& state)
     return block;
 }
 
-// Looks the word up and shows its definition; false when the command ends here.
 DefinitionsBlock definitions_of(Book& book) { return {book.file, book.prefix.definitions_offset}; }
 
+// Looks the word up and shows its definition; false when the command ends here.
 bool define(const ViewerContext& v, const DefinitionIndex& index, ViewerState& state, const std::string& word)
 {
     state.definition_index = static_cast<int16_t>(look_up_word(index, word));

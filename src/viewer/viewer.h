@@ -89,7 +89,8 @@ struct ViewerState {
     ViewerExit exit = ViewerExit::quit;
     std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
-    // The same words where they stand, kept apart because H reorders screen_words.
+    // The same words where they stand, kept apart because H drops the repeats from
+    // screen_words and moves the words after them up.
     std::array<ScreenWordPlace, 50> screen_word_places;
     uint8_t screen_word_place_count = 0;
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
