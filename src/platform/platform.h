@@ -104,12 +104,9 @@ public:
     virtual void present(const VideoMemory& video, const CursorState& cursor) = 0;
     // Wait up to timeout_ms (-1: no limit) for one input event.
     virtual InputEvent read_event(int timeout_ms) = 0;
-    // True when an event is waiting (a key or a mouse event).
-    virtual bool input_pending() = 0;
     // Empty the type-ahead buffer (a paste under way goes on being marked as one).
     virtual void flush_input() = 0;
     virtual MouseButtons mouse_buttons() = 0;
-    virtual bool has_mouse() = 0;
     virtual bool is_colour_display() = 0;
     // Whether the terminal shows something else than the screen (it is too small for it),
     // so that no message on the screen can be read.

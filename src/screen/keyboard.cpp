@@ -102,8 +102,6 @@ char Screen::get_answer(std::string_view answers)
     }
 }
 
-bool Screen::key_waiting() { return platform_.input_pending(); }
-
 std::string Screen::read_line(int max)
 {
     constexpr size_t typed_limit = 126;

@@ -111,7 +111,6 @@ public:
     // waits for one of the letters `answers` (either case) pressed after that; returns it in
     // lower case. A key typed ahead or pasted is no answer.
     char get_answer(std::string_view answers);
-    bool key_waiting();
     // Where the last left press that get_key returned landed; nothing when the platform did
     // not say or it fell outside the screen. The KeyCode of a press stays 133 either way.
     std::optional<ScreenPoint> last_click() const { return last_click_; }

@@ -61,7 +61,6 @@ public:
 
     // --- settings of the fake machine ------------------------------------------------------
     bool colour = true;
-    bool mouse = true;
     bool adapter_ok = false;
     int character_height = 16;
     std::map<std::string, std::string> environment_variables;
@@ -76,10 +75,8 @@ public:
     // --- Platform -------------------------------------------------------------------------
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
-    bool input_pending() override { return !events_.empty() && events_.front().arrived(); }
     void flush_input() override;
     MouseButtons mouse_buttons() override;
-    bool has_mouse() override { return mouse; }
     bool is_colour_display() override { return colour; }
     void release_terminal() override { ++release_count_; }
     void reclaim_terminal() override {}

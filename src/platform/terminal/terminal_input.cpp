@@ -232,14 +232,6 @@ void TerminalPlatform::raise_break_if_typed()
     }
 }
 
-bool TerminalPlatform::input_pending()
-{
-    if (auto e = act_on_signals())
-        queue_.push_front(*e);
-    read_terminal_input();
-    return !queue_.empty();
-}
-
 void TerminalPlatform::flush_input()
 {
     // Read through the decoder rather than thrown away, so that the end of a paste under way

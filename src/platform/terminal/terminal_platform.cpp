@@ -129,9 +129,7 @@ void TerminalPlatform::set_program_modes()
 void TerminalPlatform::enable_mouse()
 {
     // Presses are reported as they come; the input decoder reads the reports.
-    const std::string text = mouse_mode_text(true);
-    mouse_ = !text.empty();
-    presenter_.send_with_next(text);
+    presenter_.send_with_next(mouse_mode_text(true));
 }
 
 void TerminalPlatform::disable_mouse() { presenter_.send_with_next(mouse_mode_text(false)); }

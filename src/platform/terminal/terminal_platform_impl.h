@@ -53,10 +53,8 @@ public:
 
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
-    bool input_pending() override;
     void flush_input() override;
     MouseButtons mouse_buttons() override;
-    bool has_mouse() override { return mouse_; }
     bool is_colour_display() override { return presenter_.depth() != ColourDepth::none; }
     bool screen_hidden() override { return active_ && presenter_.too_small(); }
     void release_terminal() override;
@@ -106,7 +104,6 @@ private:
     bool have_terminfo_ = false;
     bool active_ = false;   // the reader owns the terminal
     bool restored_ = false; // restore_video has run
-    bool mouse_ = false;
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal
     bool hung_up_ = false;
     bool in_paste_ = false; // between the marks of a bracketed paste
