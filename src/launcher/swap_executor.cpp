@@ -146,14 +146,14 @@ int swap_exec(SwapExecutor& x, const Heap& heap, Platform& platform, const std::
     } else {
         return swap_not_run;
     }
-    if (!system.release_memory(region, region_size))
+    if (!system.give_back_memory(region, region_size))
         return swap_not_run;
 
     // From here until the image is back nothing may touch the heap.
     const int status = platform.run_child(program_path, arguments);
     const int result = status < 0 ? error_code::file_not_found : 0;
 
-    if (!system.map_memory_at(region, region_size))
+    if (!system.take_back_memory(region, region_size))
         system.end_now(swap_exit_code::memory_lost);
     if (to_ems) {
         if (!through_pages(x, region, [](uint8_t* heap, uint8_t* frame, size_t n) { std::memcpy(heap, frame, n); }))

@@ -16,9 +16,9 @@ bool SwapSystem::write(SwapFile& file, std::span<const uint8_t> chunk) { return 
 
 bool SwapSystem::read(SwapFile& file, std::span<uint8_t> chunk) { return file.read_exact(chunk); }
 
-bool SwapSystem::release_memory(uint8_t* address, size_t size) { return give_back_region(address, size); }
+bool SwapSystem::give_back_memory(uint8_t* address, size_t size) { return give_back_region(address, size); }
 
-bool SwapSystem::map_memory_at(uint8_t* address, size_t size) { return take_back_region(address, size); }
+bool SwapSystem::take_back_memory(uint8_t* address, size_t size) { return take_back_region(address, size); }
 
 void SwapSystem::end_now(int exit_code) { end_process_now(exit_code); }
 

@@ -21,8 +21,8 @@ public:
     virtual bool write(SwapFile& file, std::span<const uint8_t> chunk);
     virtual bool read(SwapFile& file, std::span<uint8_t> chunk);
     // The heap's memory given back, its addresses kept, and taken again at the very same place.
-    virtual bool release_memory(uint8_t* address, size_t size);
-    virtual bool map_memory_at(uint8_t* address, size_t size);
+    virtual bool give_back_memory(uint8_t* address, size_t size);
+    virtual bool take_back_memory(uint8_t* address, size_t size);
     // The image cannot come back: end at once, with no clean-up at all.
     [[noreturn]] virtual void end_now(int exit_code);
 };

@@ -16,20 +16,6 @@ uint8_t* map_region(size_t size)
     return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
-bool map_region_at(uint8_t* address, size_t size)
-{
-    // MAP_FIXED_NOREPLACE: never clobber a mapping someone else made meanwhile.
-    void* p = mmap(address, size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (p == MAP_FAILED)
-        return false;
-    if (p != address) {
-        munmap(p, size);
-        return false;
-    }
-    return true;
-}
-
 bool release_region(uint8_t* address, size_t size) { return munmap(address, size) == 0; }
 
 MappedRegion::MappedRegion(size_t size) : address_(map_region(size)), size_(size)

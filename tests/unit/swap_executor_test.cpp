@@ -28,8 +28,8 @@ class TestSystem : public SwapSystem {
 public:
     std::optional<uint64_t> space = UINT64_MAX;
     int fail_write_at = -1; // the n-th write (from 0) fails
-    bool fail_release = false;
-    bool fail_map = false;
+    bool fail_give_back = false;
+    bool fail_take_back = false;
     std::vector<size_t> writes, reads;
 
     std::optional<uint64_t> free_space(const std::string&) override { return space; }
@@ -45,13 +45,13 @@ public:
         reads.push_back(chunk.size());
         return SwapSystem::read(file, chunk);
     }
-    bool release_memory(uint8_t* address, size_t size) override
+    bool give_back_memory(uint8_t* address, size_t size) override
     {
-        return !fail_release && SwapSystem::release_memory(address, size);
+        return !fail_give_back && SwapSystem::give_back_memory(address, size);
     }
-    bool map_memory_at(uint8_t* address, size_t size) override
+    bool take_back_memory(uint8_t* address, size_t size) override
     {
-        return !fail_map && SwapSystem::map_memory_at(address, size);
+        return !fail_take_back && SwapSystem::take_back_memory(address, size);
     }
     [[noreturn]] void end_now(int exit_code) override { throw EndedNow{exit_code}; }
 };
@@ -175,7 +175,7 @@ TEST(SwapExecutor, FailuresBeforeTheMemoryIsGivenAwayRunNothing)
     struct Case {
         const char* what;
         int fail_write_at;
-        bool fail_release;
+        bool fail_give_back;
         bool ems;
     };
     const Case cases[] = {
@@ -190,7 +190,7 @@ TEST(SwapExecutor, FailuresBeforeTheMemoryIsGivenAwayRunNothing)
         if (c.ems)
             s.switch_on_ems(8);
         s.system.fail_write_at = c.fail_write_at;
-        s.system.fail_release = c.fail_release;
+        s.system.fail_give_back = c.fail_give_back;
         const std::vector<uint8_t> before = s.heap_bytes();
         ASSERT_TRUE(s.prepare());
         EXPECT_EQ(s.exec(), 1);
@@ -220,7 +220,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
         int code;
     };
     const Case cases[] = {
-        {"memory cannot be mapped again", false, 255},
+        {"memory cannot be taken back", false, 255},
         {"swap file cut short", false, 254},
         {"expanded memory pages gone", true, 253},
     };
@@ -232,7 +232,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
         ASSERT_TRUE(s.prepare());
         s.run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
             if (c.code == 255)
-                s.system.fail_map = true;
+                s.system.fail_take_back = true;
             else if (c.code == 254)
                 fs::resize_file(s.name(), 40000);
             else
