@@ -34,11 +34,13 @@ public:
     }
     // A text field of capacity n: a length byte and n character bytes. A length byte
     // above n is cut to n: the field never yields more than it holds.
-    std::string text(size_t capacity)
+    std::string text(size_t capacity) { return std::string(text_view(capacity)); }
+    // The same field where it stands in the record, for a reader that only compares it.
+    std::string_view text_view(size_t capacity)
     {
         auto b = take(capacity + 1);
         const size_t len = std::min<size_t>(b[0], capacity);
-        return std::string(reinterpret_cast<const char*>(b.data() + 1), len);
+        return {reinterpret_cast<const char*>(b.data() + 1), len};
     }
     std::span<const uint8_t> raw(size_t n) { return take(n); }
     size_t position() const { return pos_; }

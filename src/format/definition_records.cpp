@@ -35,7 +35,7 @@ DefinitionEntry DefinitionEntry::parse(std::span<const uint8_t> bytes)
 {
     ByteReader r(bytes);
     DefinitionEntry e;
-    e.word = r.text(30);
+    e.word = std::string(read_word(r));
     e.coded_offset = r.u32();
     e.coded_size = r.u16();
     e.definition_lines = r.u8();
@@ -46,7 +46,7 @@ DefinitionEntry DefinitionEntry::parse(std::span<const uint8_t> bytes)
 std::vector<uint8_t> DefinitionEntry::serialize() const
 {
     ByteWriter w;
-    w.text(word, 30);
+    w.text(word, static_cast<size_t>(max_word_length));
     w.u32(coded_offset);
     w.u16(coded_size);
     w.u8(definition_lines);

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/book_records.h"
+#include "format/byte_reader.h"
+#include "format/markup.h"
 
 namespace octavo {
 
@@ -31,15 +34,26 @@ struct DefinitionsHeader {
 };
 
 struct DefinitionEntry {
-    std::string word;            // capacity 30
+    std::string word;            // capacity max_word_length, the longest hypertext word
     uint32_t coded_offset = 0;
     uint16_t coded_size = 0;
     uint8_t definition_lines = 0;
     uint8_t definition_width = 0;
 
     static DefinitionEntry parse(std::span<const uint8_t> bytes);
+    // The word alone, read where it stands in the entry; inline, as a lookup reads every
+    // entry's.
+    static std::string_view word_of(std::span<const uint8_t> bytes)
+    {
+        ByteReader r(bytes);
+        return read_word(r);
+    }
     std::vector<uint8_t> serialize() const;
     bool operator==(const DefinitionEntry&) const = default;
+
+private:
+    // The field that opens every entry, read alike by parse and word_of.
+    static std::string_view read_word(ByteReader& r) { return r.text_view(static_cast<size_t>(max_word_length)); }
 };
 
 } // namespace octavo

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "format/byte_reader.h"
 
 namespace octavo {
 
@@ -16,20 +15,14 @@ bool same_word(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper_char(x) == upper_char(y); });
 }
 
-// The word of entry k straight from the index bytes: a length byte and up to 30 characters.
-std::string_view word_at(const DefinitionIndex& index, int k)
-{
-    const uint8_t* e = index.entries.data() + static_cast<size_t>(k - 1) * definition_entry_size;
-    return {reinterpret_cast<const char*>(e + 1), std::min<size_t>(e[0], 30)};
-}
-
 } // namespace
 
-DefinitionEntry DefinitionIndex::entry(int k) const
+std::span<const uint8_t> DefinitionIndex::entry_bytes(int k) const
 {
-    return DefinitionEntry::parse(
-        entries.bytes().subspan(static_cast<size_t>(k - 1) * definition_entry_size, definition_entry_size));
+    return entries.bytes().subspan(static_cast<size_t>(k - 1) * definition_entry_size, definition_entry_size);
 }
+
+DefinitionEntry DefinitionIndex::entry(int k) const { return DefinitionEntry::parse(entry_bytes(k)); }
 
 void read_definitions(const DefinitionsBlock& block, uint64_t offset, std::span<uint8_t> into)
 {
@@ -64,7 +57,7 @@ int look_up_word(const DefinitionIndex& index, std::string_view word)
 {
     int found = 0;
     for (int k = 1; k <= index.entry_count; ++k)
-        if (same_word(word, word_at(index, k)))
+        if (same_word(word, DefinitionEntry::word_of(index.entry_bytes(k))))
             found = k;
     return found;
 }

@@ -26,6 +26,7 @@ struct DefinitionIndex {
     HeapBlock entries;           // room for 1500 entries; entry k at (k - 1) * 39
     int entry_count = 0;         // entries read: the header's count, at most 1500
 
+    std::span<const uint8_t> entry_bytes(int k) const;
     DefinitionEntry entry(int k) const;
 };
 

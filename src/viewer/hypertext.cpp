@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "format/markup.h"
 #include "menus/pick_list.h"
 #include "screen/message_bar.h"
 #include "viewer/definition_window.h"
@@ -15,8 +16,7 @@ namespace octavo {
 namespace {
 
 constexpr std::string_view not_defined = "That word is not defined.";
-constexpr int word_capacity = 30;
-constexpr size_t word_entry_size = word_capacity + 1;
+constexpr size_t word_entry_size = max_word_length + 1;
 
 // Later copies of a word go; the rest move up in screen order. Case counts here.
 void drop_repeated_words(ViewerState& state)
@@ -42,7 +42,7 @@ WordEntries word_entries(const ViewerState& state)
     WordEntries block{};
     for (size_t i = 0; i < state.screen_word_count; ++i) {
         const std::string& w = state.screen_words[i];
-        const size_t len = std::min<size_t>(w.size(), word_capacity);
+        const size_t len = std::min<size_t>(w.size(), max_word_length);
         block[i * word_entry_size] = static_cast<uint8_t>(len);
         std::copy_n(w.begin(), len, block.begin() + static_cast<std::ptrdiff_t>(i * word_entry_size + 1));
     }
@@ -94,7 +94,7 @@ void show_hypertext(const ViewerContext& v, ViewerState& state)
     int top = 1;
     for (;;) {
         const PickListResult picked =
-            pick_list(v.screen, v.pick_list, entries, word_capacity, state.screen_word_count, choice, top);
+            pick_list(v.screen, v.pick_list, entries, max_word_length, state.screen_word_count, choice, top);
         choice = picked.choice;
         top = picked.top;
         v.pick_list.tagging = false;

@@ -1,6 +1,7 @@
 // Hypertext definitions headless: the word list, lookups, windows, program lines and limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "pack/text_coding.h"
@@ -56,7 +57,9 @@ struct HypertextRun {
     HeadlessRun run;
     ViewerState state;
 
-    explicit HypertextRun(const pack::BookSource& book, std::vector<std::string> words) : run(book)
+    explicit HypertextRun(const pack::BookSource& book, std::vector<std::string> words)
+        : HypertextRun(pack::bind_book(fake_reader(), book), std::move(words)) {}
+    explicit HypertextRun(const std::vector<uint8_t>& file, std::vector<std::string> words) : run(file)
     {
         read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
         run.r().screen.fill_area(1, 1, 80, 25, 7, 1, '.');
@@ -311,6 +314,29 @@ TEST(Hypertext, LaterDuplicateEntryWins)
     EXPECT_TRUE(h.command());
     EXPECT_EQ(h.state.definition_index, 9);
     EXPECT_NE(h.run.platform.presented_row(12).find("entry 9"), std::string::npos);
+}
+
+// A length byte no builder writes: the word is its 30 characters, for the lookup and for the
+// entry the window reads alike.
+TEST(Hypertext, IndexWordLongerThanItsFieldIsItsThirtyCharacters)
+{
+    const std::string word = "abcdefghijklmnopqrstuvwxyzABCD";
+    std::vector<uint8_t> file = pack::bind_book(fake_reader(), book_with({definition(word, {"the long one"})}));
+    std::vector<uint8_t> field(word.size() + 1, static_cast<uint8_t>(max_word_length));
+    std::copy(word.begin(), word.end(), field.begin() + 1);
+    const auto at = std::search(file.begin(), file.end(), field.begin(), field.end());
+    ASSERT_NE(at, file.end());
+    ASSERT_EQ(std::search(at + 1, file.end(), field.begin(), field.end()), file.end());
+    *at = 0xFF;
+
+    HypertextRun h(file, {word});
+    h.keys({'x'});
+    EXPECT_TRUE(h.command());
+    EXPECT_EQ(h.state.definition_index, 1);
+    EXPECT_NE(h.run.platform.presented_row(12).find("the long one"), std::string::npos);
+    const DefinitionIndex index = read_definition_index(
+        {h.run.r().book.file, h.run.r().book.prefix.definitions_offset}, h.run.r().heap);
+    EXPECT_EQ(index.entry(1).word, word);
 }
 
 TEST(Hypertext, NothingWithoutADefinitionsBlockOrWords)
