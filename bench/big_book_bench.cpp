@@ -134,7 +134,7 @@ void hypertext_among_1500(benchmark::State& state)
     OpenBook book;
     Reader& r = *book.reader;
     ViewerState viewer;
-    viewer.screen_words[0] = "word1500";
+    viewer.screen_words[0].word = "word1500";
     viewer.screen_word_count = 1;
     for (auto _ : state) {
         book.platform.key(' ');

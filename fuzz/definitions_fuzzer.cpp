@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int found = look_up_word(index, e.word);
                 FUZZ_REQUIRE(found >= k && found <= index.entry_count);
                 if (k <= static_cast<int>(state.screen_words.size())) {
-                    state.screen_words[static_cast<size_t>(k - 1)] = e.word;
+                    state.screen_words[static_cast<size_t>(k - 1)].word = e.word;
                     state.screen_word_count = static_cast<uint8_t>(k);
                 }
                 if (k > shown)

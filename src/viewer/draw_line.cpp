@@ -52,15 +52,13 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
 
     // Positions below are 0-based; p1 is the 1-based screen column of the word's first blank.
     int p1 = 0;
-    std::string word;
+    std::string_view word;
     if (const auto first = t.find(word_mark); first != std::string::npos) {
         text[first] = ' ';
         const auto second = t.find(word_mark, first + 1);
         if (second != std::string::npos && second - first <= max_word_length + 1) {
             text[second] = ' ';
-            word = std::string(t.substr(first + 1, second - first - 1));
-            if (state.screen_word_count < state.screen_words.size())
-                state.screen_words[state.screen_word_count++] = word;
+            word = t.substr(first + 1, second - first - 1);
             p1 = static_cast<int>(first) + 1;
             p1 -= emphasis_marks_before(t, p1);
         }
@@ -98,12 +96,16 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
     if (p1 > 0) {
         // The word keeps its back-quotes for the lookup; on screen they take no column, so
         // the link covers exactly the columns of the word and its two blanks.
-        std::string shown = word;
+        std::string shown(word);
         std::erase(shown, emphasis_mark);
         screen.write_at(p1, row, s.link_fg, s.link_bg, " " + shown + " ");
-        if (state.screen_word_place_count < state.screen_word_places.size())
-            state.screen_word_places[state.screen_word_place_count++] =
-                {row, p1, std::min(p1 + static_cast<int>(shown.size()) + 1, screen_cols), word};
+        if (state.screen_word_count < state.screen_words.size()) {
+            ScreenWord& w = state.screen_words[state.screen_word_count++];
+            w.word.assign(word);
+            w.row = row;
+            w.first_col = p1;
+            w.last_col = std::min(p1 + static_cast<int>(shown.size()) + 1, screen_cols);
+        }
     }
 
     // Painted after every line, its word too: the last line drawn covers the hit line's own

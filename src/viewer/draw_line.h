@@ -22,8 +22,8 @@ struct RenderState {
 };
 
 // Draws chapter line n on row n - top_line + 1 over all 80 columns, and appends the line's
-// hypertext word, if any, to state.screen_words (from index 0, in drawing order) and with
-// its columns to state.screen_word_places.
+// hypertext word, if any, with its columns to state.screen_words (from index 0, in drawing
+// order).
 void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& settings, ViewerState& state, int n);
 
 // Back-quotes among positions 1..k of a line: the columns they would have taken.

@@ -18,30 +18,36 @@ namespace {
 constexpr std::string_view not_defined = "That word is not defined.";
 constexpr size_t word_entry_size = max_word_length + 1;
 
-// Later copies of a word go; the rest move up in screen order. Case counts here.
-void drop_repeated_words(ViewerState& state)
+constexpr size_t word_slots = std::tuple_size_v<decltype(ViewerState::screen_words)>;
+
+// The words of the list: each word of the screen once, in screen order. Case counts here.
+// The screen's words stay as drawn, so that a click finds a repeated one where it stands.
+struct ListedWords {
+    std::array<const std::string*, word_slots> words{};
+    int count = 0;
+};
+
+ListedWords listed_words(const ViewerState& state)
 {
-    auto& words = state.screen_words;
-    const size_t count = std::min<size_t>(state.screen_word_count, words.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < count; ++i)
-        if (std::find(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(kept), words[i]) ==
-            words.begin() + static_cast<std::ptrdiff_t>(kept))
-            words[kept++] = words[i];
-    for (size_t i = kept; i < count; ++i)
-        words[i].clear();
-    state.screen_word_count = static_cast<uint8_t>(kept);
+    ListedWords list;
+    const size_t drawn = std::min<size_t>(state.screen_word_count, word_slots);
+    for (size_t i = 0; i < drawn; ++i) {
+        const std::string& word = state.screen_words[i].word;
+        const auto listed = list.words.begin() + list.count;
+        if (std::find_if(list.words.begin(), listed, [&](const std::string* w) { return *w == word; }) == listed)
+            list.words[static_cast<size_t>(list.count++)] = &word;
+    }
+    return list;
 }
 
-constexpr size_t word_slots = std::tuple_size_v<decltype(ViewerState::screen_words)>;
 using WordEntries = std::array<uint8_t, word_slots * word_entry_size>;
 
 // The words as pick-list entries of 31 bytes.
-WordEntries word_entries(const ViewerState& state)
+WordEntries word_entries(const ListedWords& list)
 {
     WordEntries block{};
-    for (size_t i = 0; i < state.screen_word_count; ++i) {
-        const std::string& w = state.screen_words[i];
+    for (size_t i = 0; i < static_cast<size_t>(list.count); ++i) {
+        const std::string& w = *list.words[i];
         const size_t len = std::min<size_t>(w.size(), max_word_length);
         block[i * word_entry_size] = static_cast<uint8_t>(len);
         std::copy_n(w.begin(), len, block.begin() + static_cast<std::ptrdiff_t>(i * word_entry_size + 1));
@@ -83,24 +89,25 @@ void show_hypertext(const ViewerContext& v, ViewerState& state)
         return;
     const DefinitionIndex index = read_definition_index(definitions_of(v.book), v.heap);
 
-    if (state.screen_word_count == 1) {
-        define(v, index, state, state.screen_words[0]);
+    // One word opens at once; so does a screen that repeats one word, once H has listed it.
+    const ListedWords list = listed_words(state);
+    if (state.screen_word_count == 1 || (state.words_listed && list.count == 1)) {
+        define(v, index, state, *list.words[0]);
         return;
     }
-
-    drop_repeated_words(state);
-    const auto entries = word_entries(state);
+    state.words_listed = true;
+    const auto entries = word_entries(list);
     int choice = 1;
     int top = 1;
     for (;;) {
         const PickListResult picked =
-            pick_list(v.screen, v.pick_list, entries, max_word_length, state.screen_word_count, choice, top);
+            pick_list(v.screen, v.pick_list, entries, max_word_length, list.count, choice, top);
         choice = picked.choice;
         top = picked.top;
         v.pick_list.tagging = false;
         if (picked.last_key == key::esc || picked.last_key == key::mouse_right)
             return;
-        if (!define(v, index, state, state.screen_words[static_cast<size_t>(choice - 1)]))
+        if (!define(v, index, state, *list.words[static_cast<size_t>(choice - 1)]))
             return;
     }
 }

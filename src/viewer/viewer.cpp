@@ -66,7 +66,7 @@ void clamp_top_line(int line_count, ViewerState& state)
 void redraw_text(const ViewerContext& v, ViewerState& state)
 {
     state.screen_word_count = 0;
-    state.screen_word_place_count = 0;
+    state.words_listed = false;
     if (v.lines.line_count < text_rows)
         v.screen.clear_screen();
     for (int n = state.top_line; n <= state.bottom_line; ++n)
@@ -83,25 +83,25 @@ void show_hypertext_words(const ViewerContext& v, ViewerState& state)
 }
 
 // The hypertext word under the last left press, if any.
-const ScreenWordPlace* clicked_word(const Screen& screen, const ViewerState& state)
+const ScreenWord* clicked_word(const Screen& screen, const ViewerState& state)
 {
     const auto at = screen.last_click();
     if (!at)
         return nullptr;
-    for (size_t i = 0; i < state.screen_word_place_count; ++i) {
-        const ScreenWordPlace& p = state.screen_word_places[i];
-        if (p.row == at->row && at->col >= p.first_col && at->col <= p.last_col)
-            return &p;
+    for (size_t i = 0; i < state.screen_word_count; ++i) {
+        const ScreenWord& w = state.screen_words[i];
+        if (w.row == at->row && at->col >= w.first_col && at->col <= w.last_col)
+            return &w;
     }
     return nullptr;
 }
 
 void show_clicked_word(const ViewerContext& v, ViewerState& state)
 {
-    const ScreenWordPlace* place = clicked_word(v.screen, state);
-    if (v.book.prefix.definitions_offset == 0 || place == nullptr)
+    const ScreenWord* clicked = clicked_word(v.screen, state);
+    if (v.book.prefix.definitions_offset == 0 || clicked == nullptr)
         return;
-    const std::string word = place->word;
+    const std::string word = clicked->word;
     Screen& screen = v.screen;
     screen.save_screen(hypertext_slot);
     show_hypertext_word(v, state, word);

@@ -61,12 +61,13 @@ struct ViewerStart {
     std::string find_text;           // what N looks for next
 };
 
-// Where a hypertext word of the screen is drawn: its link colours from first to last column.
-struct ScreenWordPlace {
+// A hypertext word of the screen: what the lookup takes (back-quotes kept) and where its
+// link colours are drawn, from first to last column.
+struct ScreenWord {
+    std::string word;
     int row = 0;
     int first_col = 0;
     int last_col = 0;
-    std::string word;                // as in screen_words, for the lookup
 };
 
 struct ViewerState {
@@ -87,12 +88,9 @@ struct ViewerState {
     bool redraw_requested = false;
     bool quit_requested = false;
     ViewerExit exit = ViewerExit::quit;
-    std::array<std::string, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
+    std::array<ScreenWord, 50> screen_words; // hypertext words of this screen, drawing order, from [0]
     uint8_t screen_word_count = 0;
-    // The same words where they stand, kept apart because H drops the repeats from
-    // screen_words and moves the words after them up.
-    std::array<ScreenWordPlace, 50> screen_word_places;
-    uint8_t screen_word_place_count = 0;
+    bool words_listed = false;       // H has shown its list since the words were drawn
     int16_t definition_index = 0;    // entry of the last hypertext lookup; 0: none
     RenderState render;              // the renderer's colour between characters
 };

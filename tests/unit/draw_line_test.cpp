@@ -50,7 +50,7 @@ Drawn draw(const std::vector<std::string>& lines, int16_t hit_column = 0, int16_
         for (int n = 1; n <= r.line_table.line_count; ++n)
             draw_line(r.screen, r.line_table, r.book.settings, state, n);
         for (int i = 0; i < state.screen_word_count; ++i)
-            d.words.push_back(state.screen_words[i]);
+            d.words.push_back(state.screen_words[i].word);
         d.emphasis_left_on = state.render.emphasis_on || state.render.fg != r.book.settings.text_fg;
         for (int row = 1; row <= r.line_table.line_count; ++row) {
             d.rows.push_back(r.screen.row_text(row));

@@ -64,7 +64,7 @@ struct HypertextRun {
         read_container(run.r().book, run.r().heap, run.r().args.program_file, run.r().book_offset);
         run.r().screen.fill_area(1, 1, 80, 25, 7, 1, '.');
         for (const std::string& w : words)
-            state.screen_words[state.screen_word_count++] = w;
+            state.screen_words[state.screen_word_count++].word = w;
     }
     void keys(const std::vector<int>& ks)
     {
@@ -94,11 +94,6 @@ struct HypertextRun {
         return out;
     }
 };
-
-std::vector<std::string> words_of(const ViewerState& s)
-{
-    return {s.screen_words.begin(), s.screen_words.begin() + s.screen_word_count};
-}
 
 } // namespace
 
@@ -168,7 +163,6 @@ TEST(Hypertext, WordsAreListedOnceAndTheListComesBack)
     // Third entry "Modem": its definition is modem's; a key closes it, the list is back.
     h.keys({key::down, key::down, key::enter, 'x', key::esc});
     EXPECT_TRUE(h.command());
-    EXPECT_EQ(words_of(h.state), (std::vector<std::string>{"modem", "Index", "Modem"}));
     EXPECT_EQ(h.state.definition_index, 1);
     EXPECT_EQ(h.run.r().heap.bytes_in_use(), heap_before);
     EXPECT_FALSE(h.run.r().pick_list_settings.tagging);
@@ -179,7 +173,40 @@ TEST(Hypertext, WordsAreListedOnceAndTheListComesBack)
     EXPECT_EQ(h.part(8, 38, 42), "modem");
     EXPECT_EQ(h.part(9, 38, 42), "Index");
     EXPECT_EQ(h.part(10, 35, 44), "\x10  Modem \x11");
+    EXPECT_EQ(h.cell(34, 11).ch, 192);   // and no more entries
     EXPECT_EQ(h.cell(38, 12).ch, '.');   // the window has gone
+}
+
+// The list shows each word once while the screen keeps every word where it was drawn: a
+// click after the list still opens a repeated word at its second place. A screen that repeats
+// one word lists that word alone, and from then on, until the screen is drawn again, H
+// opens it at once.
+TEST(Hypertext, RepeatedWordsAfterTheList)
+{
+    pack::BookSource b = standard_book();
+    b.chapters[0].lines = {"The |modem| line", "and |modem| again"};   // the second on row 2, 5..11
+    ViewerRun run(b);
+    run.keys({'h', key::esc, 'h', 'x'});
+    run.platform.click(8, 2);
+    run.keys({'x', 'q'});
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.platform.script_done());
+    const auto screen = [&](int i) {
+        std::string text;
+        for (int row = 1; row <= 25; ++row)
+            text += run.row(row, i) + "\n";
+        return text;
+    };
+    // The events read: H, Esc in the list, H, x in the window, the click, x, Q.
+    ASSERT_EQ(run.platform.frames.size(), 7u);
+    EXPECT_EQ(run.row(8, 1).substr(37, 5), "modem");
+    EXPECT_EQ(run.frame(1).at(34, 9).ch, 192);   // a list of one entry
+    EXPECT_EQ(screen(1).find("A modem joins"), std::string::npos);
+    EXPECT_EQ(run.frame(2), run.frame(0));
+    EXPECT_NE(screen(3).find("A modem joins"), std::string::npos);
+    EXPECT_NE(run.frame(3).at(34, 7).ch, 218);   // no list before it
+    EXPECT_EQ(run.frame(4), run.frame(0));
+    EXPECT_NE(screen(5).find("A modem joins"), std::string::npos);
 }
 
 // Notes how much of the heap is in use each time the screen is shown, that is at every wait
@@ -209,8 +236,8 @@ TEST(Hypertext, EachDefinitionGivesItsBuffersBackBeforeTheListReturns)
     platform.heap = &r.heap;
 
     ViewerState state;
-    state.screen_words[0] = "modem";
-    state.screen_words[1] = "Index";
+    state.screen_words[0].word = "modem";
+    state.screen_words[1].word = "Index";
     state.screen_word_count = 2;
     // List, first definition, list, second definition, list.
     platform.key(key::enter).key('x').key(key::down).key(key::enter).key('x').key(key::esc);
@@ -430,7 +457,7 @@ TEST(Hypertext, OffsetsPastTheEndOfTheFileAreShortReads)
             read_container(r.book, r.heap, r.args.program_file, r.book_offset);
             heap_before = r.heap.bytes_in_use();
             ViewerState state;
-            state.screen_words[0] = "modem";
+            state.screen_words[0].word = "modem";
             state.screen_word_count = 1;
             show_hypertext(r.viewer_context(), state);
         });
