@@ -51,12 +51,6 @@ std::string upper_case(std::string_view text)
     return out;
 }
 
-int last_position(char ch, std::string_view text)
-{
-    const auto p = text.rfind(ch);
-    return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
-}
-
 int first_capital_position(std::string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i)

@@ -15,7 +15,6 @@ std::string right_justify(std::string_view text, int width, char ch);
 // a..z as A..Z; every other byte as it is (the reader's one case folding).
 char upper_char(char c);
 std::string upper_case(std::string_view text);
-int last_position(char ch, std::string_view text);
 int first_capital_position(std::string_view text);
 char first_capital(std::string_view text);
 std::string int_to_text(int32_t n);

@@ -125,7 +125,7 @@ public:
     const VideoMemory& video() const { return video_; }
     Platform& platform() { return platform_; }
 
-    // Text of one row as characters (for tests and for printing a screen).
+    // Text of one row as characters, for the tests: printing reads the chapter's lines.
     std::string row_text(int row) const;
 
     static constexpr int max_windows = 10;

@@ -134,8 +134,6 @@ TEST(TextHelpers, Table)
     EXPECT_EQ(pad_right("ab", 4, '.'), "ab..");
     EXPECT_EQ(pad_right("ab", 0, '.'), "");
     EXPECT_EQ(upper_case("aZz{\x82"), "AZZ{\x82");
-    EXPECT_EQ(last_position('a', "banana"), 6);
-    EXPECT_EQ(last_position('x', "banana"), 0);
     EXPECT_EQ(first_capital_position("1. aMap"), 5);
     EXPECT_EQ(first_capital_position(std::string(255, 'a')), 0);
     EXPECT_EQ(first_capital("1. Method"), 'M');
