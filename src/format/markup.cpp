@@ -2,6 +2,7 @@
 #include "format/markup.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace octavo {
 
@@ -13,54 +14,36 @@ void drop_trailing_blanks(ShownCells& c)
         --c.length;
 }
 
-// The line's hypertext word: its two bars in the first 80 characters, close enough.
-bool word_bars(std::string_view t, size_t& first, size_t& second)
-{
-    first = t.find(word_mark);
-    if (first == std::string_view::npos)
-        return false;
-    second = t.find(word_mark, first + 1);
-    return second != std::string_view::npos && bars_enclose_a_word(first, second);
-}
-
-void show_literal(std::string_view t, size_t marker, ShownCells& c)
-{
-    // 80 columns: the line padded with blanks, less the tilde, plus one blank before the last.
-    std::array<char, shown_columns> padded;
-    padded.fill(' ');
-    std::copy(t.begin(), t.end(), padded.begin());
-    size_t n = 0;
-    for (size_t i = 0; i < shown_columns; ++i)
-        if (i != marker)
-            c.chars[n++] = padded[i];
-    size_t last_blank = n;
-    while (last_blank > 0 && c.chars[last_blank - 1] != ' ')
-        --last_blank;
-    const size_t at = last_blank == 0 ? 0 : last_blank - 1;
-    std::copy_backward(c.chars.begin() + static_cast<std::ptrdiff_t>(at),
-                       c.chars.begin() + static_cast<std::ptrdiff_t>(n), c.chars.begin() + static_cast<std::ptrdiff_t>(n + 1));
-    c.chars[at] = ' ';
-    c.length = n + 1;
-    c.literal = true;
-}
-
 } // namespace
 
-bool is_literal_line(std::string_view line) { return line.substr(0, shown_columns).find(literal_mark) != std::string_view::npos; }
+void literal_columns(std::string_view line, size_t marker, std::span<char, shown_columns> columns)
+{
+    const std::string_view t = line.substr(0, shown_columns);
+    const auto tilde = t.begin() + static_cast<std::ptrdiff_t>(marker);
+    // The line without its tilde, padded with blanks, in all but the last column...
+    const auto last = columns.end() - 1;
+    std::fill(std::copy(tilde + 1, t.end(), std::copy(t.begin(), tilde, columns.begin())), last, ' ');
+    // ...then the blank that makes up that column, put in before the last blank.
+    const auto blank = std::find(std::make_reverse_iterator(last), columns.rend(), ' ');
+    const auto at = blank == columns.rend() ? columns.begin() : std::prev(blank.base());
+    std::copy_backward(at, last, columns.end());
+    *at = ' ';
+}
 
 void show_cells(std::string_view line, ShownCells& c)
 {
     c = ShownCells{};
     const std::string_view t = line.substr(0, shown_columns);
-    if (const auto marker = t.find(literal_mark); marker != std::string_view::npos) {
-        show_literal(t, marker, c);
+    if (const size_t marker = literal_marker(t); marker != std::string_view::npos) {
+        literal_columns(t, marker, c.chars);
+        c.length = shown_columns;
+        c.literal = true;
         drop_trailing_blanks(c);
         return;
     }
-    size_t first = 0, second = 0;
-    const bool word = word_bars(t, first, second);
-    if (!word)
-        second = std::string_view::npos; // a lone bar, or two too far apart: just the first blanked
+    const WordBars bars = word_bars(t);
+    const bool word = bars.enclose_word();
+    const size_t first = bars.first, second = bars.second;
     bool on = false;
     for (size_t i = 0; i < t.size(); ++i) {
         const char ch = t[i];
@@ -98,11 +81,12 @@ ShownLine show_line(std::string_view line)
 
 std::optional<std::string> hypertext_word(std::string_view line)
 {
-    const std::string_view t = line.substr(0, shown_columns);
-    size_t first = 0, second = 0;
-    if (t.find(literal_mark) != std::string_view::npos || !word_bars(t, first, second))
+    if (is_literal_line(line))
         return std::nullopt;
-    return std::string(t.substr(first + 1, second - first - 1));
+    const WordBars bars = word_bars(line);
+    if (!bars.enclose_word())
+        return std::nullopt;
+    return std::string(line.substr(bars.first + 1, bars.second - bars.first - 1));
 }
 
 std::string shown_line(std::string_view line)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,14 +39,42 @@ constexpr bool bars_enclose_a_word(size_t first, size_t second)
 // The columns a chapter line takes on the screen.
 constexpr size_t shown_columns = 80;
 
-// Whether the screen shows the line as it stands: a "~|" among its first 80 characters.
-bool is_literal_line(std::string_view line);
+// The rules of a chapter line on the screen. The viewer draws by them, and show_cells
+// below gives their outcome to the search and the export. The two tests every line meets
+// are inline: the viewer draws every line of the screen at every key.
+
+// Where the first "~|" stands among the line's first 80 characters, which makes the line
+// literal: the screen shows it as it stands. npos for a line whose markup is acted on.
+inline size_t literal_marker(std::string_view line) { return line.substr(0, shown_columns).find(literal_mark); }
+inline bool is_literal_line(std::string_view line) { return literal_marker(line) != std::string_view::npos; }
+// A literal line's 80 columns: its characters without the tilde of that "~|", padded with
+// blanks, and one blank put in before its last blank to make up the column.
+void literal_columns(std::string_view line, size_t marker, std::span<char, shown_columns> columns);
+
+// The bars among a line's first 80 characters. The first is shown as a blank in any case;
+// with the next one, at most max_word_length characters on, it encloses the hypertext word.
+struct WordBars {
+    size_t first = std::string_view::npos;   // npos: no bar
+    size_t second = std::string_view::npos;  // npos: a lone bar, or the next one too far
+    bool enclose_word() const { return second != std::string_view::npos; }
+};
+inline WordBars word_bars(std::string_view line)
+{
+    const std::string_view t = line.substr(0, shown_columns);
+    WordBars bars;
+    bars.first = t.find(word_mark);
+    if (bars.first == std::string_view::npos)
+        return bars;
+    const size_t next = t.find(word_mark, bars.first + 1);
+    if (next != std::string_view::npos && bars_enclose_a_word(bars.first, next))
+        bars.second = next;
+    return bars;
+}
 
 // A chapter line as the viewer draws it: cut to 80 columns, back-quotes taking none, the
-// bars of its hypertext word as blanks, a literal line without the tilde of its first "~|"
-// and with the viewer's one blank put in before its last blank. Trailing blanks dropped;
-// the word keeps all its columns, which the viewer draws in the link colours even where
-// they are blanks at the line's end or hold no letter ("||").
+// bars of its hypertext word as blanks, a literal line as literal_columns gives it.
+// Trailing blanks dropped; the word keeps all its columns, which the viewer draws in the
+// link colours even where they are blanks at the line's end or hold no letter ("||").
 // Filled in place, without allocating: the book-wide search runs it over every line.
 struct ShownCells {
     std::array<char, shown_columns> chars{};

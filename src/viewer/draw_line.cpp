@@ -15,16 +15,6 @@ namespace {
 constexpr int hit_fg = 14;
 constexpr int hit_bg = 4;
 
-// A literal line keeps every character but the "~" of its first marker; one blank put in
-// front of the last blank brings it back to 80 columns.
-void draw_literal(Screen& screen, uint8_t fg, uint8_t bg, std::string t, size_t marker, int row)
-{
-    t.erase(marker, 1);
-    const auto last_blank = t.find_last_of(' ');
-    t.insert(last_blank == std::string::npos ? 0 : last_blank, 1, ' ');
-    screen.write_at(1, row, fg, bg, t);
-}
-
 } // namespace
 
 int emphasis_marks_before(std::string_view line, int k)
@@ -45,21 +35,22 @@ void draw_line(Screen& screen, const LineTable& lines, const ChapterSettings& s,
     std::fill(std::copy(source.begin(), source.end(), text.begin()), text.end(), ' ');
     const std::string_view t(text.data(), text.size());
 
-    if (const auto marker = t.find(literal_mark); marker != std::string::npos) {
-        draw_literal(screen, render.fg, s.text_bg, std::string(t), marker, row);
+    if (const size_t marker = literal_marker(t); marker != std::string_view::npos) {
+        std::array<char, screen_cols> columns;
+        literal_columns(t, marker, columns);
+        screen.write_at(1, row, render.fg, s.text_bg, std::string_view(columns.data(), columns.size()));
         return;
     }
 
     // Positions below are 0-based; p1 is the 1-based screen column of the word's first blank.
     int p1 = 0;
     std::string_view word;
-    if (const auto first = t.find(word_mark); first != std::string::npos) {
-        text[first] = ' ';
-        const auto second = t.find(word_mark, first + 1);
-        if (second != std::string::npos && second - first <= max_word_length + 1) {
-            text[second] = ' ';
-            word = t.substr(first + 1, second - first - 1);
-            p1 = static_cast<int>(first) + 1;
+    if (const WordBars bars = word_bars(t); bars.first != std::string_view::npos) {
+        text[bars.first] = ' ';
+        if (bars.enclose_word()) {
+            text[bars.second] = ' ';
+            word = t.substr(bars.first + 1, bars.second - bars.first - 1);
+            p1 = static_cast<int>(bars.first) + 1;
             p1 -= emphasis_marks_before(t, p1);
         }
         // A lone bar, or a pair too far apart for a word, leaves just the first bar blanked.
