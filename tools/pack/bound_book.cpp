@@ -1,6 +1,7 @@
 // Reading and checking a bound book.
 #include "pack/bound_book.h"
 
+#include <algorithm>
 #include <array>
 
 #include "pack/binding.h"
@@ -45,13 +46,23 @@ public:
     }
 
     // Each line longer than a line of the line table holds.
-    void line_lengths(const std::string& where, const std::vector<std::string>& lines)
+    void line_lengths(const std::string& where, const std::vector<DecodedText::LongLine>& long_lines)
     {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].size() > max_line_length)
-                add(line_place(where, i + 1), "the line is " + std::to_string(lines[i].size()) +
-                                                  " characters long (at most " + std::to_string(max_line_length) +
-                                                  ")");
+        for (const auto& line : long_lines)
+            add(line_place(where, line.index + 1), "the line is " + std::to_string(line.length) +
+                                                       " characters long (at most " + std::to_string(max_line_length) +
+                                                       ")");
+    }
+
+    // What the decoding of a text finds beyond the limits of its `max_lines`.
+    void decoded(const std::string& where, const DecodedText& text, int max_lines)
+    {
+        if (text.line_count > static_cast<size_t>(max_lines))
+            add(where, "the text has " + std::to_string(text.line_count) + " lines (at most " +
+                           std::to_string(max_lines) + ")");
+        line_lengths(where, text.long_lines);
+        if (text.trailing > 0)
+            add(where, std::to_string(text.trailing) + " characters after the last line end are never shown");
     }
 
     void code_table(const std::string& where, const CodeTable& table)
@@ -108,13 +119,10 @@ std::vector<std::string> read_chapter(const Area& area, std::span<const uint8_t>
                              ") lies outside the book");
         return {};
     }
-    auto text = decode_text(area.at(r.text_offset, r.text_length), r.code_table);
-    if (text.lines.size() > static_cast<size_t>(max_chapter_lines))
-        check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most " +
-                             std::to_string(max_chapter_lines) + ")");
-    check.line_lengths(where, text.lines);
-    if (text.trailing > 0)
-        check.add(where, std::to_string(text.trailing) + " characters after the last line end are never shown");
+    // The reader reads no more than its buffer holds.
+    const auto shown = area.at(r.text_offset, std::min<uint64_t>(r.text_length, max_text_length));
+    auto text = decode_text(shown, r.code_table, max_chapter_lines);
+    check.decoded(where, text, max_chapter_lines);
     return std::move(text.lines);
 }
 
@@ -136,8 +144,9 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
     if (header.entry_count <= 0)
         return;
     check.at_most("definitions", "entry_count", static_cast<uint64_t>(header.entry_count), max_definitions);
+    // The reader reads the first entries only: the later words are not defined.
     const uint64_t index = base + header.index_offset;
-    const uint64_t count = static_cast<uint64_t>(header.entry_count);
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(header.entry_count), max_definitions);
     if (!area.holds(index, count * definition_entry_size)) {
         check.add("definitions", "the index of " + std::to_string(count) + " entries lies outside the book");
         return;
@@ -150,21 +159,20 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
         check.at_most(where, "coded_size", e.coded_size, max_definition_coded_size);
         check.at_most(where, "definition_lines", e.definition_lines, max_definition_lines);
         check.at_most(where, "definition_width", e.definition_width, max_definition_width);
+        // A text above the reader's buffer is not read: the reader says it is too long to show.
+        const bool read = e.coded_size <= max_definition_coded_size;
         std::vector<std::string> lines;
-        if (!area.holds(base + e.coded_offset, e.coded_size)) {
+        if (read && !area.holds(base + e.coded_offset, e.coded_size)) {
             check.add(where, "the text lies outside the book");
-        } else {
-            auto text = decode_text(area.at(base + e.coded_offset, e.coded_size), header.code_table);
-            if (text.lines.size() > static_cast<size_t>(max_definition_lines))
-                check.add(where, "the text has " + std::to_string(text.lines.size()) + " lines (at most " +
-                                     std::to_string(max_definition_lines) + ")");
-            check.line_lengths(where, text.lines);
-            if (text.trailing > 0)
-                check.add(where, std::to_string(text.trailing) + " characters after the last line end are never shown");
+        } else if (read) {
+            auto text = decode_text(area.at(base + e.coded_offset, e.coded_size), header.code_table,
+                                    max_definition_lines);
+            check.decoded(where, text, max_definition_lines);
             lines = std::move(text.lines);
         }
         book.definition_entries.push_back(e);
         book.definition_lines.push_back(std::move(lines));
+        book.definition_read.push_back(read);
     }
 }
 

@@ -24,11 +24,15 @@ struct BoundBook {
     std::optional<DefinitionsHeader> definitions_header;
     std::vector<DefinitionEntry> definition_entries;
     std::vector<std::vector<std::string>> definition_lines;
+    // False for one the reader does not read (its coded text is above its buffer): it has
+    // no lines, and the reader's text of the book leaves it out.
+    std::vector<bool> definition_read;
     std::optional<std::vector<uint8_t>> font;
 };
 
-// Reads everything that can be read and adds every problem found, each with its place
-// after `name` ("BOOK: chapter 3 (Printing), line 12", "BOOK: definition 5 (modem)", ...).
+// Reads what the reader reads, cut as the reader cuts it, so that memory stays small
+// whatever the book claims; adds every problem found, each with its place after `name`
+// ("BOOK: chapter 3 (Printing), line 12", "BOOK: definition 5 (modem)", ...).
 BoundBook read_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                           Problems& problems);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <csignal>
 #include <iostream>
+#include <new>
 
 #include <CLI/CLI.hpp>
 
@@ -283,19 +284,28 @@ int main(int argc, char** argv)
     if (*exporting && !export_format && !export_form_of_extension(export_output))
         return usage_error(app, "the form is not known from the name " + export_output +
                                     ": end it in .html, .epub or .txt, or give --format");
-    if (*build)
-        return run_build(source_dir, output, reader, std::cerr, options);
-    if (*check)
-        return run_check(check_path, std::cout, std::cerr, options);
-    if (*start)
-        return run_new(new_dir, std::cerr);
-    if (*preview)
-        return run_preview(source_dir, chapter, reader, options, std::cerr);
-    if (*unpack)
-        return run_unpack(unpack_book, unpack_dir, force, std::cerr);
-    if (*rebind)
-        return run_rebind(old_book, new_book, offset, reader, force, std::cerr);
-    if (*exporting)
-        return run_export(export_book, export_output, export_format, std::cerr);
-    return 1;
+    const auto run_command = [&] {
+        if (*build)
+            return run_build(source_dir, output, reader, std::cerr, options);
+        if (*check)
+            return run_check(check_path, std::cout, std::cerr, options);
+        if (*start)
+            return run_new(new_dir, std::cerr);
+        if (*preview)
+            return run_preview(source_dir, chapter, reader, options, std::cerr);
+        if (*unpack)
+            return run_unpack(unpack_book, unpack_dir, force, std::cerr);
+        if (*rebind)
+            return run_rebind(old_book, new_book, offset, reader, force, std::cerr);
+        if (*exporting)
+            return run_export(export_book, export_output, export_format, std::cerr);
+        return 1;
+    };
+    // A book or sources that need more memory than the system gives end in a message.
+    try {
+        return run_command();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "octavo-pack: out of memory: the book or its sources need more than the system gives\n";
+        return 1;
+    }
 }

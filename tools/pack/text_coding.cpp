@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "format/decoder.h"
+
 namespace octavo::pack {
 
 namespace {
@@ -90,19 +92,26 @@ std::vector<uint8_t> encode_text(std::span<const std::string> lines, const CodeT
     return out.finish();
 }
 
-DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table)
+DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table, size_t max_lines)
 {
     DecodedText out;
     std::string working;
+    size_t length = 0;
     bool escape = false, high_taken = false;
     uint8_t high = 0;
     const auto emit = [&](uint8_t c) {
-        if (c == line_end) {
-            out.lines.push_back(std::move(working));
-            working.clear();
-        } else {
-            working.push_back(static_cast<char>(c));
+        if (c != line_end) {
+            if (length++ < max_line_length)
+                working.push_back(static_cast<char>(c));
+            return;
         }
+        if (length > max_line_length)
+            out.long_lines.push_back({out.line_count, length});
+        if (out.line_count < max_lines)
+            out.lines.push_back(std::move(working));
+        ++out.line_count;
+        working.clear();
+        length = 0;
     };
     const auto code = [&](uint8_t v) {
         if (escape && !high_taken) {
@@ -121,7 +130,7 @@ DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_ta
         code(static_cast<uint8_t>(b >> 4));
         code(static_cast<uint8_t>(b & 0x0F));
     }
-    out.trailing = working.size();
+    out.trailing = length;
     return out;
 }
 

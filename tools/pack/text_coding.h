@@ -30,12 +30,21 @@ CodeTable choose_code_table(std::span<const std::string> lines);
 // decoder drops as unfinished. A 234 inside a line ends that line when decoded.
 std::vector<uint8_t> encode_text(std::span<const std::string> lines, const CodeTable& code_table);
 
-// Decoding as the reader does, but keeping each line whole however long it is, and
-// saying how many characters follow the last line end (the reader drops them).
+// Decoding as the reader does: the first `max_lines` lines are kept, each cut to the
+// max_line_length characters a line holds. What a check needs of the rest is counted, not
+// kept, so a text of any claim takes little memory: how many lines there are, the length of
+// each one that is cut, and how many characters follow the last line end (the reader drops
+// them).
 struct DecodedText {
     std::vector<std::string> lines;
+    size_t line_count = 0;
+    struct LongLine {
+        size_t index;   // from 0
+        size_t length;
+    };
+    std::vector<LongLine> long_lines;
     size_t trailing = 0;
 };
-DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table);
+DecodedText decode_text(std::span<const uint8_t> coded, const CodeTable& code_table, size_t max_lines);
 
 } // namespace octavo::pack

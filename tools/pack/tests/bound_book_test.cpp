@@ -387,6 +387,62 @@ TEST(Check, TellsEachLimitThatABoundBookPasses)
     EXPECT_EQ(told, expected);
 }
 
+// What the reader shows is all that is kept, cut where the reader cuts it; what lies past a
+// cut is still told of where the reader reads it.
+TEST(Check, KeepsWhatTheReaderShowsAndTellsTheRest)
+{
+    BookSource book;
+    book.chapters.resize(2);
+    book.chapters[0].record.title = "Many";
+    book.chapters[0].lines.assign(800, "a");
+    book.chapters[0].lines[2] = std::string(300, 'x');
+    // 65535 line ends, of which the reader's buffer takes 50000 bytes: 100000 lines.
+    book.chapters[1].record.title = "Ends";
+    book.chapters[1].code_table = CodeTable{line_end, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'};
+    book.chapters[1].coded = std::vector<uint8_t>(65535, 0x00);
+    book.definitions.emplace();
+    auto& entries = book.definitions->entries;
+    entries.resize(max_definitions + 1);
+    for (auto& e : entries)
+        e.word = "w", e.lines = {"x"};
+    entries[0].word = "tall";
+    entries[0].lines.assign(40, "t");
+    entries[0].definition_lines = 19;
+    entries[1].word = "big";
+    entries[1].coded = std::vector<uint8_t>(max_definition_coded_size + 1, 0x00);
+    entries[1].definition_lines = 1;
+    entries[1].definition_width = 1;
+
+    Problems problems;
+    const auto read = read_bound_book(bind_book(reader_image(), book), reader_image().size(), "B", problems);
+    std::vector<std::pair<std::string, std::string>> told;
+    for (const auto& p : problems.list())
+        told.emplace_back(p.place, p.message);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B: chapter 1 (Many)", "the text has 800 lines (at most 790)"},
+        {"B: chapter 1 (Many), line 3", "the line is 300 characters long (at most 81)"},
+        {"B: chapter 2 (Ends)", "text_length is 65535 (at most 50000)"},
+        {"B: chapter 2 (Ends)", "the text has 100000 lines (at most 790)"},
+        {"B: definitions", "entry_count is 1501 (at most 1500)"},
+        {"B: definition 1 (tall)", "the text has 40 lines (at most 19)"},
+        {"B: definition 2 (big)", "coded_size is 2001 (at most 2000)"},
+    };
+    EXPECT_EQ(told, expected);
+
+    ASSERT_EQ(read.chapter_lines.size(), 2u);
+    EXPECT_EQ(read.chapter_lines[0].size(), 790u);
+    EXPECT_EQ(read.chapter_lines[0][2], std::string(81, 'x'));
+    EXPECT_EQ(read.chapter_lines[1], std::vector<std::string>(790));
+    ASSERT_EQ(read.definition_entries.size(), size_t{max_definitions});
+    EXPECT_EQ(read.definition_lines[0], std::vector<std::string>(19, "t"));
+    EXPECT_EQ(read.definition_lines[1], std::vector<std::string>{});
+    EXPECT_EQ(read.definition_read, [] {
+        std::vector<bool> read(max_definitions, true);
+        read[1] = false;
+        return read;
+    }());
+}
+
 TEST(Check, ADefinitionsEntryCountBelowZeroIsAProblem)
 {
     struct Case {

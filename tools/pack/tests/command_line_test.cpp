@@ -8,6 +8,9 @@
 
 #include <sys/wait.h>
 
+#include "pack/binding.h"
+#include "format/definition_records.h"
+#include "support/book_fixtures.h"
 #include "support/temp_dir.h"
 
 using octavo::testing::TempDir;
@@ -136,6 +139,68 @@ TEST(CommandLine, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind)
     EXPECT_NE(built.output.find("File too large"), std::string::npos) << built.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
 #endif
+}
+
+// 250 chapters share one coded text of 65535 line ends, and 1500 definitions another: a
+// book of 200 KB that claims tens of millions of lines. Read as the reader reads it, it
+// takes a few megabytes whatever the command.
+TEST(CommandLine, ABookThatClaimsMillionsOfLinesIsReadInLittleMemory)
+{
+    using namespace octavo;
+    const std::vector<uint8_t> line_ends(65535, 0x00);
+    const CodeTable table{line_end, ' ', 'e', 't', 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 'c', 'u'};
+    const uint32_t shared_text = octavo::testing::small_program().size() + 13 + book_header_size;
+    pack::BookSource book;
+    for (int i = 0; i < max_chapters; ++i) {
+        auto c = octavo::testing::chapter("C" + std::to_string(i + 1), {});
+        c.code_table = table;
+        c.coded = i == 0 ? line_ends : std::vector<uint8_t>{};
+        c.text_offset = shared_text;
+        c.text_length = 65535;
+        book.chapters.push_back(c);
+    }
+    pack::DefinitionsSource definitions;
+    definitions.code_table = table;
+    for (int k = 0; k < max_definitions; ++k) {
+        pack::DefinitionSource d;
+        d.word = "w";
+        d.coded = k == 0 ? line_ends : std::vector<uint8_t>{};
+        d.coded_offset = definitions_header_size + max_definitions * definition_entry_size;
+        d.coded_size = 65535;
+        d.definition_lines = 19;
+        d.definition_width = 80;
+        definitions.entries.push_back(d);
+    }
+    book.definitions = definitions;
+    TempDir dir;
+    octavo::testing::write_file(dir.file("book"), pack::bind_book(octavo::testing::small_program(), book));
+
+    const std::string limit = "ulimit -v 400000; ";
+    const auto checked = octavo_pack("check " + dir.file("book"), limit);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.output.find(": chapter 250 (C250): the text has 100000 lines (at most 790)\n"),
+              std::string::npos)
+        << checked.output.substr(0, 2000);
+    EXPECT_NE(checked.output.find(": definition 1500 (w): coded_size is 65535 (at most 2000)\n"), std::string::npos);
+    for (const std::string& command : {"export " + dir.file("book") + " -o " + dir.file("book.txt"),
+                                      "export " + dir.file("book") + " -o " + dir.file("book.html"),
+                                      "unpack --force " + dir.file("book") + " " + dir.file("src")}) {
+        const auto run = octavo_pack(command, limit);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.output.substr(0, 2000);
+    }
+    // Each chapter as the reader shows it: 790 empty lines.
+    EXPECT_EQ(std::filesystem::file_size(dir.file("src/250-c250.txt")), 790u);
+    EXPECT_LT(std::filesystem::file_size(dir.file("book.txt")), 1u << 20);
+}
+
+TEST(CommandLine, RunningOutOfMemoryIsAMessageAndStatusOne)
+{
+    TempDir dir;
+    // 200 MB of nothing, read whole, under a limit of 150 MB.
+    std::filesystem::resize_file((std::ofstream(dir.file("big")), dir.file("big")), 200u << 20);
+    const auto run = octavo_pack("check " + dir.file("big"), "ulimit -v 150000; ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "octavo-pack: out of memory: the book or its sources need more than the system gives\n");
 }
 
 #ifdef OCTAVO_READER_PATH
