@@ -33,6 +33,14 @@ struct Area {
     }
 };
 
+// As many of the `size` bytes at `offset` as the file holds.
+std::span<const uint8_t> file_part(std::span<const uint8_t> file, uint64_t offset, uint64_t size)
+{
+    if (offset >= file.size())
+        return {};
+    return file.subspan(static_cast<size_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, file.size() - offset)));
+}
+
 class Checker {
 public:
     Checker(const std::string& name, Problems& problems) : name_(name), problems_(problems) {}
@@ -114,15 +122,15 @@ std::vector<std::string> read_chapter(const Area& area, std::span<const uint8_t>
         check.at_most(where, field, value, 15);
     check.code_table(where, r.code_table);
     check.at_most(where, "text_length", r.text_length, max_text_length);
-    if (!area.holds(r.text_offset, r.text_length)) {
+    // The reader reads no more than its buffer holds, and of a text that runs past the end
+    // of the file the part inside it: that part is what it shows.
+    const auto shown = file_part(area.file, r.text_offset, std::min<uint64_t>(r.text_length, max_text_length));
+    auto text = decode_text(shown, r.code_table, max_chapter_lines);
+    if (!area.holds(r.text_offset, r.text_length))
         check.add(where, "the text (" + std::to_string(r.text_length) + " bytes at " + std::to_string(r.text_offset) +
                              ") lies outside the book");
-        return {};
-    }
-    // The reader reads no more than its buffer holds.
-    const auto shown = area.at(r.text_offset, std::min<uint64_t>(r.text_length, max_text_length));
-    auto text = decode_text(shown, r.code_table, max_chapter_lines);
-    check.decoded(where, text, max_chapter_lines);
+    else
+        check.decoded(where, text, max_chapter_lines);
     return std::move(text.lines);
 }
 

@@ -11,8 +11,10 @@ std::string export_text(const BoundBook& book)
                                          book.records.empty() ? std::string() : book.records.front().title);
     for (size_t i = 0; i < book.records.size(); ++i)
         plain.chapters.push_back({book.records[i].title, book.chapter_lines[i]});
+    // One the reader does not read, it leaves out.
     for (size_t k = 0; k < book.definition_entries.size(); ++k)
-        plain.definitions.push_back({book.definition_entries[k].word, book.definition_lines[k]});
+        if (book.definition_read[k])
+            plain.definitions.push_back({book.definition_entries[k].word, book.definition_lines[k]});
     return plain_book(plain);
 }
 

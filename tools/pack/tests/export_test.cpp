@@ -2,15 +2,18 @@
 // chosen by name, and the EPUB's container as readers expect it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "pack/commands.h"
 #include "pack/export.h"
 #include "pack/export_book.h"
+#include "pack/reader_file.h"
 #include "pack/zip_writer.h"
 #include "support/book_fixtures.h"
 #include "support/temp_dir.h"
@@ -103,6 +106,80 @@ TEST(Export, ADosBookReboundGivesTheSameForms)
         const BoundBook book = bound(bind_book(fake_reader(), small_book()), fake_reader_size);
         const std::string want = std::string(name) == "out.txt" ? export_text(book) : export_html(book);
         EXPECT_EQ(std::string(made.begin(), made.end()), want);
+    }
+}
+#endif
+
+#ifdef OCTAVO_READER_PATH
+namespace {
+
+// The reader's --text of a book file, its standard error left out.
+std::string reader_text(const std::string& book)
+{
+    std::string out;
+    if (FILE* pipe = ::popen((book + " --text 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+} // namespace
+
+// A damaged book is exported as the reader shows it: cut where the reader cuts, and of a
+// text that runs past the end of the file the part inside it.
+TEST(Export, TextOfADamagedBookIsWhatTheReaderWritesAsText)
+{
+    std::string error;
+    const auto reader = pack::load_reader(OCTAVO_READER_PATH, error);
+    ASSERT_TRUE(reader) << error;
+    const CodeTable line_ends{line_end, ' ', 'e', 't', 'a', 'o', 'i', 'n', 's', 'h', 'r', 'd', 'l', 'c', 'u'};
+    struct Case {
+        const char* what;
+        std::function<void(BookSource&)> damage;
+        // With the file's size: a change of places only, which keeps the size.
+        std::function<void(BookSource&, size_t)> place = nullptr;
+    };
+    const Case cases[] = {
+        {"a line of 300 characters", [](BookSource& b) { b.chapters[0].lines[1] = std::string(300, 'x'); }},
+        {"a definition of 40 lines", [](BookSource& b) { b.definitions->entries[0].lines = numbered_lines(40); }},
+        {"a definition of 65535 coded bytes", [](BookSource& b) { b.definitions->entries[0].coded_size = 65535; }},
+        {"a chapter text that runs past the end of the file", [](BookSource& b) { b.chapters[2].text_length = 100; },
+         [](BookSource& b, size_t size) { b.chapters[2].text_offset = static_cast<uint32_t>(size - 20); }},
+        {"250 chapters that share a text of 65535 line ends",
+         [&](BookSource& b) {
+             b.chapters.resize(max_chapters, b.chapters[0]);
+             for (auto& c : b.chapters) {
+                 c.code_table = line_ends;
+                 c.coded = std::vector<uint8_t>{};
+                 c.text_length = 65535;
+             }
+             b.chapters[0].coded = std::vector<uint8_t>(65535, 0x00);
+         },
+         [&](BookSource& b, size_t) {
+             for (auto& c : b.chapters)
+                 c.text_offset = static_cast<uint32_t>(reader->size() + 13 + book_header_size);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        BookSource book = small_book();
+        c.damage(book);
+        if (c.place)
+            c.place(book, bind_book(*reader, book).size());
+        write_file(dir.file("book"), bind_book(*reader, book));
+        std::filesystem::permissions(dir.file("book"), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        std::ostringstream err;
+        ASSERT_EQ(run_export(dir.file("book"), dir.file("book.txt"), std::nullopt, err), 0) << err.str();
+        const auto exported = read_file(dir.file("book.txt"));
+        const std::string shown = reader_text(dir.file("book"));
+        EXPECT_GT(shown.size(), 100u);
+        EXPECT_EQ(std::string(exported.begin(), exported.end()), shown);
     }
 }
 #endif
