@@ -146,9 +146,7 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
     check.code_table("definitions", header.code_table);
     check.at_most("definitions", "window_fg", header.window_fg, 15);
     check.at_most("definitions", "window_bg", header.window_bg, 15);
-    // 0 is what an empty definitions file builds; below 0 no writer makes.
-    if (header.entry_count < 0)
-        check.add("definitions", "entry_count is " + std::to_string(header.entry_count) + " (at least 0)");
+    // 0 or less defines no word.
     if (header.entry_count <= 0)
         return;
     check.at_most("definitions", "entry_count", static_cast<uint64_t>(header.entry_count), max_definitions);

@@ -443,30 +443,32 @@ TEST(Check, KeepsWhatTheReaderShowsAndTellsTheRest)
     }());
 }
 
-TEST(Check, ADefinitionsEntryCountBelowZeroIsAProblem)
+// As in the reader, an entry count of 0 or less defines no word: no problem, and unpack
+// needs no --force.
+TEST(Check, ADefinitionsEntryCountOfZeroOrLessDefinesNoWord)
 {
     struct Case {
         std::optional<int16_t> entry_count;   // instead of the entries' number
         size_t entries;
-        std::vector<std::string> problems;
     };
     const Case cases[] = {
-        {-1, 2, {"entry_count is -1 (at least 0)"}},
-        {-32768, 0, {"entry_count is -32768 (at least 0)"}},
-        {std::nullopt, 0, {}}, // an empty definitions file builds this
+        {-1, 2},
+        {-32768, 0},
+        {std::nullopt, 0}, // an empty definitions file builds this
     };
     for (const auto& c : cases) {
         auto book = every_feature_book();
         book.definitions->entries.resize(c.entries);
         book.definitions->entry_count = c.entry_count;
+        TempDir dir;
+        write_bytes(dir.file("book"), bind_book(reader_image(), book));
         Problems problems;
-        read_bound_book(bind_book(reader_image(), book), reader_image().size(), "B", problems);
-        std::vector<std::string> got;
-        for (const auto& p : problems.list()) {
-            EXPECT_EQ(p.place, "B: definitions");
-            got.push_back(p.message);
-        }
-        EXPECT_EQ(got, c.problems) << c.entries;
+        const auto read = read_bound_book(bytes_of(dir.file("book")), reader_image().size(), "B", problems);
+        for (const auto& p : problems.list())
+            ADD_FAILURE() << c.entries << ": " << p.place << ": " << p.message;
+        EXPECT_TRUE(read.definition_entries.empty());
+        std::ostringstream err;
+        EXPECT_EQ(run_unpack(dir.file("book"), dir.file("src"), false, err), 0) << err.str();
     }
 }
 
