@@ -126,7 +126,8 @@ std::vector<std::string> read_chapter(const Area& area, std::span<const uint8_t>
     // of the file the part inside it: that part is what it shows.
     const auto shown = file_part(area.file, r.text_offset, std::min<uint64_t>(r.text_length, max_text_length));
     auto text = decode_text(shown, r.code_table, max_chapter_lines);
-    if (!area.holds(r.text_offset, r.text_length))
+    // A text of 0 bytes is never read: where it points does not matter.
+    if (r.text_length > 0 && !area.holds(r.text_offset, r.text_length))
         check.add(where, "the text (" + std::to_string(r.text_length) + " bytes at " + std::to_string(r.text_offset) +
                              ") lies outside the book");
     else

@@ -44,6 +44,19 @@ bool shift(std::vector<uint8_t>& container, size_t at, uint64_t old_start, uint6
     return true;
 }
 
+// A chapter record's text_offset, at `record` of `container`. That of an empty text is
+// never read: where it does not point into the book it is left as it is.
+bool shift_text_offset(std::vector<uint8_t>& container, size_t record, uint64_t old_start, uint64_t new_start,
+                       const std::string& what, std::string& error)
+{
+    const size_t at = record + 66;
+    const uint32_t old_value = get_u32(container, at);
+    const bool empty = container[record + 70] == 0 && container[record + 71] == 0;
+    if (empty && (old_value < old_start || old_value - old_start >= container.size()))
+        return true;
+    return shift(container, at, old_start, new_start, what, error);
+}
+
 bool shift_offsets(std::vector<uint8_t>& c, uint64_t old_start, uint64_t new_start, std::string& error)
 {
     if (c.size() < 9) {
@@ -63,7 +76,7 @@ bool shift_offsets(std::vector<uint8_t>& c, uint64_t old_start, uint64_t new_sta
             error = "the chapter record is cut off";
             return false;
         }
-        return shift(c, 9 + 66, old_start, new_start, "the chapter's text_offset", error);
+        return shift_text_offset(c, 9, old_start, new_start, "the chapter's text_offset", error);
     }
     if (c.size() < 13 || get_u32(c, 9) < old_start) {
         error = "the chapter table does not lie in the book";
@@ -77,7 +90,7 @@ bool shift_offsets(std::vector<uint8_t>& c, uint64_t old_start, uint64_t new_sta
     if (!shift(c, 9, old_start, new_start, "chapter_table_offset", error))
         return false;
     for (uint64_t i = 0; i < count; ++i)
-        if (!shift(c, static_cast<size_t>(table + i * 81 + 66), old_start, new_start,
+        if (!shift_text_offset(c, static_cast<size_t>(table + i * 81), old_start, new_start,
                    "chapter " + std::to_string(i + 1) + "'s text_offset", error))
             return false;
     return true;

@@ -621,6 +621,33 @@ TEST(Rebind, MovesTheBookBehindTheReaderAndShiftsEveryOffset)
     }
 }
 
+// A text of 0 bytes is never read: an empty chapter's text_offset may point anywhere, and
+// rebinding leaves one outside the book as it is.
+TEST(Rebind, AnEmptyChaptersTextMayPointAnywhere)
+{
+    for (const size_t chapters : {1, 3}) {
+        for (const uint32_t offset : {0u, 0xFFFFFFF0u}) {
+            SCOPED_TRACE(std::to_string(chapters) + " chapters, offset " + std::to_string(offset));
+            BookSource book = every_feature_book();
+            book.chapters.resize(chapters);
+            book.chapters[0].lines = {};
+            book.chapters[0].text_offset = offset;
+            TempDir dir;
+            const auto old = dos_book(book, 3000);
+            write_bytes(dir.file("OLD.EXE"), old);
+            read_clean(old, 3000);
+            std::ostringstream err;
+            ASSERT_EQ(run_rebind(dir.file("OLD.EXE"), dir.file("new"), std::nullopt, reader_path, false, err), 0)
+                << err.str();
+            EXPECT_EQ(err.str(), "");
+            const auto rebound = read_clean(bytes_of(dir.file("new")), reader_image().size());
+            ASSERT_EQ(rebound.records.size(), chapters);
+            EXPECT_EQ(rebound.records[0].text_offset, offset);
+            EXPECT_EQ(rebound.chapter_lines[0], std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(Rebind, RefusesAWrongSumOrAnImplausibleHeaderUnlessTold)
 {
     TempDir dir;
