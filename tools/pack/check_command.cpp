@@ -1,5 +1,6 @@
 // octavo-pack check: every problem of a book or its sources, with its place.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 
@@ -11,6 +12,8 @@
 #include "pack/source_checks.h"
 #include "pack/source_file.h"
 #include "pack/sources.h"
+#include "base/text.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -57,6 +60,21 @@ void warn_of_fields(const BookSource& source, const std::string& name, Problems&
     check_fields(source, places, problems);
 }
 
+// Of a word defined twice, a to z in either case, the reader opens the later entry only.
+void warn_of_words_defined_twice(const BoundBook& book, const std::string& name, Problems& problems)
+{
+    std::map<std::string, size_t> first_of;
+    for (size_t k = 0; k < book.definition_entries.size(); ++k) {
+        const std::string& word = book.definition_entries[k].word;
+        const auto [first, fresh] = first_of.emplace(upper_case(word), k);
+        if (!fresh)
+            problems.warn(name + ": " + definition_place(k, word),
+                          "the word is defined before, at definition " + std::to_string(first->second + 1) + " (" +
+                              utf8_from_cp437(book.definition_entries[first->second].word) +
+                              "), a to z in either case: the reader opens only the later one");
+    }
+}
+
 // Its problems, and every warning that its sources would give.
 void check_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const std::string& name,
                       Problems& problems)
@@ -66,6 +84,7 @@ void check_bound_book(std::span<const uint8_t> file, uint64_t book_offset, const
     const auto source = book_source_of(book);
     warn_of_fields(source, name, problems);
     warn_of_words(source, name, problems);
+    warn_of_words_defined_twice(book, name, problems);
 }
 
 } // namespace

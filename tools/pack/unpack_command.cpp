@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "pack/bound_book.h"
@@ -13,6 +14,8 @@
 #include "pack/reader_file.h"
 #include "pack/source_file.h"
 #include "pack/source_text.h"
+#include "base/text.h"
+#include "format/plain_text.h"
 
 namespace octavo::pack {
 
@@ -67,7 +70,18 @@ std::string chapter_file_name(size_t i, size_t count, const std::string& title)
     return std::string(number) + "-" + title_word(title) + ".txt";
 }
 
-// What the source form cannot say exactly: building the sources again differs there.
+// A text of book.toml cannot hold character code 234 (Ω): in a chapter's text it ends the line.
+void warn_of_line_end(const std::string& text, const std::string& what, const std::string& where,
+                      Problems& problems)
+{
+    const std::string omega = utf8_from_cp437(std::string(1, static_cast<char>(line_end)));
+    if (text.find(static_cast<char>(line_end)) != std::string::npos)
+        problems.warn(where, what + " holds character code 234 (" + omega + "), which book.toml cannot hold: " +
+                                 "build refuses it");
+}
+
+// What the source form cannot say exactly: building the sources again differs there, or
+// build refuses them.
 void note_losses(const BoundBook& book, const BookSource& source, Problems& problems, const std::string& name)
 {
     for (size_t i = 0; i < source.chapters.size(); ++i)
@@ -75,12 +89,35 @@ void note_losses(const BoundBook& book, const BookSource& source, Problems& prob
             if (source.chapters[i].lines[n].find('\0') != std::string::npos)
                 problems.warn(name + ": chapter " + std::to_string(i + 1) + ", line " + std::to_string(n + 1),
                               "character code 0 is written as a blank");
+    const std::pair<std::string, const std::string&> header_texts[] = {
+        {"title line 1", source.header.title_lines[0]}, {"title line 2", source.header.title_lines[1]},
+        {"title line 3", source.header.title_lines[2]}, {"startup_program", source.header.startup_program},
+        {"exit_program", source.header.exit_program}};
+    for (const auto& [field, text] : header_texts)
+        warn_of_line_end(text, field, name + ": book header", problems);
+    for (size_t i = 0; i < source.chapters.size(); ++i)
+        warn_of_line_end(source.chapters[i].record.title, "the title", name + ": chapter " + std::to_string(i + 1),
+                         problems);
     if (!source.definitions)
         return;
+    // The word as the definitions file reads it back, a to z in either case: the first entry of each.
+    std::map<std::string, size_t> first_of;
     for (size_t k = 0; k < source.definitions->entries.size(); ++k) {
         const auto& d = source.definitions->entries[k];
         const auto& e = book.definition_entries[k];
         const std::string where = name + ": definition " + std::to_string(k + 1);
+        const std::string word = d.word.substr(0, d.word.find_last_not_of(' ') + 1);
+        if (word.empty())
+            problems.warn(where, "the word is empty: build refuses a heading without a word");
+        else if (word.size() < d.word.size())
+            problems.warn(where, "the blanks at the end of the word \"" + utf8_from_cp437(d.word) +
+                                     "\" are dropped by the definitions file");
+        const auto [first, fresh] = first_of.emplace(upper_case(word), k);
+        if (!fresh && !word.empty())
+            problems.warn(where, "the word \"" + utf8_from_cp437(d.word) + "\" is defined before, at definition " +
+                                     std::to_string(first->second + 1) + " (\"" +
+                                     utf8_from_cp437(source.definitions->entries[first->second].word) +
+                                     "\"), a to z in either case: build refuses a word defined twice");
         size_t longest = 0;
         for (const auto& line : d.lines) {
             longest = std::max(longest, line.size());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <tuple>
@@ -292,6 +293,80 @@ TEST(Unpack, AFailedUnpackLeavesNothingAndCanBeRunAgain)
         std::ostringstream again;
         EXPECT_EQ(run_unpack(dir.file("book"), target, false, again), 0) << again.str();
         EXPECT_TRUE(std::filesystem::exists(target + "/book.toml"));
+    }
+}
+
+// A book that check calls clean but whose sources, as unpack writes them, build refuses:
+// unpack warns of each such loss, and check of what the reader does with a word defined twice.
+TEST(Unpack, WarnsOfWhatTheSourcesCannotHold)
+{
+    struct Case {
+        const char* what;
+        std::function<void(BookSource&)> damage;
+        std::vector<std::string> unpack_warnings;   // after "BOOK: "
+        std::vector<std::string> check_warnings;
+    };
+    const std::string twice = "definition 3: the word \"modem\" is defined before, at definition 1 (\"modem\"), a to "
+                              "z in either case: build refuses a word defined twice";
+    const std::string opens_later = "definition 3 (%s): the word is defined before, at definition 1 (modem), a to z "
+                                    "in either case: the reader opens only the later one";
+    const auto later = [&](const std::string& word) {
+        std::string s = opens_later;
+        return s.replace(s.find("%s"), 2, word);
+    };
+    const Case cases[] = {
+        {"a word defined twice", [](BookSource& b) { b.definitions->entries[2].word = "modem"; }, {twice},
+         {later("modem")}},
+        {"a word in two cases", [](BookSource& b) { b.definitions->entries[2].word = "MODEM"; },
+         {"definition 3: the word \"MODEM\" is defined before, at definition 1 (\"modem\"), a to z in either case: "
+          "build refuses a word defined twice"},
+         {later("MODEM")}},
+        {"an empty word", [](BookSource& b) { b.definitions->entries[2].word = ""; },
+         {"definition 3: the word is empty: build refuses a heading without a word"}, {}},
+        {"a word with a blank at its end beside the same word without",
+         [](BookSource& b) { b.definitions->entries[2].word = "modem "; },
+         {"definition 3: the blanks at the end of the word \"modem \" are dropped by the definitions file",
+          "definition 3: the word \"modem \" is defined before, at definition 1 (\"modem\"), a to z in either case: "
+          "build refuses a word defined twice"},
+         {}},
+        {"a chapter title that holds code 234", [](BookSource& b) { b.chapters[0].record.title = "Caf\xEA"; },
+         {"chapter 1: the title holds character code 234 (\u03A9), which book.toml cannot hold: build refuses it"},
+         {}},
+        {"a title line that holds code 234", [](BookSource& b) { b.header.title_lines[1] = "\xEA"; },
+         {"book header: title line 2 holds character code 234 (\u03A9), which book.toml cannot hold: build refuses "
+          "it"},
+         {}},
+        {"a program that holds code 234", [](BookSource& b) { b.header.exit_program = "echo \xEA"; },
+         {"book header: exit_program holds character code 234 (\u03A9), which book.toml cannot hold: build refuses "
+          "it"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BookSource book = every_feature_book();
+        c.damage(book);
+        TempDir dir;
+        const std::string name = dir.file("book");
+        write_bytes(name, bind_book(reader_image(), book));
+        const auto told = [&](const std::vector<std::string>& warnings) {
+            std::string all;
+            for (const auto& w : warnings)
+                all += "octavo-pack: warning: " + name + ": " + w + "\n";
+            return all;
+        };
+        std::ostringstream err;
+        ASSERT_EQ(run_unpack(name, dir.file("src"), false, err), 0) << err.str();
+        EXPECT_EQ(err.str(), told(c.unpack_warnings));
+        std::ostringstream build_err;
+        EXPECT_EQ(run_build(dir.file("src"), dir.file("again"), name, build_err), 1) << "build took the sources";
+
+        std::ostringstream out, check_err;
+        run_check(name, out, check_err);
+        // The fixture's own warnings come first; the problems, if any, after.
+        EXPECT_NE(check_err.str().find(told(c.check_warnings)), std::string::npos) << check_err.str();
+        if (c.check_warnings.empty()) {
+            EXPECT_EQ(check_err.str().find("is defined before"), std::string::npos) << check_err.str();
+        }
     }
 }
 
