@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "base/heap.h"
 #include "base/run_time_error.h"
@@ -33,11 +34,11 @@ PlainChapter read_chapter(Book& book, Heap& heap, int n)
     return chapter;
 }
 
-std::vector<PlainDefinition> read_definitions_text(Book& book, Heap& heap)
+// Into `definitions`, so that those read before a read error are kept.
+void read_definitions_text(Book& book, Heap& heap, std::vector<PlainDefinition>& definitions)
 {
-    std::vector<PlainDefinition> definitions;
     if (book.prefix.definitions_offset == 0)
-        return definitions;
+        return;
     const DefinitionsBlock block{book.file, book.prefix.definitions_offset};
     const DefinitionIndex index = read_definition_index(block, heap);
     for (int k = 1; k <= index.entry_count; ++k) {
@@ -53,7 +54,6 @@ std::vector<PlainDefinition> read_definitions_text(Book& book, Heap& heap)
             d.lines.emplace_back(lines.line(i));
         definitions.push_back(std::move(d));
     }
-    return definitions;
 }
 
 // The chapter CHAPTER names, as the reader takes its argument; 0 when it names none.
@@ -75,12 +75,21 @@ std::string listing(const Book& book)
     return out;
 }
 
+void report_error(const char* name, const RunTimeError& e, std::FILE* err)
+{
+    const std::string note = file_error_note(e);
+    std::fprintf(err, "%s: %s\n", name, note.empty() ? error_text(e.code).c_str() : note.c_str());
+}
+
 } // namespace
 
 int write_book_text(const TextSource& source, const TextRequest& request, std::FILE* out, std::FILE* err)
 {
     const char* name = source.program_name.c_str();
     std::string text;
+    // The definitions are read at the H command: an error of theirs ends the run once the
+    // chapters, which are readable, are written.
+    std::optional<RunTimeError> definitions_error;
     try {
         MappedRegion memory(Heap::default_size);
         Heap heap(memory.bytes(), Heap::Contents::zeroed);
@@ -107,17 +116,24 @@ int write_book_text(const TextSource& source, const TextRequest& request, std::F
             for (int n = 1; n <= count; ++n)
                 plain.chapters.push_back(read_chapter(book, heap, n));
             plain.title_lines = book_title_lines(book.header, static_cast<size_t>(count), plain.chapters.front().title);
-            plain.definitions = read_definitions_text(book, heap);
+            try {
+                read_definitions_text(book, heap, plain.definitions);
+            } catch (const RunTimeError& e) {
+                definitions_error = e;
+            }
             text = plain_book(plain);
         }
         close_book(book);
     } catch (const RunTimeError& e) {
-        const std::string note = file_error_note(e);
-        std::fprintf(err, "%s: %s\n", name, note.empty() ? error_text(e.code).c_str() : note.c_str());
+        report_error(name, e, err);
         return 1;
     }
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "%s: standard output: %s\n", name, std::strerror(errno));
+        return 1;
+    }
+    if (definitions_error) {
+        report_error(name, *definitions_error, err);
         return 1;
     }
     return 0;

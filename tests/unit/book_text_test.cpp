@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "support/reader_fixture.h"
@@ -159,6 +160,52 @@ TEST(BookText, ADamagedBookGetsOneLine)
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "licences: the book file has failed the self-verification test: it may be damaged\n");
         EXPECT_FALSE(o.platform_made);
+    }
+}
+
+// Only the definitions are damaged: every chapter is written, then the definitions' read
+// error ends the run as it would at the H command. Of the definitions, those read before
+// the damage are kept.
+TEST(BookText, DamagedDefinitionsComeAfterEveryChapter)
+{
+    const std::string chapters = "The Marked Book\n\n" + marks_chapter + runs_chapter + cafe_chapter;
+    const std::string lamp = "Definitions\n===========\n\nLamp\n----\n\nA light.\n #!touch definition-ran\n\n";
+    struct Case {
+        const char* name;
+        std::function<void(pack::BookSource&)> damage;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the block past the end of the file",
+         [](pack::BookSource& b) { b.overrides.definitions_offset = 0x7FFFFFF0; }, chapters},
+        {"the index past the end of the file",
+         [](pack::BookSource& b) { b.definitions->index_offset = 0x7FFFFFF0; }, chapters},
+        {"the second text past the end of the file",
+         [](pack::BookSource& b) {
+             pack::DefinitionSource zeta;
+             zeta.word = "Zeta";
+             zeta.lines = {"Last."};
+             zeta.coded_offset = 0x7FFFFFF0;
+             b.definitions->entries.push_back(zeta);
+         },
+         chapters + lamp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentTempDir dir;
+        auto book = marked_book();
+        c.damage(book);
+        write_file(dir.file("BOOK.EXE"), dos_book(book, 25748));
+        const Outcome o = run_reader({"licences", "--text", dir.file("BOOK.EXE")}, false);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, "licences: Disk read error (end of file?)\n");
+        const Outcome listed = run_reader({"licences", "--list", dir.file("BOOK.EXE")}, false);
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_EQ(listed.out, "  1  Marks\n  2  Runs\n  3  Caf\u00E9\n");
+        const Outcome one = run_reader({"licences", "--text", dir.file("BOOK.EXE"), "3"}, false);
+        EXPECT_EQ(one.code, 0);
+        EXPECT_EQ(one.out, cafe_chapter);
     }
 }
 
