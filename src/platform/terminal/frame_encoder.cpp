@@ -123,13 +123,6 @@ public:
     const std::array<bool, screen_rows>& shown() const { return shown_; }
 
 private:
-    bool same_look(const Cell& a, const Cell& b) const
-    {
-        if (a == b)
-            return true;
-        // A blank shows only its background.
-        return colours_ && is_blank(a.ch) && is_blank(b.ch) && ((a.attr ^ b.attr) & 0x70) == 0;
-    }
     // Whether `cell` shows as it should when written with the attribute in force.
     bool fits_current(const Cell& cell) const
     {
