@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal/frame_encoder.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace octavo::terminal {
 
