@@ -15,6 +15,7 @@
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminfo_entry.h"
 #include "screen_frames.h"
+#include "support/ansi_caps.h"
 #include "unit/terminal_frames.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/terminal/frame_encoder.h"
 #include "screen_frames.h"
+#include "support/ansi_caps.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "platform/terminal/frame_encoder.h"
 #include "platform/terminal/frame_pen.h"
+#include "support/ansi_caps.h"
 #include "terminal_emulator.h"
 #include "terminal_frames.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/terminal/frame_encoder.h"
+#include "support/ansi_caps.h"
 #include "terminal_emulator.h"
 
 namespace octavo::terminal::emulated {

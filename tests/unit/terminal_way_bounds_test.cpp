@@ -12,6 +12,7 @@
 #include "platform/terminal/row_looks.h"
 #include "platform/terminal/scroll_plans.h"
 #include "platform/terminal/way_bounds.h"
+#include "support/ansi_caps.h"
 #include "terminal_frames.h"
 
 namespace octavo::terminal {

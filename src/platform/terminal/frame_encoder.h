@@ -12,9 +12,6 @@
 
 namespace octavo::terminal {
 
-// The capabilities of an ANSI (xterm-like) terminal: for tests and benchmarks.
-TerminalCaps ansi_caps(ColourDepth depth);
-
 // What the terminal shows, as far as the encoder knows it.
 struct TerminalModel {
     VideoMemory cells;

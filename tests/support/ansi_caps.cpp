@@ -1,5 +1,5 @@
 // The capabilities of an ANSI (xterm-like) terminal, written out for tests and benchmarks.
-#include "platform/terminal/frame_encoder.h"
+#include "support/ansi_caps.h"
 
 #include <cstdio>
 #include <string>
