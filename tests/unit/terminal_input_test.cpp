@@ -243,31 +243,6 @@ TEST(TerminalColours, EightColoursShowBrightForegroundsInBold)
     EXPECT_FALSE(terminal_colour(ColourDepth::eight, 12, false).bold); // backgrounds never bold
 }
 
-TEST(TerminalColours, PairsAreDistinctAndFitTheTerminal)
-{
-    for (const ColourDepth depth : {ColourDepth::eight, ColourDepth::sixteen}) {
-        const int foregrounds = depth == ColourDepth::eight ? 8 : 16;
-        std::vector<int> used;
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < foregrounds; ++fg) {
-                const int pair = pair_number(depth, static_cast<uint8_t>(bg * 16 + fg));
-                EXPECT_GE(pair, 0);
-                EXPECT_LT(pair, pairs_needed(depth));
-                used.push_back(pair);
-            }
-        std::sort(used.begin(), used.end());
-        EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
-        // Blink is an attribute, not a colour.
-        EXPECT_EQ(pair_number(depth, 0x87), pair_number(depth, 0x07));
-        EXPECT_EQ(pair_number(depth, 0xF1), pair_number(depth, 0x71));
-    }
-    // Eight colours need pair 0 for one combination; with more, pair 0 is never used.
-    EXPECT_EQ(pair_number(ColourDepth::eight, 0x07), 0);
-    EXPECT_NE(pair_number(ColourDepth::eight, 0x00), 0);
-    for (int attr = 0; attr < 128; ++attr)
-        EXPECT_NE(pair_number(ColourDepth::xterm256, static_cast<uint8_t>(attr)), 0) << attr;
-}
-
 // What one read of a terminal brings, split as the keys and reports the user sent. A
 // sequence cut short at the end of a read waits for the rest; only once the escape delay
 // is over does it stand as typed (an Esc, then characters). The start of a mouse report

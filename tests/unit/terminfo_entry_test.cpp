@@ -2,13 +2,19 @@
 // modes it sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/terminal_platform_impl.h"
 #include "platform/terminal/terminfo_entry.h"
+#include "support/temp_dir.h"
+// Last: its capability macros (cursor_address, lines) would rename what the headers above name.
+#include <term.h>
 
 namespace octavo::terminal {
 namespace {
@@ -30,6 +36,119 @@ private:
     std::FILE* out_;
     bool ok_;
 };
+
+using Numbers = std::vector<std::pair<std::string, int>>;
+using Strings = std::vector<std::pair<std::string, std::string>>;
+
+void put_16(std::string& out, int value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// The place of capability `cap` in terminfo's order, as the library names them.
+int capability_index(const char* const* names, const std::string& cap)
+{
+    for (int i = 0; names[i] != nullptr; ++i)
+        if (cap == names[i])
+            return i;
+    ADD_FAILURE() << "no capability " << cap;
+    return 0;
+}
+
+// An entry of `name` with only these numbers and strings, in terminfo's compiled form:
+// a header of six counts, the names, the numbers, the offsets of the strings and their table.
+std::string compiled_entry(const std::string& name, const Numbers& numbers, const Strings& strings)
+{
+    std::vector<int> number_values, string_offsets;
+    for (const auto& [cap, value] : numbers) {
+        const size_t i = static_cast<size_t>(capability_index(numnames, cap));
+        number_values.resize(std::max(number_values.size(), i + 1), -1);
+        number_values[i] = value;
+    }
+    std::string table;
+    for (const auto& [cap, text] : strings) {
+        const size_t i = static_cast<size_t>(capability_index(strnames, cap));
+        string_offsets.resize(std::max(string_offsets.size(), i + 1), -1);
+        string_offsets[i] = static_cast<int>(table.size());
+        table += text;
+        table.push_back('\0');
+    }
+    const std::string names = name + "|made for a test";
+    std::string out;
+    for (const size_t count : {size_t{0432}, names.size() + 1, size_t{0}, number_values.size(), string_offsets.size(),
+                               table.size()})
+        put_16(out, static_cast<int>(count));
+    out += names;
+    out.push_back('\0');
+    if (out.size() % 2 != 0)
+        out.push_back('\0'); // the numbers start on an even byte
+    for (const int n : number_values)
+        put_16(out, n);
+    for (const int offset : string_offsets)
+        put_16(out, offset);
+    return out + table;
+}
+
+// Entries made for a test, found first while it lives (TERMINFO names their directory).
+class MadeEntries {
+public:
+    MadeEntries()
+    {
+        if (const char* old = std::getenv("TERMINFO"))
+            old_ = old;
+        setenv("TERMINFO", dir_.path().c_str(), 1);
+    }
+    ~MadeEntries()
+    {
+        if (old_)
+            setenv("TERMINFO", old_->c_str(), 1);
+        else
+            unsetenv("TERMINFO");
+    }
+    void make(const std::string& name, const Numbers& numbers, const Strings& strings) const
+    {
+        dir_.write(name.substr(0, 1) + "/" + name, compiled_entry(name, numbers, strings));
+    }
+
+private:
+    testing::TempDir dir_;
+    std::optional<std::string> old_;
+};
+
+// The depth comes from the count of colours where the entry can set a foreground and a
+// background by number (setaf, setab), the only colour strings the frames send; its colour
+// pairs count for nothing, as the reader makes none.
+TEST(TerminfoEntry, ColourDepthFromTheColoursAndTheStringsThatSetThem)
+{
+    const std::string setaf = "\x1b[3%p1%dm", setab = "\x1b[4%p1%dm";
+    struct Case {
+        const char* term;
+        Numbers numbers;
+        Strings strings; // with no numbers and strings: the system's entry of `term`
+        ColourDepth depth;
+    };
+    const Case cases[] = {
+        {"colours256-pairs64", {{"colors", 256}, {"pairs", 64}}, {{"setaf", setaf}, {"setab", setab}}, ColourDepth::xterm256},
+        {"colours16-pairs8", {{"colors", 16}, {"pairs", 8}}, {{"setaf", setaf}, {"setab", setab}}, ColourDepth::sixteen},
+        {"colours8-no-pairs", {{"colors", 8}}, {{"setaf", setaf}, {"setab", setab}}, ColourDepth::eight},
+        {"colours7", {{"colors", 7}, {"pairs", 64}}, {{"setaf", setaf}, {"setab", setab}}, ColourDepth::none},
+        {"no-colour-count", {}, {{"setaf", setaf}, {"setab", setab}}, ColourDepth::none},
+        {"foreground-only", {{"colors", 256}, {"pairs", 32767}}, {{"setaf", setaf}}, ColourDepth::none},
+        {"setf-setb-only", {{"colors", 256}, {"pairs", 32767}}, {{"setf", setaf}, {"setb", setab}}, ColourDepth::none},
+        {"minitel1", {}, {}, ColourDepth::eight}, // colors#8, pairs#8
+        {"qansi", {}, {}, ColourDepth::none},     // setf and setb alone
+    };
+    MadeEntries made;
+    for (const Case& c : cases)
+        if (!c.numbers.empty() || !c.strings.empty())
+            made.make(c.term, c.numbers, c.strings);
+    for (const Case& c : cases) {
+        LoadedEntry entry(c.term);
+        ASSERT_TRUE(entry.ok()) << c.term;
+        EXPECT_EQ(terminfo_colour_depth(), c.depth) << c.term;
+    }
+}
 
 TEST(TerminfoEntry, MouseModesAsTheEntryNamesThem)
 {

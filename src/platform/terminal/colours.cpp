@@ -84,21 +84,4 @@ TerminalColour terminal_colour(ColourDepth depth, int dos_colour, bool foregroun
     return {0, foreground && bright};
 }
 
-int pairs_needed(ColourDepth depth) { return depth == ColourDepth::eight ? 64 : 129; }
-
-bool grey_on_black_is_pair_0(ColourDepth depth) { return depth == ColourDepth::eight; }
-
-int pair_number(ColourDepth depth, uint8_t attribute)
-{
-    constexpr int grey_on_black = 0x07;
-    const int bg = (attribute >> 4) & 7;
-    const int fg = attribute & 15;
-    if (!grey_on_black_is_pair_0(depth))
-        return bg * 16 + fg + 1;
-    const int n = bg * 8 + (fg & 7);
-    if (n == grey_on_black)
-        return 0;
-    return n == 0 ? grey_on_black : n;
-}
-
 } // namespace octavo::terminal

@@ -1,7 +1,5 @@
-// DOS text colours on a terminal: ANSI order, the VGA palette in xterm's 256 colours, pairs.
+// DOS text colours on a terminal: ANSI order, the VGA palette in xterm's 256 colours.
 #pragma once
-
-#include <cstdint>
 
 namespace octavo::terminal {
 
@@ -21,15 +19,5 @@ struct TerminalColour {
     bool bold; // eight colours: the bright half of the foregrounds shown by bold
 };
 TerminalColour terminal_colour(ColourDepth depth, int dos_colour, bool foreground);
-
-// The pair number of a DOS attribute's colours (blink bit ignored). Pair 0 stays the
-// terminal's own colours, so that ncurses' reset after each update costs no colour codes;
-// only on an eight-colour terminal, whose 64 pairs are just enough, does light grey on black
-// take pair 0 (assume_default_colors gives it those colours).
-int pair_number(ColourDepth depth, uint8_t attribute);
-// COLOR_PAIRS that depth needs: 16 foregrounds on 8 backgrounds, or 8 on 8.
-int pairs_needed(ColourDepth depth);
-// Whether pair 0 holds light grey on black.
-bool grey_on_black_is_pair_0(ColourDepth depth);
 
 } // namespace octavo::terminal

@@ -74,25 +74,18 @@ std::string terminfo_with(const char* name, int a, int b)
 
 ColourDepth terminfo_colour_depth()
 {
-    const int colours = tigetnum("colors");
-    const int entry_pairs = tigetnum("pairs");
-    const bool can_set = (has_text("setaf") && has_text("setab")) || (has_text("setf") && has_text("setb"));
-    if (colours < 0 || entry_pairs < 0 || !can_set)
+    // The frames set each cell's foreground and background by number; an entry's pairs are
+    // for a library that keeps colour pairs, which the reader never makes.
+    if (!has_text("setaf") || !has_text("setab"))
         return ColourDepth::none;
-    // Pair numbers are shorts to curses' colour start.
-    const int pairs = entry_pairs > SHRT_MAX ? SHRT_MAX : entry_pairs;
-    ColourDepth depth = ColourDepth::none;
+    const int colours = tigetnum("colors");
     if (colours >= 256)
-        depth = ColourDepth::xterm256;
-    else if (colours >= 16)
-        depth = ColourDepth::sixteen;
-    else if (colours >= 8)
-        depth = ColourDepth::eight;
-    if ((depth == ColourDepth::sixteen || depth == ColourDepth::xterm256) && pairs < pairs_needed(depth))
-        depth = ColourDepth::eight;
-    if (depth == ColourDepth::eight && pairs < pairs_needed(depth))
-        depth = ColourDepth::none;
-    return depth;
+        return ColourDepth::xterm256;
+    if (colours >= 16)
+        return ColourDepth::sixteen;
+    if (colours >= 8)
+        return ColourDepth::eight;
+    return ColourDepth::none;
 }
 
 std::pair<int, int> terminal_size(int fd)

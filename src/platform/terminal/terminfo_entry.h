@@ -24,8 +24,8 @@ std::string terminfo_text(const char* name);
 std::string terminfo_with(const char* name, int a);
 std::string terminfo_with(const char* name, int a, int b);
 
-// The colours the entry offers, by the rules curses' colour start applies: a count of
-// colours and the strings to set them, and enough pairs for the depth.
+// The colours the entry offers: its count of colours, where it has the strings the frames
+// set them with (setaf, setab); none without them.
 ColourDepth terminfo_colour_depth();
 
 // Columns and rows: the terminal's own (TIOCGWINSZ), else LINES and COLUMNS from the
