@@ -1,4 +1,5 @@
-// Terminal keys, mouse reports and colours as the terminal platform turns them into PC ones.
+// Terminal keys and mouse reports as the terminal platform turns them into PC ones, split out
+// of what each read of the terminal brings.
 #include <curses.h>
 #include <gtest/gtest.h>
 
@@ -6,10 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/colours.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/input_splitter.h"
-#include "platform/terminal/presenter.h"
 
 namespace octavo::terminal {
 namespace {
@@ -214,35 +213,6 @@ TEST(TerminalInput, MousePressesCarryTheirCellOnTheScreen)
     EXPECT_FALSE(decode_mouse(BUTTON1_RELEASED, 3, 3).has_value());
 }
 
-TEST(TerminalColours, DosOrderBecomesAnsiOrder)
-{
-    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int dos = 0; dos < 8; ++dos)
-        EXPECT_EQ(ansi_colour(dos), ansi[dos]) << dos;
-    EXPECT_EQ(terminal_colour(ColourDepth::sixteen, 9, true).number, 12);  // light blue
-    EXPECT_EQ(terminal_colour(ColourDepth::sixteen, 14, true).number, 11); // yellow
-}
-
-TEST(TerminalColours, Xterm256EntriesAreTheNearestVgaColours)
-{
-    // Brown is (170, 85, 0) on the VGA: cube entry (175, 95, 0), not a yellow.
-    const std::pair<int, int> nearest[] = {
-        {0, 16}, {1, 19}, {2, 34}, {3, 37}, {4, 124}, {5, 127}, {6, 130}, {7, 248},
-        {8, 240}, {9, 63}, {10, 83}, {11, 87}, {12, 203}, {13, 207}, {14, 227}, {15, 231},
-    };
-    for (const auto& [dos, xterm] : nearest)
-        EXPECT_EQ(xterm256_colour(dos), xterm) << dos;
-}
-
-TEST(TerminalColours, EightColoursShowBrightForegroundsInBold)
-{
-    const TerminalColour yellow = terminal_colour(ColourDepth::eight, 14, true);
-    EXPECT_EQ(yellow.number, 3);
-    EXPECT_TRUE(yellow.bold);
-    EXPECT_FALSE(terminal_colour(ColourDepth::eight, 6, true).bold);
-    EXPECT_FALSE(terminal_colour(ColourDepth::eight, 12, false).bold); // backgrounds never bold
-}
-
 // What one read of a terminal brings, split as the keys and reports the user sent. A
 // sequence cut short at the end of a read waits for the rest; only once the escape delay
 // is over does it stand as typed (an Esc, then characters). The start of a mouse report
@@ -382,11 +352,6 @@ TEST(InputSplitter, ReportsOfTooManyParametersAreNoReports)
         EXPECT_EQ(in.kind, TerminalInput::Kind::key);
     EXPECT_EQ(got.back().key.code, 'x');
     EXPECT_FALSE(splitter.incomplete());
-}
-
-TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow)
-{
-    EXPECT_EQ(small_terminal_notice(60, 20), "Octavo needs a terminal of at least 80x25 (now 60x20).");
 }
 
 } // namespace

@@ -254,6 +254,11 @@ TEST(TerminalPresenter, ResizedTerminalCentresTheScreenAgain)
     EXPECT_EQ(s.presenter.screen_cell(0, 0), (std::pair{0, 0}));
 }
 
+TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow)
+{
+    EXPECT_EQ(small_terminal_notice(60, 20), "Octavo needs a terminal of at least 80x25 (now 60x20).");
+}
+
 TEST(TerminalPresenter, SmallTerminalShowsTheNoticeInstead)
 {
     CaptureScreen s(60, 20);
