@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/frame_cells.h"
 #include "platform/terminal/row_looks.h"
 
 namespace octavo::terminal {
@@ -104,6 +105,26 @@ TEST(RowLooks, HashesAndChangesAgreeWithTheLookOfEachWord)
             EXPECT_EQ(rows_look_alike(a.data(), b.data(), colours), changed.empty()) << k;
         }
     }
+}
+
+// The encoder's rule for one cell written in a pen and the rows' looks are one rule: a
+// cell fits a pen exactly where a row of it looks like a row of its glyph in that pen.
+TEST(RowLooks, ACellFitsAPenWhereTheirRowsLookAlike)
+{
+    const uint8_t glyphs[] = {' ', 0, 'a', 0xB3};
+    const uint8_t attrs[] = {0x07, 0x87, 0x17, 0x70, 0x0F, 0x1F, 0xF7};
+    for (const bool colours : {true, false})
+        for (const uint8_t ch : glyphs)
+            for (const uint8_t attr : attrs) {
+                const Cell cell{ch, attr};
+                for (const uint8_t pen : attrs) {
+                    Row wanted, written;
+                    wanted.fill(cell);
+                    written.fill(Cell{ch, pen});
+                    EXPECT_EQ(fits_pen(cell, pen, colours), rows_look_alike(wanted.data(), written.data(), colours))
+                        << int(ch) << " in " << int(attr) << ", pen " << int(pen) << (colours ? " in colour" : "");
+                }
+            }
 }
 
 TEST(RowLooks, OneCellChangedChangesTheHash)

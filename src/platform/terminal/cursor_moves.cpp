@@ -7,20 +7,9 @@ namespace octavo::terminal {
 
 namespace {
 
-// A line feed steps down one row anywhere but the region's bottom row: there it scrolls.
-bool line_feed_safe(const TerminalCaps& caps, const TerminalModel& m)
-{
-    return m.row > 0 && m.region_bottom > 0 && m.row != m.region_bottom && m.row < screen_rows &&
-           !caps.scroll_forward.empty() && caps.scroll_forward == "\n";
-}
-
-// One row up stays in the region: never from its top row, where the terminal would not move.
-bool step_up_safe(const TerminalCaps& caps, const TerminalModel& m)
-{
-    return !caps.cursor_up.empty() && m.row > 1 && m.region_top > 0 && m.row != m.region_top;
-}
-
-// A move of one or two strings; the first found of the shortest wins.
+// A move of one or two strings; the first found of the shortest wins. The floors of the
+// frame's ways take the shortest of these moves into another row (WayBounds::move_into in
+// way_bounds.cpp): a move added here belongs there too.
 struct Move {
     std::string_view first, second;
     size_t size() const { return first.size() + second.size(); }
@@ -48,7 +37,7 @@ Move best_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel&
     }
     if (row == 1 && col == 1)
         consider(caps.cursor_home);
-    if (row == model.row - 1 && step_up_safe(caps, model)) {
+    if (row == model.row - 1 && !caps.cursor_up.empty() && step_up_safe_from(model.row, model.region_top)) {
         if (col_known && model.col == col)
             consider(caps.cursor_up);
         if (col == 1)
@@ -58,7 +47,7 @@ Move best_move(const TerminalCaps& caps, CapCache& strings, const TerminalModel&
         consider(strings.row_address(row - 1));
     if (col == 1 && caps.row_address)
         consider(caps.carriage_return, strings.row_address(row - 1));
-    if (col == 1 && row == model.row + 1 && line_feed_safe(caps, model))
+    if (col == 1 && row == model.row + 1 && line_feed_safe_from(model.row, model.region_bottom) && line_feed_steps(caps))
         consider(caps.carriage_return, caps.scroll_forward);
     return best;
 }

@@ -103,7 +103,7 @@ public:
             RowPairs* pairs)
         : caps_(caps), strings_(strings), glyphs_(glyph_table), m_(model), out_(out), limit_(limit), pairs_(pairs),
           colours_(caps.depth != ColourDepth::none),
-          erasable_(caps.erases_in_background && !caps.clear_to_line_end.empty() && colours_)
+          erasable_(erases_blank_tails(caps))
     {
         out_.clear();
         for (int row = 0; row < screen_rows; ++row)
@@ -123,12 +123,11 @@ public:
     const std::array<bool, screen_rows>& shown() const { return shown_; }
 
 private:
-    // Whether `cell` shows as it should when written with the attribute in force.
+    // Whether `cell` shows as it should when written with the attribute in force (fits_pen).
+    // Its own attribute is asked first: most cells are in the pen in force.
     bool fits_current(const Cell& cell) const
     {
-        if (cell.attr == m_.attr)
-            return true;
-        return m_.attr >= 0 && colours_ && is_blank(cell.ch) && ((cell.attr ^ m_.attr) & 0x70) == 0;
+        return cell.attr == m_.attr || (m_.attr >= 0 && fits_pen(cell, m_.attr, colours_));
     }
     bool fits_current_plain(const Cell& cell) const { return fits_current(cell) && !m_.pen_reversed; }
     bool row_shown(int row, const VideoMemory& next) const;
@@ -215,6 +214,7 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
 {
     const int n = std::abs(plan.shift);
     // The rows scrolled in take the attribute in force: the one they will mostly need.
+    // WayBounds::walk_scroll (way_bounds.cpp) counts the same switch in a scroll's floor.
     const int fresh_row = plan.shift > 0 ? plan.bottom : plan.top;
     const uint8_t common = most_common_erasable(caps_.depth, &next.at(1, fresh_row), screen_cols);
     if (!fits_current_plain(Cell{' ', common}))
@@ -246,7 +246,9 @@ void Encoder::scroll(const ScrollPlan& plan, const VideoMemory& next)
 }
 
 // Rewriting a few unchanged cells can be shorter than moving over them: up to three bytes
-// always are (moves that short are rare), more than twelve cells never.
+// always are (moves that short are rare), more than twelve cells never. The floors count
+// such a stretch as at least a byte a cell or the shortest move along a row (crossing in
+// way_bounds.cpp).
 void Encoder::write_over_in_place(int row, int end, int col, const Cell* wanted)
 {
     if (m_.row != row || m_.col <= 0 || m_.col >= end || end - m_.col > 12)
@@ -263,7 +265,8 @@ void Encoder::write_over_in_place(int row, int end, int col, const Cell* wanted)
 }
 
 // The rest of a row from `col` is blank in one background (`col` >= `tail_from`): one
-// erase instead of blanks, where it is shorter.
+// erase instead of blanks, where it is shorter. WayBounds::content_floor (way_bounds.cpp)
+// counts the same choice, leaving out the pen switch.
 bool Encoder::clear_tail(int row, int col, int tail_from, int last_change, const VideoMemory& next)
 {
     if (!erasable_ || col < tail_from)
@@ -315,7 +318,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
     source_[static_cast<size_t>(row - 1)] = drawn_source;
     m_.row_hash[static_cast<size_t>(row - 1)] = 0;
     for (int col = changes.next_after(0); col != 0; col = changes.next_after(col)) {
-        if (row == screen_rows && col == screen_cols && !caps_.last_cell_safe) {
+        if (col == screen_cols && last_cell_scrolls(caps_, row)) {
             // Writing there would scroll the whole screen; the cells before it are in place.
             row_known |= ~std::bitset<screen_cols>() >> 1;
             std::copy_n(wanted, screen_cols - 1, shown);
@@ -339,9 +342,7 @@ void Encoder::row_changes(int row, const VideoMemory& next)
         const int run_bound = std::min(tail_from, screen_cols);
         const uint32_t* glyphs = packed_glyph_table.data();
         const bool colours = colours_;
-        const auto in_pen = [&](const Cell c) {
-            return c.attr == pen || (colours && is_blank(c.ch) && ((c.attr ^ pen) & 0x70) == 0);
-        };
+        const auto in_pen = [&](const Cell c) { return fits_pen(c, pen, colours); };
         char run[4 * screen_cols + 8];
         size_t run_size = 0;
         // A glyph's word holds up to three bytes and its count: four go in, the count stays.

@@ -11,20 +11,38 @@
 
 namespace octavo::terminal {
 
+#if defined(__SSE2__)
+namespace {
+
+// Eight cells, each a 16-bit lane, from `cells`.
+inline __m128i eight_cells(const Cell* cells) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)); }
+
+// The lanes whose glyph is a blank, as is_blank says, eight at a time.
+inline __m128i blank_of_eight(__m128i cells)
+{
+    const __m128i g = _mm_and_si128(cells, _mm_set1_epi16(0x00FF));
+    return _mm_or_si128(_mm_cmpeq_epi16(g, _mm_set1_epi16(0x0020)), _mm_cmpeq_epi16(g, _mm_setzero_si128()));
+}
+
+// Eight cells as look_word makes them with colours: a blank is a space in its background alone.
+inline __m128i look_of_eight(__m128i cells)
+{
+    const __m128i blank = blank_of_eight(cells);
+    const __m128i as_space = _mm_or_si128(_mm_and_si128(cells, _mm_set1_epi16(0x7000)), _mm_set1_epi16(0x0020));
+    return _mm_or_si128(_mm_andnot_si128(blank, cells), _mm_and_si128(blank, as_space));
+}
+
+} // namespace
+#endif
+
 uint64_t look_hash(const Cell* row, bool colours)
 {
     uint64_t h = 1469598103934665603ull;
 #if defined(__SSE2__)
     if (colours) {
         // The same words as look_word gives, eight cells at a time.
-        const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
-        const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
         for (int group = 0; group < screen_cols / 8; ++group) {
-            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group));
-            const __m128i g = _mm_and_si128(cells, glyph);
-            const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
-            const __m128i look = _mm_or_si128(_mm_andnot_si128(blank, cells),
-                                              _mm_and_si128(blank, _mm_or_si128(_mm_and_si128(cells, background), space)));
+            const __m128i look = look_of_eight(eight_cells(row + 8 * group));
             uint64_t words[2];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(words), look);
             h = (h ^ words[0]) * 1099511628211ull;
@@ -43,8 +61,7 @@ bool rows_look_alike(const Cell* a, const Cell* b, bool colours)
 #if defined(__SSE2__)
     // Rows that differ mostly differ in their first cells: those first, the rest at once.
     const auto same_eight = [&](int group) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * group)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * group)));
+        return _mm_cmpeq_epi8(eight_cells(a + 8 * group), eight_cells(b + 8 * group));
     };
     if (_mm_movemask_epi8(same_eight(0)) == 0xFFFF) {
         __m128i same = same_eight(1);
@@ -103,21 +120,16 @@ CellMask first_columns(int cols)
 CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
 {
     static_assert(screen_cols % 8 == 0 && 64 % 8 == 0, "eight cells never straddle the mask's two words");
-    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
     const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
-    const auto blank = [&](__m128i cells) {
-        const __m128i g = _mm_and_si128(cells, glyph);
-        return _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
-    };
     CellMask mask;
     for (int group = 0; group < screen_cols / 8; ++group) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + 8 * group));
-        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 8 * group));
+        const __m128i s = eight_cells(shown + 8 * group), n = eight_cells(next + 8 * group);
         __m128i alike = _mm_cmpeq_epi16(s, n);
-        // Two blanks in one background look alike.
+        // Two blanks in one background look alike: look_word's rule, told from the bytes
+        // instead of comparing looks, which is a tenth slower.
         if (colours) {
             const __m128i same_background = _mm_cmpeq_epi16(_mm_and_si128(_mm_xor_si128(s, n), background), zero);
-            alike = _mm_or_si128(alike, _mm_and_si128(_mm_and_si128(blank(s), blank(n)), same_background));
+            alike = _mm_or_si128(alike, _mm_and_si128(_mm_and_si128(blank_of_eight(s), blank_of_eight(n)), same_background));
         }
         const uint64_t differ = static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(alike, alike)) & 0xFF);
         const int at = 8 * group;
@@ -139,7 +151,8 @@ CellMask changed_cells(const Cell* shown, const Cell* next, bool colours)
         uint64_t differ = nonzero_lanes(s ^ n);
         if (differ == 0)
             continue;
-        // Two blanks in one background look alike.
+        // Two blanks in one background look alike: look_word's rule, told from the bytes
+        // instead of comparing looks, which is a quarter slower.
         if (colours)
             differ &= ~(blank_lanes(s) & blank_lanes(n) & ~nonzero_lanes((s ^ n) & 0x7000700070007000ull));
         add_word(mask, w, differ);
@@ -153,10 +166,8 @@ CellMask glyph_cells(const Cell* row)
 {
     CellMask mask;
 #if defined(__SSE2__)
-    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020), zero = _mm_setzero_si128();
     for (int group = 0; group < screen_cols / 8; ++group) {
-        const __m128i g = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group)), glyph);
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+        const __m128i blank = blank_of_eight(eight_cells(row + 8 * group));
         const uint64_t glyphs = static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(blank, blank)) & 0xFF);
         const int at = 8 * group;
         if (at < 64)
@@ -178,13 +189,10 @@ int blank_tail_from(const Cell* row)
     const uint8_t background = row[screen_cols - 1].attr & 0x70;
 #if defined(__SSE2__)
     // From the right, eight cells at a time, to the first group with a cell outside the tail.
-    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020), zero = _mm_setzero_si128();
     const __m128i backgrounds = _mm_set1_epi16(0x7000), tail_background = _mm_set1_epi16(static_cast<short>(background << 8));
     for (int group = screen_cols / 8 - 1; group >= 0; --group) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * group));
-        const __m128i g = _mm_and_si128(cells, glyph);
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
-        const __m128i in_tail = _mm_and_si128(blank, _mm_cmpeq_epi16(_mm_and_si128(cells, backgrounds), tail_background));
+        const __m128i cells = eight_cells(row + 8 * group);
+        const __m128i in_tail = _mm_and_si128(blank_of_eight(cells), _mm_cmpeq_epi16(_mm_and_si128(cells, backgrounds), tail_background));
         const uint32_t outside = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(in_tail, in_tail))) & 0xFF;
         if (outside != 0)
             return 8 * group + (31 - std::countl_zero(outside)) + 2;
@@ -202,7 +210,6 @@ RowShape row_shape(const Cell* row)
 {
     RowShape shape;
 #if defined(__SSE2__)
-    const __m128i glyph = _mm_set1_epi16(0x00FF), space = _mm_set1_epi16(0x0020);
     const __m128i background = _mm_set1_epi16(0x7000), zero = _mm_setzero_si128();
     const __m128i tail_background = _mm_set1_epi16(static_cast<short>((row[screen_cols - 1].attr & 0x70) << 8));
     const __m128i first_attr = _mm_set1_epi16(static_cast<short>(row[0].attr << 8));
@@ -214,9 +221,8 @@ RowShape row_shape(const Cell* row)
     for (int pair = 0; pair < 5; ++pair) {
         __m128i blank[2], tail[2];
         for (int k = 0; k < 2; ++k) {
-            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * pair + 8 * k));
-            const __m128i g = _mm_and_si128(cells, glyph);
-            blank[k] = _mm_or_si128(_mm_cmpeq_epi16(g, space), _mm_cmpeq_epi16(g, zero));
+            const __m128i cells = eight_cells(row + 16 * pair + 8 * k);
+            blank[k] = blank_of_eight(cells);
             tail[k] = _mm_and_si128(blank[k], _mm_cmpeq_epi16(_mm_and_si128(cells, background), tail_background));
             attr_differs = _mm_or_si128(attr_differs, _mm_xor_si128(cells, first_attr));
         }

@@ -40,7 +40,8 @@ inline uint64_t blank_lanes(uint64_t word)
 }
 
 // Four cells as they look: with colours a blank is a space in its background alone
-// (blink set or not); on a monochrome screen the attribute decides reverse video.
+// (blink set or not); on a monochrome screen the attribute decides reverse video. The same
+// rule for one cell is fits_pen (frame_cells.h); row_looks.cpp has it eight cells at a time.
 inline uint64_t look_word(uint64_t word, bool colours)
 {
     if (!colours)

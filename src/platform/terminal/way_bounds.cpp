@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/frame_cells.h"
 #include "platform/terminal/frame_pen.h"
 #include "platform/terminal/row_looks.h"
 
@@ -26,7 +28,8 @@ size_t shortest_move_along_row(const TerminalCaps& caps, CapCache& strings)
 }
 
 // What crossing the stretches of `in_place` costs at least: a byte a cell, or a move of
-// `along_row` bytes, whichever is fewer.
+// `along_row` bytes, whichever is fewer: the encoder writes such cells again or moves over
+// them (Encoder::write_over_in_place and the runs of Encoder::row_changes, frame_encoder.cpp).
 size_t crossing(CellMask in_place, int along_row)
 {
     size_t bytes = 0;
@@ -45,7 +48,7 @@ WayBounds::WayBounds(const TerminalCaps& caps, CapCache& strings, const Terminal
     : caps_(caps), strings_(strings), model_(model), next_(next), pairs_(pairs),
       home_(caps.cursor_home.empty() ? SIZE_MAX : caps.cursor_home.size()),
       step_up_(caps.cursor_up.empty() ? SIZE_MAX : caps.cursor_up.size()),
-      new_line_(caps.scroll_forward == "\n" ? caps.carriage_return.size() + 1 : SIZE_MAX),
+      new_line_(line_feed_steps(caps) ? caps.carriage_return.size() + caps.scroll_forward.size() : SIZE_MAX),
       carriage_return_(caps.carriage_return.size()), has_row_address_(static_cast<bool>(caps.row_address)),
       along_row_(static_cast<int>(shortest_move_along_row(caps, strings)))
 {
@@ -73,7 +76,7 @@ const WayBounds::RowFloor& WayBounds::content(int row, int16_t source)
 WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
 {
     // The last cell of a terminal that scrolls when it is written is never drawn.
-    const bool last_cell_left = row == screen_rows && !caps_.last_cell_safe;
+    const bool last_cell_left = last_cell_scrolls(caps_, row);
     const CellMask columns = first_columns(last_cell_left ? screen_cols - 1 : screen_cols);
     RowFloor floor{};
     if (source >= fresh_source) {
@@ -90,8 +93,7 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     }
     const CellMask changed = pairs_.changes(row, source) & columns;
     floor.maybe_drawn = !known;
-    const bool erasable = caps_.erases_in_background && !caps_.clear_to_line_end.empty() && colours_of(caps_.depth);
-    const CellMask before_tail = first_columns(erasable ? pairs_.tail_from(row) - 1 : screen_cols);
+    const CellMask before_tail = first_columns(erases_blank_tails(caps_) ? pairs_.tail_from(row) - 1 : screen_cols);
     const CellMask written = changed & before_tail, tail = changed & ~before_tail;
     size_t bytes = 0;
     if (!written.empty()) {
@@ -102,6 +104,8 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
         if (!tail.empty())
             bytes += crossing(first_columns(pairs_.tail_from(row) - 1) & ~first_columns(last), along_row_);
     }
+    // The erase or the tail's changed cells, whichever is fewer bytes: Encoder::clear_tail
+    // (frame_encoder.cpp) makes the same choice, with the pen switch an erase may need on top.
     bytes += std::min(static_cast<size_t>(tail.count()), caps_.clear_to_line_end.size());
     // Only blanks the colour does not show: a byte, where the row surely differs.
     if (bytes == 0 && !last_cell_left && known)
@@ -113,8 +117,9 @@ WayBounds::RowFloor WayBounds::content_floor(int row, int16_t source)
     return floor;
 }
 
-// The moves of the cursor-move rules into another row: an address, a row address (where the
-// column is already right), a step up, a line feed into the first column, home.
+// The moves of the cursor-move rules (best_move in cursor_moves.cpp) into another row: an
+// address, a row address (where the column is already right), a step up, a line feed into
+// the first column, home; each as short as it can be from where the cursor may be.
 size_t WayBounds::move_into(int row, int col, int from, int top, int bottom)
 {
     const CapCache::RowMoves moves = strings_.moves_into_row(row - 1);
@@ -129,9 +134,11 @@ size_t WayBounds::move_into(int row, int col, int from, int top, int bottom)
         const bool anywhere = from == any_row;
         if (has_row_address_)
             best = std::min<size_t>(best, moves.row_address);
-        if (anywhere || (from == row + 1 && top > 0 && from != top))
+        // Whether the terminal has the step up and the line feed at all, step_up_ and
+        // new_line_ say (SIZE_MAX where not).
+        if (anywhere || (from == row + 1 && step_up_safe_from(from, top)))
             best = std::min(best, step_up_);
-        if ((anywhere || (from == row - 1 && bottom > 0 && from != bottom && from < screen_rows)) && first_column)
+        if (first_column && (anywhere || (from == row - 1 && line_feed_safe_from(from, bottom))))
             best = std::min(best, new_line_);
     }
     return best;
@@ -201,7 +208,8 @@ void WayBounds::walk_scroll(Walk& w, const ScrollPlan& plan)
     if (w.pen == common) {
         w.pen_reversed = 0; // a reversed pen is switched for the erase
     } else {
-        const bool may_fit = w.pen == any_pen || (w.pen >= 0 && colours_of(caps_.depth) && ((w.pen ^ common) & 0x70) == 0);
+        // As the scroll asks (Encoder::scroll): whether a blank in `common` fits the pen.
+        const bool may_fit = w.pen == any_pen || (w.pen >= 0 && fits_pen(Cell{' ', common}, w.pen, colours_of(caps_.depth)));
         if (!may_fit)
             w.bytes += pen_floor(w.pen, w.pen_reversed, common);
         w.pen = may_fit ? any_pen : common;
