@@ -291,8 +291,9 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     }
 
     std::unique_ptr<Platform> platform = make_platform(cl.program_name);
-    // On the heap, so that the deep stack of curses' start-up and the record never stand
-    // on top of each other: only the pages the record uses become resident.
+    // On the heap, so that the stack of the platform's start-up (the terminfo entry read,
+    // the terminal taken) and the record never stand on top of each other: only the pages
+    // the record uses become resident.
     const auto reader = std::make_unique<Reader>(*platform, std::move(args));
     Reader& r = *reader;
     r.book_offset = pf.book_offset;
