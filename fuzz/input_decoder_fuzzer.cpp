@@ -28,12 +28,12 @@ constexpr size_t max_input = 32 * 1024;
 constexpr size_t max_waiting = 64;
 
 // The extended scan codes of the PC keyboard: Shift-Tab, the Alt letters and digits, the
-// function keys in all their shifts, the cursor block.
+// function keys in all their shifts, the cursor block, Ctrl with End, PgDn, Home and PgUp.
 std::bitset<256> pc_scan_codes()
 {
     std::bitset<256> codes;
     const std::pair<int, int> ranges[] = {{15, 15},  {16, 25},  {30, 38},  {44, 50},   {59, 68},   {71, 73},
-                                          {75, 75},  {77, 77},  {79, 83},  {84, 113},  {120, 129}, {133, 140}};
+                                          {75, 75},  {77, 77},  {79, 83},  {84, 113},  {117, 119}, {120, 129}, {132, 132}, {133, 140}};
     for (const auto& [first, last] : ranges)
         for (int c = first; c <= last; ++c)
             codes.set(static_cast<size_t>(c));

@@ -39,6 +39,17 @@ Run octavo_pack(const std::string& args, const std::string& shell_before = "")
     return run;
 }
 
+// Runs a command under a limit of `mb` megabytes: of address space in a plain build; of
+// resident memory under AddressSanitizer, which reserves terabytes of address space itself.
+std::string memory_limit(int mb)
+{
+#ifdef __SANITIZE_ADDRESS__
+    return "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=" + std::to_string(mb) + "\" ";
+#else
+    return "ulimit -v " + std::to_string(mb * 1000) + "; ";
+#endif
+}
+
 const std::string all_commands =
     "Usage: octavo-pack build|check|new|preview|unpack|rebind|export ... (octavo-pack COMMAND --help tells more)\n";
 
@@ -175,7 +186,7 @@ TEST(CommandLine, ABookThatClaimsMillionsOfLinesIsReadInLittleMemory)
     TempDir dir;
     octavo::testing::write_file(dir.file("book"), pack::bind_book(octavo::testing::small_program(), book));
 
-    const std::string limit = "ulimit -v 400000; ";
+    const std::string limit = memory_limit(400);
     const auto checked = octavo_pack("check " + dir.file("book"), limit);
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.output.find(": chapter 250 (C250): the text has 100000 lines (at most 790)\n"),
@@ -195,10 +206,13 @@ TEST(CommandLine, ABookThatClaimsMillionsOfLinesIsReadInLittleMemory)
 
 TEST(CommandLine, RunningOutOfMemoryIsAMessageAndStatusOne)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reports a failed allocation and ends the run itself";
+#endif
     TempDir dir;
     // 200 MB of nothing, read whole, under a limit of 150 MB.
     std::filesystem::resize_file((std::ofstream(dir.file("big")), dir.file("big")), 200u << 20);
-    const auto run = octavo_pack("check " + dir.file("big"), "ulimit -v 150000; ");
+    const auto run = octavo_pack("check " + dir.file("big"), memory_limit(150));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "octavo-pack: out of memory: the book or its sources need more than the system gives\n");
 }
