@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pack/colours.h"
+#include "pack/markup_checks.h"
 #include "pack/manifest_fields.h"
 #include "base/text.h"
 #include "format/definition_records.h"
@@ -101,6 +102,10 @@ void warn_of_menu_place(const BookSource& book, const FieldWarningPlaces& places
 void check_fields(const BookSource& book, const FieldWarningPlaces& places, Problems& problems)
 {
     std::set<std::string> warned;
+    for (const auto& [field, command] : {std::pair<const char*, const std::string&>{"startup_program", book.header.startup_program},
+                                         {"exit_program", book.header.exit_program}})
+        if (const auto end = command_end_warning(command))
+            problems.warn(places.header(field), std::string(field) + ": " + end->message);
     if (book.chapters.size() > 1) { // one chapter: no title screen or menu
         for (const auto& f : header_fields)
             warn_of_background(f.name, book.header.*f.member, places.header(f.name), warned, problems);
@@ -136,6 +141,10 @@ void check_words(const std::vector<ChapterLinks>& links, const std::vector<Defin
         const auto& e = (*definitions)[k];
         warn_of_leading_blank(e.word, places.definition_line(k, 0), defined, problems);
         warn_of_wide_lines(e, [&](size_t line) { return places.definition_line(k, line); }, problems);
+        for (size_t i = 0; i < e.lines.size(); ++i)
+            if (is_program_line(e.lines[i]))
+                if (const auto end = command_end_warning(std::string_view(e.lines[i]).substr(std::min<size_t>(3, e.lines[i].size()))))
+                    problems.warn(places.definition_line(k, i + 1), end->message);
     }
     // Without definitions no link opens: every word is warned of.
     for (size_t i = 0; i < links.size(); ++i)

@@ -111,9 +111,22 @@ std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& 
 
 } // namespace
 
+std::optional<CommandEnd> command_end_warning(std::string_view command)
+{
+    const size_t at = command.find_first_of(std::string_view("\r\n\0", 3));
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::string glyph = utf8_from_cp437(command.substr(at, 1));
+    return CommandEnd{at, "the command holds " + glyph + " (code " + std::to_string(static_cast<int>(command[at])) +
+                              "), a line end: the reader runs only \"" + utf8_from_cp437(command.substr(0, at)) +
+                              "\" before it"};
+}
+
 void check_chapter_lines(const std::vector<std::string>& lines, const ChapterLinePlace& place, Problems& problems)
 {
     if (!lines.empty() && runs_program(lines.front())) {
+        if (const auto end = command_end_warning(chapter_command(lines.front())))
+            problems.warn(place(1, 2 + end->index), end->message); // past "# "
         if (const auto warning = command_line_warning(lines.front()))
             problems.warn(place(1, 2 + max_chapter_command), *warning); // the command's first character not run
         if (const auto warning = hidden_lines_warning(lines))

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/problems.h"
@@ -21,5 +22,14 @@ using ChapterLinePlace = std::function<std::string(size_t line, std::optional<si
 // book: a program chapter's command line and the lines it never shows, or a text chapter's
 // markup line by line. A line longer than the reader takes has none: it is refused instead.
 void check_chapter_lines(const std::vector<std::string>& lines, const ChapterLinePlace& place, Problems& problems);
+
+// A warning of a command (a chapter's, a definition's program line, the start-up or exit
+// program) holding a line end: the reader runs it only up to its first CR, LF or NUL. With
+// the line end's index in `command`.
+struct CommandEnd {
+    size_t index;
+    std::string message;
+};
+std::optional<CommandEnd> command_end_warning(std::string_view command);
 
 } // namespace octavo::pack

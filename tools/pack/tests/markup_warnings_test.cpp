@@ -229,6 +229,30 @@ TEST(MarkupWarnings, ABoundBookWarnsAsItsSourcesDo)
 }
 
 // Only a chapter runs its first line: a definitions file's, however long, is no command line.
+// The reader runs a command only up to its first line end: the PC's line-feed glyph in a
+// chapter's, a definition's or the start-up program's command hides the rest from the run.
+TEST(MarkupWarnings, ACommandWithALineEndIsWarnedOfWhereverItStands)
+{
+    TempDir dir;
+    dir.write("src/book.toml",
+              "[book]\nstartup_program = \"echo hi\u25D9rm x\"\n[[chapter]]\ntitle = \"One\"\nfile = \"one.txt\"\n"
+              "[[chapter]]\ntitle = \"Two\"\nfile = \"two.txt\"\n[definitions]\nfile = \"defs.txt\"\n");
+    dir.write("src/one.txt", "# make\u266Amake install\n");
+    dir.write("src/two.txt", "see |pin|\n");
+    dir.write("src/defs.txt", "== pin\n # wiring \u25D9 again\n");
+    const auto cut = [](const std::string& glyph, int code, const std::string& runs) {
+        return "the command holds " + glyph + " (code " + std::to_string(code) + "), a line end: the reader runs only \"" +
+               runs + "\" before it";
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(run_check(dir.file("src"), out, err), 0);
+    const std::string warnings = err.str();
+    EXPECT_NE(warnings.find("one.txt:1:7: " + cut("\u266A", 13, "make") + "\n"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("defs.txt:2: " + cut("\u25D9", 10, "wiring ") + "\n"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("startup_program: " + cut("\u25D9", 10, "echo hi") + "\n"), std::string::npos)
+        << warnings;
+}
+
 TEST(MarkupWarnings, ADefinitionsFileHasNoCommandLine)
 {
     TempDir dir;
