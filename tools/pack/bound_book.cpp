@@ -167,10 +167,11 @@ void read_definitions(const Area& area, BoundBook& book, Checker& check)
         check.at_most(where, "definition_lines", e.definition_lines, max_definition_lines);
         check.at_most(where, "definition_width", e.definition_width, max_definition_width);
         // A text above the reader's buffer is not read: the reader says it is too long to show.
-        const bool read = e.coded_size <= max_definition_coded_size;
+        bool read = e.coded_size <= max_definition_coded_size;
         std::vector<std::string> lines;
         if (read && !area.holds(base + e.coded_offset, e.coded_size)) {
             check.add(where, "the text lies outside the book");
+            read = false; // the reader's read of it fails: there is no text to show
         } else if (read) {
             auto text = decode_text(area.at(base + e.coded_offset, e.coded_size), header.code_table,
                                     max_definition_lines);

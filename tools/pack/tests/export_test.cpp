@@ -147,6 +147,8 @@ TEST(Export, TextOfADamagedBookIsWhatTheReaderWritesAsText)
         {"a line of 300 characters", [](BookSource& b) { b.chapters[0].lines[1] = std::string(300, 'x'); }},
         {"a definition of 40 lines", [](BookSource& b) { b.definitions->entries[0].lines = numbered_lines(40); }},
         {"a definition of 65535 coded bytes", [](BookSource& b) { b.definitions->entries[0].coded_size = 65535; }},
+        {"the last definition's text past the end of the file",
+         [](BookSource& b) { b.definitions->entries.back().coded_offset = 0x7FFFFFFF; }},
         {"a chapter text that runs past the end of the file", [](BookSource& b) { b.chapters[2].text_length = 100; },
          [](BookSource& b, size_t size) { b.chapters[2].text_offset = static_cast<uint32_t>(size - 20); }},
         {"250 chapters that share a text of 65535 line ends",
