@@ -1,6 +1,7 @@
 // POSIX side of the process services.
 #include "platform/process.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,13 @@ std::optional<std::string> current_directory()
 }
 
 int change_directory(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
+
+bool names_this_program(const std::string& path)
+{
+    struct stat named{}, running{};
+    return ::stat(path.c_str(), &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
+           named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+}
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 

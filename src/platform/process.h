@@ -10,6 +10,8 @@ namespace octavo {
 std::optional<std::string> current_directory();
 // The errno of the failure, or 0.
 int change_directory(const std::string& path);
+// True when `path` names the program file this process runs, by any of its names.
+bool names_this_program(const std::string& path);
 // True when standard output is a terminal (else a pipe or a file the text goes to).
 bool output_is_terminal();
 // Ends the process at once with `code`: no exit procedures, no buffers flushed.

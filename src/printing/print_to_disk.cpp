@@ -5,6 +5,7 @@
 
 #include "format/plain_text.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "printing/printer.h"
 #include "screen/message_bar.h"
 
@@ -68,6 +69,11 @@ void print_to_disk(const LineTable& lines, const ChapterSettings& settings, Scre
     // Opening it for writing would empty the book under the reader.
     if (book_file && book_file->is_named_by(path)) {
         message_bar(screen, "That file is the book itself.");
+        return;
+    }
+    // Linux refuses to write a program while it runs: a disk error would end the run.
+    if (names_this_program(path)) {
+        message_bar(screen, "That file is the reader itself.");
         return;
     }
     // Failures from here on (a directory or a FIFO, a read-only file, a full disk) end the run.

@@ -135,6 +135,19 @@ TEST(PrintToDisk, TheBookItselfIsRefused)
     }
 }
 
+// The running reader's own program (the book's reader, apart from the book): Linux refuses
+// to write it, which would end the run with a disk error.
+TEST(PrintToDisk, TheRunningReaderIsRefused)
+{
+    HeadlessRun run(one_chapter_book());
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), run.dir.file("me"));
+    show_lines(run.r(), {"line"});
+    run.platform.type("me").key(key::enter).key('x');
+    print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen);
+    EXPECT_NE(run.platform.presented_row(19).find("That file is the reader itself."), std::string::npos);
+    EXPECT_TRUE(run.platform.script_done());
+}
+
 TEST(PrintToDisk, EmptyNameEndsSilently)
 {
     HeadlessRun run(one_chapter_book());
