@@ -259,9 +259,10 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         {"Ctrl with Home, End, PgUp and PgDn", {"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[7^\x1b[6^"}, false,
          {key(ctrl_home_key), key(ctrl_end_key), key(ctrl_ppage_key), key(ctrl_npage_key), key(ctrl_home_key),
           key(ctrl_npage_key)}},
-        {"modifyOtherKeys and CSI u: Ctrl-C the break, Alt with a letter Alt, the rest no key",
-         {"\x1b[27;5;99~\x1b[27;3;102~\x1b[99;5u\x1b[102;3u\x1b[70;4u\x1b[27;5;120~\x1b[97;5u\x1b[47;3uz"}, false,
-         {ch(3), ch('f', true), ch(3), ch('f', true), ch('F', true), ch('z')}},
+        {"modifyOtherKeys and CSI u: Ctrl-C the break, Ctrl-Z the suspend, Alt with a letter Alt, the rest no key",
+         {"\x1b[27;5;99~\x1b[27;3;102~\x1b[99;5u\x1b[102;3u\x1b[70;4u\x1b[27;5;120~\x1b[97;5u\x1b[47;3u"
+          "\x1b[27;5;122~\x1b[122;5uz"},
+         false, {ch(3), ch('f', true), ch(3), ch('f', true), ch('F', true), ch(26), ch(26), ch('z')}},
         {"an unknown key ending in $ is no key", {"\x1b[9$x\x1b[17$y"}, false, {ch('x'), ch('y')}},
         {"UTF-8 whole and split", {"\xc3\xa9\xe2\x96", "\x88"}, false, {ch(0xE9), ch(0x2588)}},
         {"the eighth bit as Alt, among characters", {"A\xe4" "B\xc3\xa4\xf0x"}, false, {ch('A'), ch('d', true), ch('B'), ch(0xE4), ch('p', true), ch('x')}},

@@ -52,7 +52,7 @@ int keypad_character(char mode, char final)
 
 // The key of xterm's modifyOtherKeys form (ESC [ 27 ; modifiers ; character ~) or the CSI u
 // form (ESC [ character ; modifiers u), where it is one the reader has: Ctrl-C, the break,
-// and Alt with a letter or digit.
+// Ctrl-Z, the suspend, and Alt with a letter or digit.
 std::optional<TerminalKey> modified_key(std::string_view sequence)
 {
     int values[3] = {0, 0, 0};
@@ -77,6 +77,8 @@ std::optional<TerminalKey> modified_key(std::string_view sequence)
     }
     if ((modifiers & ~1) == 4 && (character == 'c' || character == 'C'))
         return TerminalKey{false, 3, false};
+    if ((modifiers & ~1) == 4 && (character == 'z' || character == 'Z'))
+        return TerminalKey{false, 26, false};
     if ((modifiers & ~1) == 2 && alt_scan_code(character))
         return TerminalKey{false, character, true};
     return std::nullopt;
