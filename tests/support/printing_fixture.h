@@ -1,6 +1,7 @@
 // A reader with a chapter's lines in its LineTable, as the viewer has them when it prints.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ inline pack::BookSource one_chapter_book()
     pack::BookSource b;
     b.chapters.push_back(chapter("Only", {"text"}));
     return b;
+}
+
+// The run's book open as the reader reads it, with two more names: "link", a symbolic link
+// to it, and "hard", a hard link. Returns the book's bytes, which printing must leave alone.
+inline std::vector<uint8_t> open_book_of_three_names(HeadlessRun& run)
+{
+    std::filesystem::create_symlink("BOOK", run.dir.file("link"));
+    std::filesystem::create_hard_link(run.book_path, run.dir.file("hard"));
+    run.r().book.file = BinaryFile::open_for_reading(run.book_path);
+    return read_file(run.book_path);
 }
 
 // The lines as the decoder would leave them, with printing allowed or not.

@@ -42,6 +42,13 @@ std::vector<std::string> directory_entries(const fs::path& dir)
 void load_positions_of(Reader& r) { load_positions(r.positions, r.args.argument0); }
 void save_positions_of(Reader& r) { save_positions(r.positions); }
 
+// The run's positions read as at start, into a block of their own; the run's exit code.
+int load_into_new_block(HeadlessRun& run)
+{
+    run.r().positions.block = HeapBlock(run.r().heap, positions_file_size);
+    return run.run(load_positions_of);
+}
+
 } // namespace
 
 TEST(Positions, FileNameFromTheProgramNameInTheCurrentDirectory)
@@ -60,8 +67,7 @@ TEST(Positions, SaveAndLoadRoundTrip)
 {
     HeadlessRun run(one_chapter({"x"}));
     Reader& r = run.r();
-    r.positions.block = HeapBlock(r.heap, positions_file_size);
-    ASSERT_EQ(run.run(load_positions_of), 0); // no file: all 0
+    ASSERT_EQ(load_into_new_block(run), 0); // no file: all 0
     for (int n = 1; n <= 250; ++n)
         EXPECT_EQ(r.positions.get(n), 0);
     r.positions.set(1, 300);
@@ -266,8 +272,7 @@ TEST(Positions, EachSaveWritesOnlyWhatWasLeftSinceTheLast)
 {
     HeadlessRun run(one_chapter({"x"}));
     Reader& r = run.r();
-    r.positions.block = HeapBlock(r.heap, positions_file_size);
-    ASSERT_EQ(run.run(load_positions_of), 0);
+    ASSERT_EQ(load_into_new_block(run), 0);
     r.positions.set(2, 49);
     ASSERT_EQ(run.run(save_positions_of), 0);
     write_file(run.dir.file("BOOK.BMK"), positions_bytes({{2, 25}})); // the other reader left chapter 2
@@ -283,8 +288,7 @@ TEST(Positions, SavesOfTwoReadersTakeTurns)
 {
     HeadlessRun run(one_chapter({"x"}));
     Reader& r = run.r();
-    r.positions.block = HeapBlock(r.heap, positions_file_size);
-    ASSERT_EQ(run.run(load_positions_of), 0);
+    ASSERT_EQ(load_into_new_block(run), 0);
     r.positions.set(5, 2);
     const int other = ::open(run.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(other, 0);
@@ -306,8 +310,7 @@ TEST(Positions, ALinkedFileStaysALinkAndItsTargetIsWritten)
     fs::create_directory(run.dir.path() / "synced");
     write_file(run.dir.path() / "synced" / "kept.BMK", positions_bytes({{1, 7}}));
     fs::create_symlink("synced/kept.BMK", run.dir.file("BOOK.BMK"));
-    r.positions.block = HeapBlock(r.heap, positions_file_size);
-    ASSERT_EQ(run.run(load_positions_of), 0);
+    ASSERT_EQ(load_into_new_block(run), 0);
     r.positions.set(2, 9);
     ASSERT_EQ(run.run(save_positions_of), 0);
     EXPECT_TRUE(fs::is_symlink(run.dir.file("BOOK.BMK")));

@@ -122,10 +122,7 @@ TEST(PrintToDisk, TheBookItselfIsRefused)
     for (const char* name : {"BOOK", "link", "hard"}) {
         SCOPED_TRACE(name);
         HeadlessRun run(one_chapter_book());
-        std::filesystem::create_symlink("BOOK", run.dir.file("link"));
-        std::filesystem::create_hard_link(run.book_path, run.dir.file("hard"));
-        const auto book = read_file(run.book_path);
-        run.r().book.file = BinaryFile::open_for_reading(run.book_path);
+        const auto book = open_book_of_three_names(run);
         show_lines(run.r(), {"line"});
         run.platform.type(name).key(key::enter).key('x');
         print_to_disk(run.r().line_table, run.r().book.settings, run.r().screen, TextForm::person, &run.r().book.file);

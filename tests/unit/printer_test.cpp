@@ -207,10 +207,7 @@ TEST(Printing, TheBookItselfIsNotReady)
     for (const char* name : {"BOOK", "link", "hard"}) {
         SCOPED_TRACE(name);
         HeadlessRun run(one_chapter_book());
-        std::filesystem::create_symlink("BOOK", run.dir.file("link"));
-        std::filesystem::create_hard_link(run.book_path, run.dir.file("hard"));
-        const auto book = read_file(run.book_path);
-        run.r().book.file = BinaryFile::open_for_reading(run.book_path);
+        const auto book = open_book_of_three_names(run);
         use_lpt1(run, run.dir.file(name));
         show_lines(run.r(), marked_lines(2));
         run.platform.key('x');

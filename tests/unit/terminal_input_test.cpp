@@ -9,6 +9,7 @@
 
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/input_splitter.h"
+#include "terminal_inputs.h"
 
 namespace octavo::terminal {
 namespace {
@@ -321,16 +322,7 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
         }
         if (c.then_timed_out)
             take(Waited::escape_delay);
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
-            EXPECT_EQ(got[i].key.function_key, c.expected[i].key.function_key) << i;
-            EXPECT_EQ(got[i].key.code, c.expected[i].key.code) << i;
-            EXPECT_EQ(got[i].key.alt, c.expected[i].key.alt) << i;
-            EXPECT_EQ(got[i].button_state, c.expected[i].button_state) << i;
-            EXPECT_EQ(got[i].col, c.expected[i].col) << i;
-            EXPECT_EQ(got[i].row, c.expected[i].row) << i;
-        }
+        expect_inputs(got, c.expected);
         EXPECT_EQ(splitter.incomplete(), c.still_waiting);
     }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/terminal/terminal_platform_impl.h"
 #include "platform/terminal/terminfo_entry.h"
+#include "terminal_inputs.h"
 #include "support/temp_dir.h"
 // Last: its capability macros (cursor_address, lines) would rename what the headers above name.
 #include <term.h>
@@ -206,14 +207,7 @@ TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
         std::vector<TerminalInput> got;
         while (auto in = splitter.next(Waited::escape_delay))
             got.push_back(*in);
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
-            EXPECT_EQ(got[i].key.function_key, c.expected[i].key.function_key) << i;
-            EXPECT_EQ(got[i].key.code, c.expected[i].key.code) << i;
-            EXPECT_EQ(got[i].key.alt, c.expected[i].key.alt) << i;
-            EXPECT_EQ(got[i].button_state, c.expected[i].button_state) << i;
-        }
+        expect_inputs(got, c.expected);
     }
 }
 
