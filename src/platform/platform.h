@@ -66,6 +66,9 @@ struct InputEvent {
     // did not say or the press fell outside the screen (in the margin of a larger terminal).
     uint8_t col = 0;
     uint8_t row = 0;
+    // When a press came, by milliseconds(): a double click is told by when its presses came,
+    // not by when the reader got round to taking them.
+    uint64_t came_ms = 0;
 };
 
 // State of the mouse buttons right now (for pause's "held button" rule).

@@ -49,7 +49,7 @@ bool Screen::repeats_last_press(const InputEvent& e)
     if (e.kind != K::mouse_left && e.kind != K::mouse_right)
         return false; // the wheel moves, it is not pressed; the middle button opens nothing
     std::optional<uint64_t>& taken = press_taken_ms_[e.kind == K::mouse_left ? 0 : 1];
-    const uint64_t now = platform_.milliseconds();
+    const uint64_t now = e.came_ms;
     if (taken && now - *taken < click_repeat_ms)
         return true;
     taken = now;

@@ -143,8 +143,10 @@ InputEvent ScriptedPlatform::read_event(int timeout_ms)
         events_.pop_front();
     }
     if (!events_.empty()) {
-        const InputEvent e = events_.front().event;
+        InputEvent e = events_.front().event;
         events_.pop_front();
+        if (e.came_ms == 0) // it comes as the reader reads it, unless the script says when
+            e.came_ms = clock_ms_;
         return e;
     }
     if (timeout_ms < 0)

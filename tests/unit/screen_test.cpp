@@ -263,6 +263,17 @@ TEST(Keys, ADoubleClickIsOneClick)
             got.push_back(k);
         EXPECT_EQ(got, c.keys);
     }
+    // The 200 ms count from when a press came: one that came 60 ms after the first is dropped
+    // however long the first one's action took before the next key was read.
+    ScriptedPlatform slow;
+    InputEvent first{InputEvent::Kind::mouse_left, 0}, second = first;
+    first.came_ms = 1000;
+    second.came_ms = 1060;
+    slow.event(first).event(second).key('z');
+    Screen late(slow);
+    EXPECT_EQ(late.get_key(), key::mouse_left);
+    slow.advance_ms(300);
+    EXPECT_EQ(late.get_key(), 'z');
     // Where a dropped press landed is not the last click.
     ScriptedPlatform p;
     p.click(36, 10).click(1, 1);

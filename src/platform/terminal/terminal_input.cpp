@@ -82,8 +82,10 @@ void TerminalPlatform::queue_input(const TerminalInput& in)
             return;
         // A press in the margin of a larger terminal is a press nowhere on the screen.
         const auto cell = in.col >= 0 ? presenter_.screen_cell(in.col, in.row) : std::nullopt;
-        if (auto e = decode_mouse(in.button_state, cell ? cell->first : -1, cell ? cell->second : -1))
+        if (auto e = decode_mouse(in.button_state, cell ? cell->first : -1, cell ? cell->second : -1)) {
+            e->came_ms = milliseconds();
             queue_.push_back(*e);
+        }
         return;
     }
     DecodedKey decoded = decode_key(in.key);
