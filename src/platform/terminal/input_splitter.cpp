@@ -84,12 +84,17 @@ std::optional<TerminalKey> modified_key(std::string_view sequence)
     return std::nullopt;
 }
 
+// The bytes of the UTF-8 character that `lead` starts; 0 for a byte that starts none.
+size_t utf8_length(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+}
+
 // The bytes of the UTF-8 character `bytes` starts with, counting those still to come; 1 for a
 // byte that starts none.
 size_t character_length(std::string_view bytes)
 {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    const size_t n = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    const size_t n = std::max<size_t>(1, utf8_length(static_cast<unsigned char>(bytes[0])));
     for (size_t i = 1; i < n && i < bytes.size(); ++i)
         if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
             return i;
@@ -223,7 +228,7 @@ InputSplitter::Match InputSplitter::match_control(std::string_view b, size_t& le
 InputSplitter::Match InputSplitter::match_utf8(size_t& length, int& code) const
 {
     const auto lead = static_cast<unsigned char>(buffer_[0]);
-    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const size_t n = utf8_length(lead);
     if (n == 0)
         return Match::none;
     int value = n == 1 ? lead : lead & (0x3F >> (n - 1));
