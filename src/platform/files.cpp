@@ -173,6 +173,12 @@ namespace {
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 } // namespace
 
+bool names_same_file(const std::string& a, const std::string& b)
+{
+    struct stat first{}, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && same_file(first, second);
+}
+
 bool BinaryFile::is_named_by(const std::string& path) const
 {
     struct stat named{}, open{};

@@ -87,6 +87,8 @@ private:
     std::string name_; // a name from outside, for the error that names it
 };
 
+// True when the two names lead to one file, through links or as two names of it.
+bool names_same_file(const std::string& a, const std::string& b);
 // True for any directory entry of that name (files, directories, devices, links).
 bool path_exists(const std::string& path);
 bool remove_file(const std::string& path);

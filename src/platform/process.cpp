@@ -1,11 +1,12 @@
 // POSIX side of the process services.
 #include "platform/process.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace octavo {
 
@@ -23,12 +24,7 @@ std::optional<std::string> current_directory()
 
 int change_directory(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : errno; }
 
-bool names_this_program(const std::string& path)
-{
-    struct stat named{}, running{};
-    return ::stat(path.c_str(), &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
-           named.st_dev == running.st_dev && named.st_ino == running.st_ino;
-}
+bool names_this_program(const std::string& path) { return names_same_file(path, "/proc/self/exe"); }
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
