@@ -19,6 +19,10 @@ int first_capital_position(std::string_view text);
 char first_capital(std::string_view text);
 std::string int_to_text(int32_t n);
 
+// Where a command line ends, as the DOS interpreter's did: at its first CR, LF or NUL;
+// npos for one without.
+inline size_t command_line_end(std::string_view command) { return command.find_first_of(std::string_view("\r\n\0", 3)); }
+
 // The name part of a path: no directory (up to the last "/", "\" or ":"), no extension
 // (from the last full stop of the rest), at most 8 characters.
 std::string file_name_part(std::string_view path);

@@ -65,7 +65,7 @@ void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::
     Platform& platform = screen.platform();
     // A command line ends at its first line end, as the DOS interpreter's did: the shell
     // would run the rest as commands of their own, which the question shows only as glyphs.
-    command.resize(std::min(command.size(), command.find_first_of(std::string_view("\r\n\0", 3))));
+    command.resize(std::min(command.size(), command_line_end(command)));
     map_tool_command(command);
     // The whole path: a cut one could not be changed back to.
     const std::optional<std::string> saved_directory = current_directory();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "format/decoder.h"
 #include "format/markup.h"
 #include "format/plain_text.h"
@@ -113,7 +114,7 @@ std::optional<std::string> hidden_lines_warning(const std::vector<std::string>& 
 
 std::optional<CommandEnd> command_end_warning(std::string_view command)
 {
-    const size_t at = command.find_first_of(std::string_view("\r\n\0", 3));
+    const size_t at = command_line_end(command);
     if (at == std::string_view::npos)
         return std::nullopt;
     const std::string glyph = utf8_from_cp437(command.substr(at, 1));
