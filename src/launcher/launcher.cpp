@@ -74,8 +74,12 @@ void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::
     const std::optional<std::string> swap_name = first_free_swap_file_name(platform);
     if (!swap_name)
         return;
-    if (!confirm_program(screen, command))
+    // A book's own characters could make the command look like another one.
+    platform.show_book_font(false);
+    if (!confirm_program(screen, command)) {
+        platform.show_book_font(true);
         return;
+    }
 
     platform.release_terminal();
     bool ran = false;

@@ -142,6 +142,9 @@ public:
     virtual int font_height() = 0;
     // Load 256 characters of `height` bytes each.
     virtual void load_font(const uint8_t* patterns, int height) = 0;
+    // The loaded characters off (the console's own shown) or on again; nothing where none
+    // were loaded.
+    virtual void show_book_font(bool /*shown*/) {}
 
     // --- printer (LPT1) -------------------------------------------------------------
     // Opens the printer for the run. `setting` is the LPT1 environment variable: a device

@@ -185,6 +185,7 @@ int ScriptedPlatform::run_child(const std::string& program, const std::vector<st
 void ScriptedPlatform::load_font(const uint8_t* patterns, int height)
 {
     fonts_loaded_.emplace_back(patterns, patterns + 256 * height);
+    book_font_shown_ = true;
 }
 
 } // namespace octavo

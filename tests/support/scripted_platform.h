@@ -91,6 +91,8 @@ public:
     bool adapter_tests_pass() override { return adapter_ok; }
     int font_height() override { return character_height; }
     void load_font(const uint8_t* patterns, int height) override;
+    void show_book_font(bool shown) override { book_font_shown_ = shown && !fonts_loaded_.empty(); }
+    bool book_font_shown() const { return book_font_shown_; }
 
     int flushed_events() const { return flushed_; }
 
@@ -126,6 +128,7 @@ private:
     VideoMemory presented_;
     CursorState presented_cursor_;
     std::vector<std::vector<uint8_t>> fonts_loaded_;
+    bool book_font_shown_ = false;
     std::vector<ChildRun> children_run_;
 };
 

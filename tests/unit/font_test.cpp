@@ -145,3 +145,24 @@ TEST(Font, BlockBeyondTheEndOfTheFileIsADiskReadError)
     EXPECT_TRUE(run.platform.fonts_loaded().empty());
     EXPECT_FALSE(run.r().font.font_loaded);
 }
+
+// The book's characters could draw the command as another: the question shows it in the
+// console's own, and a "no" puts the book's back.
+TEST(Font, TheProgramQuestionShowsTheConsolesOwnCharacters)
+{
+    for (const int answer : {'y', 'n'}) {
+        HeadlessRun run(program_book(true));
+        run.platform.adapter_ok = true;
+        std::vector<bool> shown_with_question;
+        run.platform.on_present = [&](const VideoMemory&) {
+            for (int row = 1; row <= screen_rows; ++row)
+                if (run.platform.presented_row(row).find("Run this program (y/n) ?") != std::string::npos)
+                    shown_with_question.push_back(run.platform.book_font_shown());
+        };
+        run.platform.answer(answer);
+        ASSERT_EQ(run.run(open_program_chapter), 0);
+        SCOPED_TRACE(static_cast<char>(answer));
+        EXPECT_EQ(shown_with_question, std::vector<bool>{false});
+        EXPECT_TRUE(run.platform.book_font_shown());
+    }
+}

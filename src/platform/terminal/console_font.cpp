@@ -167,4 +167,14 @@ void TerminalPlatform::load_font(const uint8_t* patterns, int height)
     console_font_.load(STDOUT_FILENO, patterns, height);
 }
 
+void TerminalPlatform::show_book_font(bool shown)
+{
+    if (!active_)
+        return;
+    if (shown)
+        console_font_.reload(STDOUT_FILENO);
+    else
+        console_font_.restore(STDOUT_FILENO);
+}
+
 } // namespace octavo::terminal

@@ -70,6 +70,7 @@ public:
     bool adapter_tests_pass() override;
     int font_height() override;
     void load_font(const uint8_t* patterns, int height) override;
+    void show_book_font(bool shown) override;
 
 private:
     // The splitter, made at the first look at the input: the first screen does not wait for it.
