@@ -35,6 +35,25 @@ class StopSignalTest(ModalBookTest):
 
         self.in_every_state(stop_and_continue, job_control=True)
 
+    def test_a_stop_from_outside_gives_back_the_keys_after_fg(self):
+        # SIGSTOP is not seen: the shell takes the terminal in its own modes, and on fg the
+        # reader must take it again whole for its keys to work. The whole job is stopped, as
+        # `kill -STOP %1` would.
+        def stop_from_outside(state, pane):
+            os.killpg(os.getpgid(pane.pid()), signal.SIGSTOP)
+            pane.wait_for("Stopped")
+            pane.send_literal("fg")
+            pane.send_keys("Enter")
+            pane.wait_for("Top= 1/43")
+            pane.send_keys("End")
+            pane.wait_for("Top= 20/43")
+            pane.send_keys("Home")
+            pane.wait_for("Top= 1/43")
+            pane.signal(signal.SIGTERM)
+            self.assertEqual(pane.wait_exit(), 128 + signal.SIGTERM)
+
+        self.in_every_state(stop_from_outside, states=["viewer"], job_control=True)
+
 
 if __name__ == "__main__":
     main()

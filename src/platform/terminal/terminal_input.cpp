@@ -155,8 +155,13 @@ std::optional<InputEvent> TerminalPlatform::act_on_signals()
         return InputEvent{InputEvent::Kind::terminate, static_cast<uint8_t>(flags.terminate)};
     if (flags.stop && active_)
         suspend();
-    else if ((flags.resumed || flags.resized) && active_) {
-        // Continued after a stop we did not see, or resized: the terminal shows who knows what.
+    else if (flags.resumed && active_) {
+        // Continued after a stop we did not see: the shell took the terminal meanwhile, its
+        // modes and its screen, as after Ctrl-Z.
+        active_ = false;
+        reclaim_terminal();
+        presenter_.redraw();
+    } else if (flags.resized && active_) {
         take_terminal_size();
         presenter_.redraw();
     }
