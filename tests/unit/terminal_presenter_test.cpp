@@ -367,27 +367,48 @@ std::string row_text(const emulated::Emulator& t, int row)
     return text;
 }
 
-TEST(TerminalPresenter, NoticeWrappedOverTheRowsWrittenOnce)
+TEST(TerminalPresenter, NoticeWrappedBetweenWordsOverTheRowsWrittenOnce)
 {
+    struct Case {
+        int cols, rows;
+        std::vector<std::string> shown; // what the rows show, blanks at their ends dropped
+    };
+    const Case cases[] = {
+        {30, 4, {"Octavo needs a terminal of at", "least 80x25 (now 30x4).", "", ""}},
+        {40, 10, {"Octavo needs a terminal of at least", "80x25 (now 40x10).", "", "", "", "", "", "", "", ""}},
+        {20, 3, {"Octavo needs a", "terminal of at least", "80x25 (now 20x3)."}},
+        {5, 3, {"Octav", "o", "needs"}}, // a word wider than the row is cut; the rest left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cols << "x" << c.rows);
+        CaptureScreen s(c.cols, c.rows);
+        ASSERT_TRUE(s.ok());
+        s.written();
+        s.presenter.present(screen_of('x', 0x17), hidden);
+        emulated::Emulator t(c.cols, c.rows);
+        t.play(s.written());
+        std::vector<std::string> shown;
+        for (int row = 1; row <= c.rows; ++row) {
+            std::string text = row_text(t, row);
+            text.erase(text.find_last_not_of(' ') + 1);
+            shown.push_back(text);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(t.cursor_visible());
+    }
     CaptureScreen s(30, 4);
     ASSERT_TRUE(s.ok());
     s.written();
     const VideoMemory v = screen_of('x', 0x17);
     s.presenter.present(v, hidden);
-    emulated::Emulator t(30, 4);
-    t.play(s.written());
-    std::string notice = small_terminal_notice(30, 4);
-    notice.resize(4 * 30, ' ');
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(row_text(t, row + 1), notice.substr(static_cast<size_t>(row) * 30, 30)) << "row " << row;
-    EXPECT_FALSE(t.cursor_visible());
+    s.written();
     // Nothing changed: nothing more is written.
     s.presenter.present(v, hidden);
     EXPECT_EQ(s.written(), "");
     // Drawn again once the terminal's contents are unknown.
     s.presenter.invalidate();
     s.presenter.present(v, hidden);
-    EXPECT_NE(s.written().find(notice.substr(0, 30)), std::string::npos);
+    EXPECT_NE(s.written().find("Octavo needs a terminal of at"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/terminal/terminal_caps.h"
@@ -15,6 +16,34 @@ std::string small_terminal_notice(int cols, int rows)
 {
     return "Octavo needs a terminal of at least 80x25 (now " + std::to_string(cols) + "x" +
            std::to_string(rows) + ").";
+}
+
+std::vector<std::string> notice_lines(const std::string& notice, int cols)
+{
+    const size_t width = static_cast<size_t>(std::max(cols, 1));
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < notice.size()) {
+        const size_t end = std::min(notice.find(' ', at), notice.size());
+        std::string word = notice.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() <= width) {
+            line += ' ' + word;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        // A word wider than the terminal is cut where the row ends.
+        while (word.size() > width) {
+            lines.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+        line = word;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 namespace {
@@ -137,8 +166,9 @@ void Presenter::show_notice(int cols, int rows)
     // does not fit is left out.
     std::string text = encode_release(caps_, model_, rows_);
     text += caps_.clear_screen;
-    for (int row = 0; row < rows && static_cast<size_t>(row) * static_cast<size_t>(cols) < notice.size(); ++row)
-        text += caps_.cursor_address(row, 0) + notice.substr(static_cast<size_t>(row) * static_cast<size_t>(cols), static_cast<size_t>(cols));
+    const std::vector<std::string> lines = notice_lines(notice, cols);
+    for (int row = 0; row < rows && static_cast<size_t>(row) < lines.size(); ++row)
+        text += caps_.cursor_address(row, 0) + lines[static_cast<size_t>(row)];
     text += caps_.cursor_invisible;
     send(text);
     model_ = TerminalModel{}; // the frames start again from a terminal they know nothing of

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/terminal/colours.h"
@@ -16,6 +17,8 @@ namespace octavo::terminal {
 
 // The notice shown instead of the screen on a terminal smaller than 80x25.
 std::string small_terminal_notice(int cols, int rows);
+// The notice's rows in a terminal `cols` wide, broken between words.
+std::vector<std::string> notice_lines(const std::string& notice, int cols);
 
 class Presenter {
 public:
