@@ -18,6 +18,7 @@ struct RunTimeError {
 // An end the program decides itself (exit code 0 after a refusal, for example).
 struct ProgramExit {
     int code;
+    std::string unseen = {}; // what the screen could not show, for standard error
 };
 
 // SIGTERM, SIGHUP or SIGQUIT: end at once, through the exit procedures, without the report.

@@ -94,7 +94,7 @@ int write_book_text(const TextSource& source, const TextRequest& request, std::F
         MappedRegion memory(Heap::default_size);
         Heap heap(memory.bytes(), Heap::Contents::zeroed);
         if (!program_file_passes(heap, source.program_file)) {
-            std::fprintf(err, "%s: the book file has failed the self-verification test: it may be damaged\n", name);
+            std::fprintf(err, "%s: %s\n", name, damaged_file_note);
             return 0;
         }
         Book book;

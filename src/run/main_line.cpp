@@ -207,6 +207,7 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
         r.end_note = file_error_note(e);
     } catch (const ProgramExit& e) {
         state.exit_code = e.code;
+        r.end_note = e.unseen;
     } catch (const Terminated& t) {
         state.exit_code = 128 + t.signal_number;
         state.error = true;

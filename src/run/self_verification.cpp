@@ -26,10 +26,12 @@ namespace {
     s.write_at(14, 12, 14, 4, "it may have been infected by a computer virus.");
     s.write_at(14, 13, 14, 4, "Please run your Anti-virus program to check your PC.");
     pause(s, 10000);
+    // A terminal too small all the while showed only its notice.
+    const bool unseen = s.platform().screen_hidden();
     s.close_window();
     s.show_cursor();
     s.reset_colours();
-    throw ProgramExit{0};
+    throw ProgramExit{0, unseen ? damaged_file_note : ""};
 }
 
 // The sum at the file's end against its bytes at both ends, read through `buffer`.

@@ -17,6 +17,9 @@ bool program_file_passes(Heap& heap, const std::string& path);
 // The same through the file opened already, which stays open.
 bool program_file_passes(Heap& heap, BinaryFile& file);
 
+// What a damaged file is told as, where the warning window is not seen.
+inline constexpr const char* damaged_file_note = "the book file has failed the self-verification test: it may be damaged";
+
 // Returns when the file passes; otherwise shows the warning and ends the run (exit code 0).
 // `display_name` is the path whose name part the windows show.
 void verify_program_file(Screen& screen, Heap& heap, const std::string& path, const std::string& display_name,

@@ -61,6 +61,7 @@ public:
 
     // --- settings of the fake machine ------------------------------------------------------
     bool colour = true;
+    bool hidden = false; // the terminal too small: only its notice shows
     bool adapter_ok = false;
     int character_height = 16;
     std::map<std::string, std::string> environment_variables;
@@ -78,6 +79,7 @@ public:
     void flush_input() override;
     MouseButtons mouse_buttons() override;
     bool is_colour_display() override { return colour; }
+    bool screen_hidden() override { return hidden; }
     void release_terminal() override { ++release_count_; }
     void reclaim_terminal() override {}
     void restore_video() override { ++restore_video_count_; }

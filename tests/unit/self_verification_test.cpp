@@ -88,6 +88,20 @@ TEST(SelfVerification, FailureWindow)
     EXPECT_GE(run.platform.ticks(), 182u);
 }
 
+TEST(SelfVerification, AWarningNobodySawIsToldOnStandardError)
+{
+    for (const bool hidden : {false, true}) {
+        std::vector<uint8_t> file = good_book();
+        file[3] ^= 0xFF;
+        HeadlessRun run(file);
+        run.platform.hidden = hidden;
+        const int code = run.run([](Reader& r) { verify_program_file(r.screen, r.heap, r.args.program_file, "/x/GUIDE.EXE", true); });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(run.r().end_note, hidden ? "the book file has failed the self-verification test: it may be damaged" : "")
+            << hidden;
+    }
+}
+
 TEST(SelfVerification, PassingLeavesAClearedScreenAndTheCursorShown)
 {
     HeadlessRun run(good_book());
