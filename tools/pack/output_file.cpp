@@ -149,29 +149,30 @@ RemovedOnSignal::~RemovedOnSignal()
         ::sigaction(ending_signals[i], &actions_before[i], nullptr);
 }
 
-bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
-                           bool executable, std::string& error)
+namespace {
+
+// A temporary file in `dir`, named after `name`, holding `parts`; its removal by an ending
+// signal is armed in `removed_on_signal`. Nothing, with `error` (naming `path`), when it
+// cannot be made or written, and then no such file is left.
+std::optional<fs::path> temporary_file(const fs::path& dir, const fs::path& name,
+                                       std::span<const std::span<const uint8_t>> parts, bool executable,
+                                       const std::string& path, std::optional<RemovedOnSignal>& removed_on_signal,
+                                       std::string& error)
 {
-    const auto replaced = file_to_replace(path, error);
-    if (!replaced)
-        return false;
-    const fs::path& target = *replaced;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
     fs::path temp;
     std::FILE* f = nullptr;
-    std::optional<RemovedOnSignal> removed_on_signal;
     {
         const EndingSignalsHeld held;
         for (int attempt = 0; attempt < 20 && !f; ++attempt) {
-            temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(random() % 1000000));
+            temp = dir / ("." + name.string() + ".tmp" + std::to_string(random() % 1000000));
             f = create_new_file(temp, executable);
             if (!f && errno != EEXIST)
                 break;
         }
         if (!f) {
             error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-            return false;
+            return std::nullopt;
         }
         removed_on_signal.emplace(temp.string());
     }
@@ -180,21 +181,79 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
         written = written && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const int write_errno = errno;
     const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
     if (!written || !closed) {
         error = "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
+        std::error_code ec;
         fs::remove(temp, ec);
-        return false;
+        removed_on_signal.reset();
+        return std::nullopt;
     }
+    return temp;
+}
+
+fs::path directory_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+std::string exists_already(const std::string& path)
+{
+    return "cannot write " + path + ": it exists already (a file or a link made meanwhile), and is left as it is";
+}
+
+// Gives `temp` the name `path` unless that name exists, as a file, a link or anything else,
+// which is then left as it is. A file system that cannot rename so takes a second name.
+bool name_if_new(const fs::path& temp, const std::string& path, std::string& error)
+{
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), path.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return true;
+    }
+    error = errno == EEXIST ? exists_already(path) : "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
+                           bool executable, std::string& error)
+{
+    const auto replaced = file_to_replace(path, error);
+    if (!replaced)
+        return false;
+    const fs::path& target = *replaced;
+    std::optional<RemovedOnSignal> removed_on_signal;
+    const auto temp = temporary_file(directory_of(target), target.filename(), parts, executable, path,
+                                     removed_on_signal, error);
+    if (!temp)
+        return false;
     const EndingSignalsHeld held; // the name must not be removed once it is the output's
-    fs::rename(temp, target, ec);
+    std::error_code ec;
+    fs::rename(*temp, target, ec);
     const bool renamed = !ec;
     if (!renamed) {
         error = "cannot write " + path + ": " + ec.message();
-        fs::remove(temp, ec);
+        fs::remove(*temp, ec);
     }
     removed_on_signal.reset();
     return renamed;
+}
+
+bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    const std::span<const uint8_t> parts[] = {bytes};
+    std::optional<RemovedOnSignal> removed_on_signal;
+    const auto temp = temporary_file(directory_of(path), fs::path(path).filename(), parts, false, path,
+                                     removed_on_signal, error);
+    if (!temp)
+        return false;
+    const EndingSignalsHeld held; // the name must not be removed once it is the file's
+    const bool named = name_if_new(*temp, path, error);
+    if (!named) {
+        std::error_code ec;
+        fs::remove(*temp, ec);
+    }
+    removed_on_signal.reset();
+    return named;
 }
 
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs)
@@ -219,7 +278,7 @@ bool write_source_files(const std::string& dir, std::span<const std::pair<std::s
         std::string error;
         const auto path = fs::path(dir) / name;
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (!write_file_atomically(path.string(), bytes, false, error)) {
+        if (!write_new_file(path.string(), bytes, error)) {
             err << "octavo-pack: " << error << "\n";
             std::error_code ec;
             for (const auto& done : written)

@@ -33,6 +33,11 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
 bool write_file_atomically(const std::string& path, std::span<const std::span<const uint8_t>> parts,
                            bool executable, std::string& error);
 
+// The same for a file that must be new: `path` is never replaced nor followed. When it
+// exists by the time the file takes its name, as a file or a symbolic link (planted there
+// meanwhile), it is left as it is and `error` says so. Its mode is 0666 less the umask.
+bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
 // A file that a command reads, named for messages: {"the manifest", "mb/book.toml"}.
 struct InputFile {
     std::string what;
@@ -43,8 +48,8 @@ struct InputFile {
 // inode with links followed, however either is named. Nothing when it is none of them.
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs);
 
-// Each (name, text) as a file of `dir`, which holds none of them yet: all of them, or after
-// the first failure, told on `err`, none (those already written are removed). False then.
+// Each (name, text) as a new file of `dir` (see write_new_file): all of them, or after the
+// first failure, told on `err`, none (those already written are removed). False then.
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err);
 

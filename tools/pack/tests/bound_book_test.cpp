@@ -252,6 +252,53 @@ TEST(Unpack, SourceFilesAreWrittenAllOrNone)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+std::string text_of(const std::string& path)
+{
+    const auto bytes = bytes_of(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A name that someone else made in the directory meanwhile, the last one written: never
+// followed nor replaced, and the files before it removed again.
+TEST(Unpack, SourceFilesAreOnlyEverNewFiles)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::function<void(const TempDir& dir, const std::string& name)> plant;
+    } cases[] = {
+        {"a link to another file", [](auto& dir, auto& name) { fs::create_symlink(dir.file("victim"), name); }},
+        {"a link to no file", [](auto& dir, auto& name) { fs::create_symlink(dir.file("none"), name); }},
+        {"a file", [](auto& dir, auto& name) { fs::copy_file(dir.file("victim"), name); }},
+    };
+    const std::pair<std::string, std::string> files[] = {
+        {"01-one.txt", "One.\n"}, {"02-two.txt", "Two.\n"}, {"book.toml", "[[chapter]]\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("victim", "not the book's");
+        fs::create_directory(dir.file("src"));
+        const std::string planted = dir.file("src/book.toml");
+        c.plant(dir, planted);
+        const auto kind = fs::symlink_status(planted).type();
+        std::ostringstream err;
+        EXPECT_FALSE(write_source_files(dir.file("src"), files, err));
+        EXPECT_EQ(err.str(), "octavo-pack: cannot write " + planted +
+                                 ": it exists already (a file or a link made meanwhile), and is left as it is\n");
+        EXPECT_EQ(text_of(dir.file("victim")), "not the book's");
+        EXPECT_EQ(fs::symlink_status(planted).type(), kind);
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(text_of(planted), "not the book's");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("src")), fs::directory_iterator()), 1)
+            << "the planted name alone";
+
+        fs::remove(planted);
+        EXPECT_TRUE(write_source_files(dir.file("src"), files, err)) << err.str();
+        EXPECT_EQ(text_of(planted), "[[chapter]]\n");
+    }
+}
+
 // A write that fails midway, as on a full disk: files above 2048 bytes cannot be written,
 // and the font (4096 bytes) comes after the chapters and the definitions.
 TEST(Unpack, AFailedUnpackLeavesNothingAndCanBeRunAgain)
