@@ -116,13 +116,14 @@ int run_check(const std::string& path, std::ostream& out, std::ostream& err, con
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     const size_t warnings = problems.warnings().size();
+    const std::string shown = shown_name(path);
     if (problems.empty() && warnings == 0)
-        out << path << ": no problems found\n";
+        out << shown << ": no problems found\n";
     else if (options.strict && warnings > 0) // they were told as errors
-        out << path << ": " << count(problems.list().size() + warnings, "problem") << " (" << count(warnings, "warning")
+        out << shown << ": " << count(problems.list().size() + warnings, "problem") << " (" << count(warnings, "warning")
             << " counted as " << (warnings == 1 ? "a problem" : "problems") << " under --strict)\n";
     else
-        out << path << ": " << count(problems.list().size(), "problem") << ", " << count(warnings, "warning") << "\n";
+        out << shown << ": " << count(problems.list().size(), "problem") << ", " << count(warnings, "warning") << "\n";
     return passed ? 0 : 1;
 }
 

@@ -93,7 +93,7 @@ int run_export(const std::string& book_path, const std::string& output, const st
                std::ostream& err)
 {
     const auto fail = [&](const std::string& where, const std::string& message) {
-        err << "octavo-pack: " << where << ": " << message << "\n";
+        err << "octavo-pack: " << shown_name(where) << ": " << message << "\n";
         return 1;
     };
     const auto form = format ? export_form_named(*format) : export_form_of_extension(output);
@@ -115,7 +115,7 @@ int run_export(const std::string& book_path, const std::string& output, const st
     if (start->offset >= file.size())
         return fail(book_path, bare_program(file, *start) + ": there is no book to export");
     if (const auto why = not_the_reader(file, *start))
-        err << "octavo-pack: warning: " << book_path << ": " << *why << "\n";
+        err << "octavo-pack: warning: " << shown_name(book_path) << ": " << *why << "\n";
     Problems problems;
     const BoundBook book = read_bound_book(file, start->offset, book_path, problems);
     for (const auto& p : problems.list())

@@ -39,9 +39,10 @@ std::string usage_line(const CLI::App& command)
     return line;
 }
 
+// The message quotes words of the command line, names among them: shown as names are.
 int usage_error(const CLI::App& app, const std::string& message)
 {
-    std::cerr << "octavo-pack: " << message << "\n";
+    std::cerr << "octavo-pack: " << octavo::pack::shown_name(message) << "\n";
     const auto chosen = app.get_subcommands();
     if (!chosen.empty()) {
         std::cerr << "Usage: " << usage_line(*chosen[0]) << "\n";

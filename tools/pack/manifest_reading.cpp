@@ -201,7 +201,7 @@ public:
     {
         for (const auto& [key, node] : table_) {
             if (!known_.count(std::string(key.str())))
-                problems_.add(place_of(file_, key.source()), "unknown field \"" + std::string(key.str()) + "\" in " +
+                problems_.add(place_of(file_, key.source()), "unknown field \"" + shown_name(key.str()) + "\" in " +
                                                                  section_ + did_you_mean(key.str(), known_));
         }
     }
@@ -452,7 +452,7 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
         if (sections.count(std::string(key.str())))
             continue;
         problems.add(place_of(out.manifest_file, key.source()),
-                     "unknown section \"" + std::string(key.str()) + "\"" + did_you_mean(key.str(), sections));
+                     "unknown section \"" + shown_name(key.str()) + "\"" + did_you_mean(key.str(), sections));
         if (meant_name(key.str(), sections) == "definitions")
             out.definitions_unread = true;
     }
@@ -469,7 +469,7 @@ BookSources load_sources(const std::filesystem::path& dir, Problems& problems, b
         for (const auto& [key, node] : *book->as_table())
             if (key.str() != "font") {
                 problems.warn(place_of(out.manifest_file, key.source()),
-                              "a book of one chapter has no title screen or menu: \"" + std::string(key.str()) +
+                              "a book of one chapter has no title screen or menu: \"" + shown_name(key.str()) +
                                   "\" is not used");
             }
     }

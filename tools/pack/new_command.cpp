@@ -139,7 +139,7 @@ const char* definitions =
 int run_new(const std::string& dir, std::ostream& err)
 {
     if (const auto why = used_directory(dir)) {
-        err << "octavo-pack: " << dir << ": " << *why << "; start a book in a new directory\n";
+        err << "octavo-pack: " << shown_name(dir) << ": " << *why << "; start a book in a new directory\n";
         return 1;
     }
     const std::pair<std::string, std::string> files[] = {

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pack/problems.h"
 #include "pack/source_file.h"
 
 namespace octavo::pack {
 
 namespace fs = std::filesystem;
+
 
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error)
@@ -28,6 +30,8 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
 }
 
 namespace {
+
+std::string cannot_write(const std::string& path) { return "cannot write " + shown_name(path) + ": "; }
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -84,21 +88,21 @@ std::optional<fs::path> file_to_replace(const std::string& path, std::string& er
     if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return fs::path(path); // a new file, or a reason that creating it will tell
     if (!S_ISLNK(st.st_mode)) {
-        error = "cannot write " + path + ": is " + file_type_name(st.st_mode) + ", not a file";
+        error = cannot_write(path) + "is " + file_type_name(st.st_mode) + ", not a file";
         return std::nullopt;
     }
     if (::stat(path.c_str(), &st) != 0) {
-        error = "cannot write " + path + ": is a symbolic link to no file: " + std::strerror(errno);
+        error = cannot_write(path) + "is a symbolic link to no file: " + std::strerror(errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = "cannot write " + path + ": is a symbolic link to " + file_type_name(st.st_mode) + ", not to a file";
+        error = cannot_write(path) + "is a symbolic link to " + file_type_name(st.st_mode) + ", not to a file";
         return std::nullopt;
     }
     std::error_code ec;
     auto target = fs::canonical(path, ec);
     if (ec) {
-        error = "cannot write " + path + ": " + ec.message();
+        error = cannot_write(path) + ec.message();
         return std::nullopt;
     }
     return target;
@@ -171,7 +175,7 @@ std::optional<fs::path> temporary_file(const fs::path& dir, const fs::path& name
                 break;
         }
         if (!f) {
-            error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
+            error = "cannot create a file in " + shown_name(dir.string()) + ": " + std::strerror(errno);
             return std::nullopt;
         }
         removed_on_signal.emplace(temp.string());
@@ -182,7 +186,7 @@ std::optional<fs::path> temporary_file(const fs::path& dir, const fs::path& name
     const int write_errno = errno;
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
+        error = cannot_write(path) + std::strerror(written ? errno : write_errno);
         std::error_code ec;
         fs::remove(temp, ec);
         removed_on_signal.reset();
@@ -195,7 +199,7 @@ fs::path directory_of(const fs::path& path) { return path.has_parent_path() ? pa
 
 std::string exists_already(const std::string& path)
 {
-    return "cannot write " + path + ": it exists already (a file or a link made meanwhile), and is left as it is";
+    return cannot_write(path) + "it exists already (a file or a link made meanwhile), and is left as it is";
 }
 
 // Gives `temp` the name `path` unless that name exists, as a file, a link or anything else,
@@ -208,7 +212,7 @@ bool name_if_new(const fs::path& temp, const std::string& path, std::string& err
         ::unlink(temp.c_str());
         return true;
     }
-    error = errno == EEXIST ? exists_already(path) : "cannot write " + path + ": " + std::strerror(errno);
+    error = errno == EEXIST ? exists_already(path) : cannot_write(path) + std::strerror(errno);
     return false;
 }
 
@@ -231,7 +235,7 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
     fs::rename(*temp, target, ec);
     const bool renamed = !ec;
     if (!renamed) {
-        error = "cannot write " + path + ": " + ec.message();
+        error = cannot_write(path) + ec.message();
         fs::remove(*temp, ec);
     }
     removed_on_signal.reset();
@@ -265,7 +269,8 @@ std::optional<std::string> output_is_input(const std::string& output, std::span<
         struct stat in{};
         if (!input.path.empty() && ::stat(input.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
             in.st_ino == out.st_ino)
-            return "the output is " + input.what + " " + input.path + ", which this command reads; nothing written";
+            return "the output is " + input.what + " " + shown_name(input.path) +
+                   ", which this command reads; nothing written";
     }
     return std::nullopt;
 }
@@ -312,7 +317,7 @@ bool write_source_directory(const std::string& dir, std::span<const std::pair<st
         made.push_back(p);
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "octavo-pack: " << dir << ": " << ec.message() << "\n";
+        err << "octavo-pack: " << shown_name(dir) << ": " << ec.message() << "\n";
         return false;
     }
     if (write_source_files(dir, files, err))

@@ -63,7 +63,7 @@ int run_preview(const std::string& source_dir, const std::optional<std::string>&
     std::string scratch = (fs::path(temporary) / "octavo-preview-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) {
         const std::string reason = std::strerror(errno);
-        err << "octavo-pack: cannot make a temporary directory in " << temporary << ": " << reason << "\n";
+        err << "octavo-pack: cannot make a temporary directory in " << shown_name(temporary) << ": " << reason << "\n";
         return 1;
     }
     const std::string book = (fs::path(scratch) / book_name(source_dir)).string();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace octavo::pack {
@@ -12,12 +13,25 @@ struct Problem {
     std::string message;
 };
 
+// A file name as messages show it: a control character (C0, DEL, C1, a line or paragraph
+// separator) as "<U+001B>", a byte 0x80..0x9F outside UTF-8 as "<0x9B>", anything else as
+// it stands. Names come from anyone's sources and command lines, and must not command the
+// terminal that shows them.
+std::string shown_name(std::string_view name);
+
+// Places name files, and are kept as shown_name shows them.
 class Problems {
 public:
-    void add(std::string place, std::string message) { list_.push_back({std::move(place), std::move(message)}); }
-    void warn(std::string place, std::string message) { warnings_.push_back({std::move(place), std::move(message)}); }
+    void add(std::string_view place, std::string message) { list_.push_back({shown_name(place), std::move(message)}); }
+    void warn(std::string_view place, std::string message)
+    {
+        warnings_.push_back({shown_name(place), std::move(message)});
+    }
     // What was done as asked (a replacement by --transliterate): neither warning nor problem.
-    void note(std::string place, std::string message) { notes_.push_back({std::move(place), std::move(message)}); }
+    void note(std::string_view place, std::string message)
+    {
+        notes_.push_back({shown_name(place), std::move(message)});
+    }
     bool empty() const { return list_.empty(); }
     const std::vector<Problem>& list() const { return list_; }
     const std::vector<Problem>& warnings() const { return warnings_; }

@@ -102,7 +102,7 @@ int run_rebind(const std::string& old_book, const std::string& new_book, const s
                const std::optional<std::string>& reader, bool force, std::ostream& err)
 {
     const auto fail = [&](const std::string& where, const std::string& message) {
-        err << "octavo-pack: " << where << ": " << message << "\n";
+        err << "octavo-pack: " << shown_name(where) << ": " << message << "\n";
         return 1;
     };
     const auto reader_path = reader ? reader : default_reader_path();

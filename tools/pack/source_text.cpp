@@ -2,6 +2,7 @@
 #include "pack/source_text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -347,9 +348,29 @@ void CharacterTally::report(Problems& problems, bool replaced) const
     }
 }
 
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    for (size_t pos = 0; pos < name.size();) {
+        const size_t start = pos;
+        const auto c = utf8_decode(name, pos);
+        const auto byte = static_cast<uint8_t>(name[start]);
+        if (c && control(*c)) {
+            shown += "<" + code_point(*c) + ">";
+        } else if (!c && byte >= 0x80 && byte < 0xA0) { // a control to a terminal of 8-bit characters
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<0x%02X>", byte);
+            shown += hex;
+        } else {
+            shown.append(name, start, pos - start);
+        }
+    }
+    return shown;
+}
+
 std::string place_in(const std::string& file, size_t line, size_t column)
 {
-    std::string place = file;
+    std::string place = shown_name(file);
     if (line > 0)
         place += ":" + std::to_string(line);
     if (column > 0)

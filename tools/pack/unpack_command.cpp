@@ -139,17 +139,18 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
     std::string error;
     const auto content = read_source(book_path, program_source, error);
     if (!content) {
-        err << "octavo-pack: " << book_path << ": cannot read the book: " << error << "\n";
+        err << "octavo-pack: " << shown_name(book_path) << ": cannot read the book: " << error << "\n";
         return 1;
     }
     const std::vector<uint8_t> file(content->begin(), content->end());
     const auto start = find_book_start(file);
     if (!start) {
-        err << "octavo-pack: " << book_path << ": neither a Linux nor a DOS program: no book to unpack\n";
+        err << "octavo-pack: " << shown_name(book_path) << ": neither a Linux nor a DOS program: no book to unpack\n";
         return 1;
     }
     if (start->offset >= file.size()) {
-        err << "octavo-pack: " << book_path << ": " << bare_program(file, *start) << ": there is no book to unpack\n";
+        err << "octavo-pack: " << shown_name(book_path) << ": " << bare_program(file, *start)
+            << ": there is no book to unpack\n";
         return 1;
     }
     Problems problems;
@@ -159,11 +160,11 @@ int run_unpack(const std::string& book_path, const std::string& dir, bool force,
     const auto book = read_bound_book(file, start->offset, book_path, problems);
     if (!problems.empty() && !force) {
         report(problems, err);
-        err << "octavo-pack: " << book_path << ": not unpacked; --force unpacks what can be read\n";
+        err << "octavo-pack: " << shown_name(book_path) << ": not unpacked; --force unpacks what can be read\n";
         return 1;
     }
     if (const auto why = used_directory(dir)) {
-        err << "octavo-pack: " << dir << ": " << *why << "; unpack into a new directory\n";
+        err << "octavo-pack: " << shown_name(dir) << ": " << *why << "; unpack into a new directory\n";
         return 1;
     }
     const auto source = book_source_of(book);

@@ -1,10 +1,13 @@
 // Errors that say what to do: each source's one problem with its exact place and message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "pack/commands.h"
 #include "pack/sources.h"
+#include "format/cp437.h"
 #include "support/temp_dir.h"
 
 using namespace octavo::pack;
@@ -149,6 +152,66 @@ TEST(Messages, BooksThatAreNotWhatTheCommandWants)
         EXPECT_EQ(c.run(e), 1) << c.what;
         EXPECT_EQ(e.str(), "octavo-pack: " + c.message + "\n") << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("new"))) << c.what;
+    }
+}
+
+// `name` as a text of book.toml: the controls that a text in quotes cannot hold escaped.
+std::string toml_text(const std::string& name)
+{
+    std::string text = "\"";
+    for (const char ch : name) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(ch));
+        text += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? escape : std::string(1, ch);
+    }
+    return text + "\"";
+}
+
+// Bytes a terminal takes as commands: C0 (but the line ends), DEL, C1 in UTF-8 or alone.
+bool holds_raw_controls(const std::string& text)
+{
+    for (size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        const char32_t c = octavo::utf8_decode(text, pos).value_or(byte);
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c < 0xA0))
+            return true;
+    }
+    return false;
+}
+
+// Names from the manifest and from the command line alike, whoever wrote them.
+TEST(Messages, NamesShowTheirControlCharactersAndCommandNoTerminal)
+{
+    const struct {
+        const char* what;
+        std::string name, shown;
+        bool in_manifest = true; // not UTF-8, which book.toml must be
+    } cases[] = {
+        {"plain", "plain.txt", "plain.txt"},
+        {"UTF-8", "Gr\u00F6\u00DFe-\u65E5\u672C.txt", "Gr\u00F6\u00DFe-\u65E5\u672C.txt"},
+        {"colour and window title", "x\x1B[31mRED\x1B]0;TITLE\x07.txt", "x<U+001B>[31mRED<U+001B>]0;TITLE<U+0007>.txt"},
+        {"a forged message line", "two\noctavo-pack: fine.txt", "two<U+000A>octavo-pack: fine.txt"},
+        {"delete", "del\x7F.txt", "del<U+007F>.txt"},
+        {"C1 control", "csi\xC2\x9B" "31m.txt", "csi<U+009B>31m.txt"},
+        {"C1 byte outside UTF-8", "csi\x9B" "31m.txt", "csi<0x9B>31m.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string at = dir.path().string() + "/";
+        std::ostringstream out, err;
+        EXPECT_EQ(run_check(at + c.name, out, err), 1);
+        EXPECT_EQ(err.str(), "octavo-pack: " + at + c.shown + ": cannot read the book: No such file or directory\n");
+        EXPECT_EQ(out.str(), at + c.shown + ": 1 problem, 0 warnings\n");
+        EXPECT_FALSE(holds_raw_controls(err.str() + out.str()));
+        if (!c.in_manifest)
+            continue;
+        dir.write("book.toml", "[[chapter]]\ntitle = \"One\"\nfile = " + toml_text(c.name) + "\n");
+        std::ostringstream build_err;
+        EXPECT_EQ(run_build(dir.path().string(), at + "book", "/proc/self/exe", build_err), 1);
+        EXPECT_EQ(build_err.str(), "octavo-pack: " + at + c.shown + ": cannot read the chapter file: No such file or "
+                                   "directory (named at " + at + "book.toml:3:8)\n");
+        EXPECT_FALSE(holds_raw_controls(build_err.str()));
     }
 }
 
