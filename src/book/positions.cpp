@@ -20,12 +20,26 @@ void place_positions(ReadingPositions& positions, const std::string& argument0,
     const std::string beside = first_characters(whole_name_part(argument0), 8) + ".BMK";
     positions.directory.clear();
     positions.file_name = beside;
-    if (!state_home || path_exists(beside))
+    // Only a file counts as positions kept there: a link may have come with the book.
+    if (!state_home || is_regular_file_entry(beside))
         return;
     positions.directory = *state_home + "/" + positions_directory_name;
     const std::string extension = ".BMK";
     positions.file_name = positions.directory + "/" +
                           name_cut_to(whole_name_part(argument0), file_name_limit - extension.size()) + extension;
+}
+
+// A link in the state directory is how a user keeps the file elsewhere, when it is the user's
+// own; one in the current directory may have come unpacked with the book, and leads nowhere.
+LinkRule link_rule(const ReadingPositions& positions)
+{
+    return positions.directory.empty() ? LinkRule::not_followed : LinkRule::followed_when_own;
+}
+
+// False for no entry, and for a link the file's rule does not follow.
+bool holds_positions(const ReadingPositions& positions)
+{
+    return path_exists(positions.file_name) && !link_not_followed(positions.file_name, link_rule(positions));
 }
 
 } // namespace
@@ -52,7 +66,7 @@ void load_positions(ReadingPositions& positions, const std::string& argument0,
                     const std::optional<std::string>& state_home)
 {
     place_positions(positions, argument0, state_home);
-    if (!path_exists(positions.file_name))
+    if (!holds_positions(positions))
         return;
     BinaryFile file = BinaryFile::open_named_for_reading(positions.file_name);
     file.read_exact(positions.block.bytes().first(positions_file_size));
@@ -71,7 +85,7 @@ void save_positions(ReadingPositions& positions)
     std::array<uint8_t, positions_file_size> merged;
     std::copy(ours.begin(), ours.end(), merged.begin());
     std::string why;
-    if (!path_exists(positions.file_name)) {
+    if (!holds_positions(positions)) {
         merged.fill(0);
     } else if (auto now = BinaryFile::open_regular_for_reading(positions.file_name, why)) {
         std::array<uint8_t, positions_file_size> theirs;
@@ -82,7 +96,7 @@ void save_positions(ReadingPositions& positions)
     for (size_t i = 0; i < positions.unsaved.size(); ++i)
         if (positions.unsaved[i])
             std::copy_n(ours.begin() + 2 * i, 2, merged.begin() + 2 * i);
-    replace_file_contents(positions.file_name, merged);
+    replace_file_contents(positions.file_name, merged, link_rule(positions));
     positions.unsaved.reset();
 }
 

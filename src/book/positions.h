@@ -26,9 +26,11 @@ struct ReadingPositions {
 };
 
 // Names the file of the book run as `argument0` and reads it when it is there: NAME8.BMK of
-// the name cut to eight characters in the current directory when that is there already
-// (positions kept beside an old book), else the whole name's NAME.BMK in
-// `state_home`/octavo; without a state home, NAME8.BMK in the current directory.
+// the name cut to eight characters in the current directory when a regular file of that
+// name is there already (positions kept beside an old book), else the whole name's NAME.BMK
+// in `state_home`/octavo; without a state home, NAME8.BMK in the current directory. A
+// symbolic link is followed only in the state directory and only when it is the user's
+// own; any other is read as no file and replaced by the next save.
 void load_positions(ReadingPositions& positions, const std::string& argument0,
                     const std::optional<std::string>& state_home = std::nullopt);
 // Writes the positions this run stored since its last save over those in the file now, so

@@ -271,6 +271,12 @@ bool path_exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool is_regular_file_entry(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::optional<std::string> state_home(const std::optional<std::string>& xdg_state_home,
@@ -308,6 +314,14 @@ bool can_create_file(const std::string& path)
     ::close(fd);
     ::unlink(path.c_str());
     return true;
+}
+
+bool link_not_followed(const std::string& path, LinkRule rule)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return rule == LinkRule::not_followed || st.st_uid != ::geteuid();
 }
 
 namespace {
@@ -359,14 +373,14 @@ std::string temporary_prefix(const std::string& path)
 
 // An existing entry the reader may not write: anything but a regular file (nothing of it
 // is opened), and for a privileged user, for whom open() would accept any file, the
-// permission bits alone.
-void refuse_unwritable(const std::string& path, const struct stat& st)
+// permission bits alone. `open_flags` adds O_NOFOLLOW where a link is not to be followed.
+void refuse_unwritable(const std::string& path, const struct stat& st, int open_flags)
 {
     if (!S_ISREG(st.st_mode))
         raise_file_error(error_code::access_denied, path, refusal(st.st_mode, NamedUse::file));
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         raise_file_error(error_code::access_denied, path);
-    const NamedOpen opened = open_named(path, O_WRONLY, NamedUse::file);
+    const NamedOpen opened = open_named(path, O_WRONLY | open_flags, NamedUse::file);
     if (opened.fd < 0)
         raise_file_error(opened.code, path, opened.reason);
     ::close(opened.fd);
@@ -435,9 +449,9 @@ int write_whole(int fd, std::span<const uint8_t> bytes)
 
 // A directory that takes no new name (no write permission) holding a file that may be
 // written: the file is written where it stands, as its own permission allows.
-void write_in_place(const std::string& path, std::span<const uint8_t> bytes)
+void write_in_place(const std::string& path, std::span<const uint8_t> bytes, int open_flags)
 {
-    const NamedOpen opened = open_named(path, O_WRONLY, NamedUse::file);
+    const NamedOpen opened = open_named(path, O_WRONLY | open_flags, NamedUse::file);
     if (opened.fd < 0)
         raise_file_error(opened.code, path, opened.reason);
     int err = 0;
@@ -459,14 +473,18 @@ void write_in_place(const std::string& path, std::span<const uint8_t> bytes)
 
 } // namespace
 
-void replace_file_contents(const std::string& named, std::span<const uint8_t> bytes)
+void replace_file_contents(const std::string& named, std::span<const uint8_t> bytes, LinkRule links)
 {
-    // A link names the file kept elsewhere: that file is replaced, and the link stays.
-    const std::string path = link_target_or(named);
+    // A link followed names the file kept elsewhere: that file is replaced, and the link
+    // stays. One not followed holds no old file: the new one is renamed over the link.
+    const bool follow = !link_not_followed(named, links);
+    const std::string path = follow ? link_target_or(named) : named;
+    const int open_flags = follow ? 0 : O_NOFOLLOW;
     struct stat old{};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
+    const bool existed = follow ? ::stat(path.c_str(), &old) == 0
+                                : ::lstat(path.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (existed)
-        refuse_unwritable(path, old);
+        refuse_unwritable(path, old, open_flags);
 
     std::string temporary;
     int fd = -1;
@@ -475,7 +493,7 @@ void replace_file_contents(const std::string& named, std::span<const uint8_t> by
                     std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && existed && (errno == EACCES || errno == EPERM)) {
-            write_in_place(path, bytes);
+            write_in_place(path, bytes, open_flags);
             return;
         }
         if (fd < 0 && (errno != EEXIST || attempt >= 100))

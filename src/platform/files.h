@@ -91,20 +91,35 @@ private:
 bool names_same_file(const std::string& a, const std::string& b);
 // True for any directory entry of that name (files, directories, devices, links).
 bool path_exists(const std::string& path);
+// True when the entry of that name is itself a regular file (a link to one is not).
+bool is_regular_file_entry(const std::string& path);
 bool remove_file(const std::string& path);
 
 // The longest name of one directory entry, in bytes.
 constexpr size_t file_name_limit = 255;
 
+// How a name that is a symbolic link is taken when the file of that name is read or replaced.
+// A link someone else put where the reader writes must not turn a save into a write of
+// whatever file it leads to.
+enum class LinkRule : uint8_t {
+    followed_when_own, // a link of the effective user's leads to the file; another's is not followed
+    not_followed,      // no link leads anywhere
+};
+
+// True when `path` is a symbolic link that `rule` does not follow: such a name holds no
+// file to read, and a replacement replaces the link itself.
+bool link_not_followed(const std::string& path, LinkRule rule);
+
 // Replaces the file's whole content so that a crash at any moment leaves either the old
 // content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
 // the disk, then renamed over the old one (a long NAME cut in the temporary's name). A
-// symbolic link to a regular file stays: the file it leads to is replaced. In a directory
+// symbolic link to a regular file that `links` follows stays: the file it leads to is
+// replaced; one it does not follow is replaced by the file. In a directory
 // that takes no new name, a file that may be written is written in place instead. A file without write permission is refused as an
 // open for writing would refuse it, and a name that is not a regular file with error 5.
 // Run-time error (errno mapped, naming the file) on any failure. Once the new content is in
 // place, the temporary files of this path that a killed reader left are removed.
-void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes);
+void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes, LinkRule links);
 
 // Removes PATH.~PID-N files of `path` whose process is gone: regular files of this user only.
 void remove_stale_temporaries(const std::string& path);

@@ -58,8 +58,10 @@ OUTCOMES = {
     "positions": {
         "FIFO": (DENIED, 1, "book.BMK: a FIFO, not a regular file"),
         "directory": (DENIED, 1, "book.BMK: a directory, not a regular file"),
-        "link to a FIFO": (DENIED, 1, "book.BMK: a FIFO, not a regular file"),
-        "device": (DENIED, 1, "book.BMK: a device, not a regular file"),
+        # A link beside the book is never followed: the book opens without positions, and
+        # the save replaces the link with the file, the FIFO or device left alone.
+        "link to a FIFO": (VIEWER, 0, None),
+        "device": (VIEWER, 0, None),
         "huge": (VIEWER, 0, None),
         "empty": (READ_ERROR, 1, "book.BMK: Disk read error (end of file?)"),
         "unreadable": (DENIED, 1, "book.BMK: Access denied"),

@@ -114,6 +114,14 @@ struct Case {
     std::string reason;  // after the file's name at the end; empty: no note
 };
 
+// The positions file of the run's book in the state directory the run's directory stands
+// for, where a link of the user's own leads to its file as it would for the user.
+std::string in_state_directory(HeadlessRun& run)
+{
+    fs::create_directory(run.dir.file("octavo"));
+    return run.dir.file("octavo/BOOK.BMK");
+}
+
 const std::string access_denied = "Abnormal exit: - Error: 5 - Access denied";
 const std::string read_error = "Abnormal exit: - Error: 100 - Disk read error (end of file?)";
 
@@ -135,16 +143,18 @@ TEST(HostileFilesDeathTest, PositionsFileAtStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessRun run(one_chapter_book());
-        make_entry(run.dir.file("BOOK.BMK"), c.entry);
+        const std::string state = run.dir.path().string();
+        const std::string kept = in_state_directory(run);
+        make_entry(kept, c.entry);
         run.r().positions.block = HeapBlock(run.r().heap, positions_file_size);
         run.platform.key('x');
-        const auto before = snapshot(run.dir.path());
+        const auto before = snapshot(run.dir.file("octavo"));
         in_child(c.entry, run.dir.path(), [&] {
-            const int code = run.run([](Reader& r) { load_positions(r.positions, r.args.argument0); });
-            std::string wrong = outcome(run, code, c.message, c.reason.empty() ? "" : "BOOK.BMK: " + c.reason);
+            const int code = run.run([&](Reader& r) { load_positions(r.positions, r.args.argument0, state); });
+            std::string wrong = outcome(run, code, c.message, c.reason.empty() ? "" : kept + ": " + c.reason);
             if (c.message.empty() && run.r().positions.get(1) != 7)
                 wrong += "position not read; ";
-            if (snapshot(run.dir.path()) != before)
+            if (snapshot(run.dir.file("octavo")) != before)
                 wrong += "the directory changed; ";
             return wrong;
         });
@@ -165,14 +175,16 @@ TEST(HostileFilesDeathTest, PositionsFileAtASave)
         SCOPED_TRACE(c.name);
         HeadlessRun run(one_chapter_book());
         run.r().positions.block = HeapBlock(run.r().heap, positions_file_size);
-        run.r().positions.file_name = "BOOK.BMK";
-        make_entry(run.dir.file("BOOK.BMK"), c.entry);
+        const std::string kept = in_state_directory(run);
+        run.r().positions.directory = run.dir.file("octavo");
+        run.r().positions.file_name = kept;
+        make_entry(kept, c.entry);
         run.platform.key('x');
-        const auto before = snapshot(run.dir.path());
+        const auto before = snapshot(run.dir.file("octavo"));
         in_child(c.entry, run.dir.path(), [&] {
             const int code = run.run([](Reader& r) { save_positions(r.positions); });
-            std::string wrong = outcome(run, code, c.message, "BOOK.BMK: " + c.reason);
-            if (snapshot(run.dir.path()) != before)
+            std::string wrong = outcome(run, code, c.message, kept + ": " + c.reason);
+            if (snapshot(run.dir.file("octavo")) != before)
                 wrong += "the directory changed; ";
             return wrong;
         });

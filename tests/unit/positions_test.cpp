@@ -301,21 +301,101 @@ TEST(Positions, SavesOfTwoReadersTakeTurns)
     EXPECT_EQ(read_file(run.dir.file("BOOK.BMK")), positions_bytes({{2, 25}, {5, 2}}));
 }
 
-// A positions file kept elsewhere through a symbolic link stays a link: its target is the
-// file that is replaced.
+// A positions file kept elsewhere through a symbolic link of the user's in the state
+// directory stays a link: its target is the file that is replaced.
 TEST(Positions, ALinkedFileStaysALinkAndItsTargetIsWritten)
 {
     HeadlessRun run(one_chapter({"x"}));
     Reader& r = run.r();
     fs::create_directory(run.dir.path() / "synced");
+    fs::create_directory(run.dir.path() / "octavo");
     write_file(run.dir.path() / "synced" / "kept.BMK", positions_bytes({{1, 7}}));
-    fs::create_symlink("synced/kept.BMK", run.dir.file("BOOK.BMK"));
-    ASSERT_EQ(load_into_new_block(run), 0);
+    fs::create_symlink("../synced/kept.BMK", run.dir.file("octavo/BOOK.BMK"));
+    r.positions.block = HeapBlock(r.heap, positions_file_size);
+    ASSERT_EQ(run.run([&](Reader& reader) {
+        load_positions(reader.positions, reader.args.argument0, run.dir.path().string());
+    }), 0);
+    EXPECT_EQ(r.positions.get(1), 7);
     r.positions.set(2, 9);
     ASSERT_EQ(run.run(save_positions_of), 0);
-    EXPECT_TRUE(fs::is_symlink(run.dir.file("BOOK.BMK")));
+    EXPECT_TRUE(fs::is_symlink(run.dir.file("octavo/BOOK.BMK")));
     EXPECT_EQ(read_file(run.dir.path() / "synced" / "kept.BMK"), positions_bytes({{1, 7}, {2, 9}}));
     EXPECT_EQ(directory_entries(run.dir.path() / "synced"), (std::vector<std::string>{"kept.BMK"}));
+}
+
+// A link to another file where the positions are kept: followed only where the user put it,
+// in the state directory and the user's own; a link that came with the book beside it, or
+// another user's, is neither read nor written through, and the file it leads to is untouched.
+TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
+{
+    struct Case {
+        const char* name;
+        bool state_home;       // XDG_STATE_HOME set (to the run's state/)
+        std::string entry;     // where the link or the old file is, in the run's directory
+        bool link;             // a link to the run's victim file; else a regular old file
+        bool another_users;    // the link belongs to another user (needs root to make)
+        bool followed;         // the old positions are offered and the save writes there
+        std::string kept;      // the regular file the save leaves holding the positions
+    };
+    const Case cases[] = {
+        {"an old-name link beside the book, with a state home", true, "BOOK.BMK", true, false, false,
+         "state/octavo/BOOK.BMK"},
+        {"an old-name link beside the book, without one", false, "BOOK.BMK", true, false, false, "BOOK.BMK"},
+        {"the user's own link in the state directory", true, "state/octavo/BOOK.BMK", true, false, true,
+         "victim"},
+        {"another user's link in the state directory", true, "state/octavo/BOOK.BMK", true, true, false,
+         "state/octavo/BOOK.BMK"},
+        {"a regular old-name file beside the book", true, "BOOK.BMK", false, false, true, "BOOK.BMK"},
+    };
+    // 3000 bytes that would offer chapter 1's line 50 if read as positions.
+    auto victim = positions_bytes({{1, 50}, {2, 9}});
+    victim.resize(3000, 'v');
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.another_users && geteuid() != 0) {
+            skipped = true;
+            continue;
+        }
+        ViewerRun run(one_chapter(numbered_lines(100)));
+        if (c.state_home)
+            run.platform.environment_variables["XDG_STATE_HOME"] = run.dir.file("state");
+        const std::string entry = run.dir.file(c.entry);
+        fs::create_directories(fs::path(entry).parent_path());
+        if (c.link) {
+            write_file(run.dir.file("victim"), victim);
+            fs::create_symlink(fs::relative(run.dir.file("victim"), fs::path(entry).parent_path()), entry);
+            if (c.another_users) {
+                ASSERT_EQ(::lchown(entry.c_str(), 65534, 65534), 0);
+            }
+        } else {
+            write_file(entry, positions_bytes({{1, 50}, {2, 9}}));
+        }
+        if (c.followed)
+            run.platform.answer('y');
+        run.keys({key::down, 'q'});
+        int code = -1;
+        try {
+            code = run.run();
+        } catch (const ScriptExhausted&) {
+            ADD_FAILURE() << "a resume question from a file that is not to be read";
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(position_of(run.row(25)), c.followed ? "51/100" : "2/100");
+        EXPECT_EQ(read_file(run.dir.file(c.kept)),
+                  c.followed ? positions_bytes({{1, 51}, {2, 9}}) : positions_bytes({{1, 2}}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run.dir.file(c.kept))));
+        if (c.link && !c.followed) {
+            EXPECT_EQ(read_file(run.dir.file("victim")), victim);
+        }
+        // The link stays unless it stood where the positions are now kept.
+        if (c.link && c.entry != c.kept) {
+            EXPECT_TRUE(fs::is_symlink(entry));
+        }
+    }
+    if (skipped)
+        GTEST_SKIP() << "another user's link needs root to make";
 }
 
 // A reader killed while saving leaves its temporary file; the next save removes it, and
