@@ -96,6 +96,15 @@ bool swap_in_from_disk(SwapExecutor& x, uint8_t* region)
     return true;
 }
 
+// The image is lost and the process ends with no clean-up; the swap file goes first, as
+// it would otherwise keep one of the names for good. Unlinking needs nothing of the heap.
+void end_without_image(SwapExecutor& x, int exit_code)
+{
+    if (x.disk_active)
+        remove_file(x.swap_file_name);
+    x.system->end_now(exit_code);
+}
+
 } // namespace
 
 void install_swap_executor(ExitChain& exit_chain, SwapExecutor& executor)
@@ -154,12 +163,12 @@ int swap_exec(SwapExecutor& x, const Heap& heap, Platform& platform, const std::
     const int result = status < 0 ? error_code::file_not_found : 0;
 
     if (!system.take_back_memory(region, region_size))
-        system.end_now(swap_exit_code::memory_lost);
+        end_without_image(x, swap_exit_code::memory_lost);
     if (to_ems) {
         if (!through_pages(x, region, [](uint8_t* heap, uint8_t* frame, size_t n) { std::memcpy(heap, frame, n); }))
-            system.end_now(swap_exit_code::ems_map_failed);
+            end_without_image(x, swap_exit_code::ems_map_failed);
     } else if (!swap_in_from_disk(x, region)) {
-        system.end_now(swap_exit_code::disk_read_failed);
+        end_without_image(x, swap_exit_code::disk_read_failed);
     }
     return result;
 }

@@ -231,6 +231,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
             s.switch_on_ems(8);
         ASSERT_TRUE(s.prepare());
         s.run.platform.child_action = [&](const ScriptedPlatform::ChildRun&) {
+            EXPECT_EQ(fs::exists(s.name()), !c.ems);
             if (c.code == 255)
                 s.system.fail_take_back = true;
             else if (c.code == 254)
@@ -246,6 +247,7 @@ TEST(SwapExecutor, ImageThatCannotComeBackEndsAtOnce)
             ended = e.code;
         }
         EXPECT_EQ(ended, c.code);
+        EXPECT_FALSE(fs::exists(s.name())); // gone before the end, which cleans up nothing
         if (c.code == 255) { // give the heap its memory back so that the test can end
             ASSERT_TRUE(take_back_region(s.r().heap.start(), s.r().heap.size()));
         }
