@@ -92,13 +92,16 @@ class TerminalTakenBackTest(PaneTest):
 
     def test_a_terminal_it_cannot_use_is_left_as_found(self):
         book = self.book()
-        for term, message in (("dumb", "needs a terminal that can move its cursor"),
-                              ("no-such-terminal", "cannot use this terminal (TERM=no-such-terminal)"),
-                              ("", "cannot use this terminal: TERM is not set.")):
-            with self.subTest(term=term):
-                pane = self.start(["env", f"TERM={term}", book], cwd=self.dir)
+        with_files = ["sh", "-c", 'ulimit -n 4 && exec "$0" "$@"']  # no descriptor left past the book's
+        for before, message in ((["env", "TERM=dumb"], "needs a terminal that can move its cursor"),
+                                (["env", "TERM=no-such-terminal"], "cannot use this terminal (TERM=no-such-terminal)"),
+                                (["env", "TERM="], "cannot use this terminal: TERM is not set."),
+                                (with_files, "cannot read this terminal's description (TERM=xterm-256color): "
+                                             "Too many open files.")):
+            with self.subTest(before=before):
+                pane = self.start([*before, book], cwd=self.dir)
                 self.assertEqual(pane.wait_exit(), 1)
-                self.assertIn(message, pane.text())
+                self.assertIn(message, pane.text().replace("\n", ""))
                 self.assertEqual(pane.stty_after(), pane.stty_before())
                 pane.close()
 

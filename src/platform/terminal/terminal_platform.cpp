@@ -74,6 +74,9 @@ TerminalPlatform::TerminalPlatform()
         const char* term = std::getenv("TERM");
         if (term == nullptr || *term == '\0')
             throw std::runtime_error("cannot use this terminal: TERM is not set.");
+        if (const int error = terminfo_open_error(); error != 0)
+            throw std::runtime_error(std::string("cannot read this terminal's description (TERM=") + term +
+                                     "): " + std::strerror(error) + ".");
         throw std::runtime_error(std::string("cannot use this terminal (TERM=") + term + ").");
     }
     have_terminfo_ = true;

@@ -3,8 +3,11 @@
 
 #include <curses.h>
 #include <term.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -33,6 +36,17 @@ bool load_terminfo(const char* term, int fd)
 {
     int err = 0;
     return setupterm(term, fd, &err) == OK;
+}
+
+int terminfo_open_error()
+{
+    // The library checks that an entry's file is readable before it opens it, so an open
+    // that then fails fails for the process, not the file: any open shows it.
+    const int fd = open("/", O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
 }
 
 void free_terminfo()

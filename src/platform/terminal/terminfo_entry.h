@@ -12,6 +12,10 @@ namespace octavo::terminal {
 // Loads the entry of `term` (TERM when null) for the terminal on `fd`; false when there is
 // none. The tigetstr family reads the entry loaded last.
 bool load_terminfo(const char* term, int fd);
+// After a load failed: the system's error that keeps this process from opening a file
+// (too many open), so that the entry could not be read whether it is there or not; 0 when
+// files open and the entry is simply missing.
+int terminfo_open_error();
 // Frees the entry loaded last.
 void free_terminfo();
 
