@@ -96,6 +96,9 @@ public:
     virtual bool takes_unicode_text() const { return false; }
     // True when what it is sent lands in `file` (an LPT1 path that names it).
     virtual bool writes_into(const BinaryFile& file) const { (void)file; return false; }
+    // The device or file it writes, as LPT1 names it, for a failure that ends the run to
+    // name; empty for a spooler, whose command is no file.
+    virtual std::string file_name() const { return {}; }
 };
 
 class Platform {

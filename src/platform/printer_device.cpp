@@ -145,6 +145,8 @@ public:
 
     bool writes_into(const BinaryFile& file) const override { return fd_ >= 0 && file.is_same_file_as(fd_); }
 
+    std::string file_name() const override { return path_; }
+
 private:
     void try_open()
     {

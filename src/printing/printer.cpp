@@ -13,11 +13,20 @@ namespace {
 // A PC printer's page ends with a form feed; a person's text has no pages.
 constexpr std::string_view pc_page_end = "\f\r\n";
 
+// The end of the run names the device or file that failed, as it names any file from outside.
+[[noreturn]] void raise_write_fault(const Printer& printer)
+{
+    const std::string file = printer.port ? printer.port->file_name() : std::string();
+    if (file.empty())
+        raise_run_time_error(error_code::device_write_fault);
+    raise_file_error(error_code::device_write_fault, file);
+}
+
 void send(Printer& printer, std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (!printer.port || !printer.port->write({bytes, text.size()}))
-        raise_run_time_error(error_code::device_write_fault);
+        raise_write_fault(printer);
 }
 
 void print_lines(Printer& printer, const LineTable& lines, int first, int last)
@@ -37,7 +46,7 @@ void end_page(Printer& printer)
     if (printer.port_form() == TextForm::pc)
         send(printer, pc_page_end);
     if (!printer.port->end_job())
-        raise_run_time_error(error_code::device_write_fault);
+        raise_write_fault(printer);
 }
 
 // The command is abandoned with a message when the printer is not ready.

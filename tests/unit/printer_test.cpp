@@ -302,14 +302,15 @@ TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)
         std::string name;
         std::string setting;       // LPT1 for the real device; empty: the scripted one fails
         std::vector<std::string> lines;
+        std::string note;          // told on standard error: the device named, a spooler not
     };
     // A chapter larger than a pipe holds, so the failed spooler cannot take it all.
     const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
     const Case cases[] = {
-        {"scripted device refuses", "", marked_lines(3)},
-        {"full device", "/dev/full", marked_lines(3)},
-        {"spooler fails after reading", "|cat >/dev/null; exit 3", marked_lines(3)},
-        {"spooler gone before reading", "|exit 3", long_chapter},
+        {"scripted device refuses", "", marked_lines(3), ""},
+        {"full device", "/dev/full", marked_lines(3), "/dev/full: Device write fault"},
+        {"spooler fails after reading", "|cat >/dev/null; exit 3", marked_lines(3), ""},
+        {"spooler gone before reading", "|exit 3", long_chapter, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +326,7 @@ TEST(Printing, WriteFailuresEndTheRunAsDeviceWriteFault)
         EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 160 - Device write fault"),
                   std::string::npos)
             << run.platform.presented_row(19);
+        EXPECT_EQ(run.r().end_note, c.note);
         EXPECT_GE(run.platform.restore_video_count(), 1);
     }
 }
@@ -335,11 +337,12 @@ TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
         std::string name;
         std::string setting;
         std::vector<std::string> lines;
+        std::string note;
     };
     const std::vector<std::string> long_chapter(790, std::string(81, 'x'));
     const Case cases[] = {
-        {"FIFO read by nobody once opened", "lpt1.fifo", long_chapter},
-        {"spooler that never ends", "|sleep 3", marked_lines(2)},
+        {"FIFO read by nobody once opened", "lpt1.fifo", long_chapter, "lpt1.fifo: Device write fault"},
+        {"spooler that never ends", "|sleep 3", marked_lines(2), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,6 +357,7 @@ TEST(Printing, StalledPrinterTimesOutAsDeviceWriteFault)
         run.platform.key('x');
         EXPECT_EQ(run.run([](Reader& r) { print_all(r.printer, r.line_table, r.book.settings, r.screen); }), 1);
         EXPECT_NE(run.platform.presented_row(19).find("Error: 160 - Device write fault"), std::string::npos);
+        EXPECT_EQ(run.r().end_note, c.note);
         ::close(idle_reader);
     }
 }
