@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
@@ -27,6 +28,12 @@ int change_directory(const std::string& path) { return ::chdir(path.c_str()) == 
 bool names_this_program(const std::string& path) { return names_same_file(path, "/proc/self/exe"); }
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::optional<std::string> environment_variable(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
 
 void end_process_now(int code) { ::_exit(code); }
 

@@ -14,6 +14,8 @@ int change_directory(const std::string& path);
 bool names_this_program(const std::string& path);
 // True when standard output is a terminal (else a pipe or a file the text goes to).
 bool output_is_terminal();
+// The process's environment variable `name`; nothing when it is not set.
+std::optional<std::string> environment_variable(const std::string& name);
 // Ends the process at once with `code`: no exit procedures, no buffers flushed.
 [[noreturn]] void end_process_now(int code);
 

@@ -55,7 +55,7 @@ constexpr const char* help_text =
     "bytes; OCTAVO_CHARSET=cp437 keeps the PC's bytes in all.\n"
     "\n"
     "Exit status: 0 normal end or refusal, 1 after an error the reader reported,\n"
-    "2 when FILE holds no book or an option is unknown, 128+N after signal N,\n"
+    "2 when FILE holds no book or an option or setting is bad, 128+N after signal N,\n"
     "253..255 when memory could not be brought back.\n";
 
 // The command line: the options wherever they stand, the rest in order (CHAPTER, or for the
@@ -291,11 +291,19 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
                                streams.err);
     }
 
+    // A bad setting is refused as an unknown option is, before the terminal is taken.
+    std::string why;
+    const auto memory = read_memory_settings(streams.environment, why);
+    if (!memory) {
+        std::fprintf(streams.err, "%s: %s\n", name, why.c_str());
+        return usage_error;
+    }
+
     std::unique_ptr<Platform> platform = make_platform(cl.program_name);
     // On the heap, so that the stack of the platform's start-up (the terminfo entry read,
     // the terminal taken) and the record never stand on top of each other: only the pages
     // the record uses become resident.
-    const auto reader = std::make_unique<Reader>(*platform, std::move(args));
+    const auto reader = std::make_unique<Reader>(*platform, std::move(args), *memory);
     Reader& r = *reader;
     r.book_offset = pf.book_offset;
     r.opened_program = std::move(pf.file);

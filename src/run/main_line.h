@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "run/reader.h"
 
 namespace octavo {
@@ -20,11 +21,13 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body);
 // Makes the platform for a run; its messages name the program as `program_name`.
 using PlatformFactory = std::function<std::unique_ptr<Platform>(const std::string& program_name)>;
 
-// The streams of the process, and whether standard output is a terminal.
+// The streams of the process, whether standard output is a terminal, and the environment
+// the settings that are read before the terminal is taken come from.
 struct StandardStreams {
     bool output_is_terminal = true;
     std::FILE* out = stdout;
     std::FILE* err = stderr;
+    EnvironmentLookup environment = environment_variable;
 };
 
 // The program: arguments, usage for --help, --version and a reader without a book, the

@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "printing/printer.h"
+#include "run/memory_settings.h"
 #include "screen/screen.h"
 #include "viewer/viewer.h"
 
@@ -30,9 +31,13 @@ struct ProgramArguments {
 };
 
 struct Reader {
-    Reader(Platform& platform, ProgramArguments arguments, size_t heap_size = Heap::default_size)
-        : platform(platform), args(std::move(arguments)), heap_memory(heap_size), heap(heap_memory.bytes(), Heap::Contents::zeroed),
-          screen(platform) {}
+    Reader(Platform& platform, ProgramArguments arguments, const MemorySettings& memory = {})
+        : platform(platform), args(std::move(arguments)), heap_memory(memory.heap_size),
+          heap(heap_memory.bytes(), Heap::Contents::zeroed), screen(platform)
+    {
+        if (memory.expanded_memory_pages > 0)
+            swap_executor.expanded_memory.emplace(memory.expanded_memory_pages);
+    }
 
     Platform& platform;
     ProgramArguments args;

@@ -21,10 +21,10 @@ namespace octavo::testing {
 // the main line does it.
 inline std::unique_ptr<Reader> headless_reader(Platform& platform, const std::string& book_path,
                                                std::optional<std::string> argument1 = std::nullopt,
-                                               size_t heap_size = Heap::default_size)
+                                               const MemorySettings& memory = {})
 {
     auto reader =
-        std::make_unique<Reader>(platform, ProgramArguments{book_path, std::move(argument1), book_path}, heap_size);
+        std::make_unique<Reader>(platform, ProgramArguments{book_path, std::move(argument1), book_path}, memory);
     reader->book_offset = fake_reader_size;
     initialise_services(*reader);
     return reader;
@@ -53,7 +53,7 @@ struct HeadlessRun {
 
     void make_reader(std::optional<std::string> argument1 = std::nullopt, size_t heap_size = Heap::default_size)
     {
-        reader = headless_reader(platform, book_path, std::move(argument1), heap_size);
+        reader = headless_reader(platform, book_path, std::move(argument1), MemorySettings{heap_size});
     }
 
     Reader& r() { return *reader; }
