@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "base/heap.h"
@@ -126,6 +127,11 @@ int write_book_text(const TextSource& source, const TextRequest& request, std::F
         close_book(book);
     } catch (const RunTimeError& e) {
         report_error(name, e, err);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // The text is built in the process's own memory, beside the heap: when that runs
+        // out it is the same overflow to the reader.
+        report_error(name, RunTimeError{error_code::heap_overflow, {}, {}}, err);
         return 1;
     }
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {

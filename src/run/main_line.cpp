@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +225,8 @@ int run_to_end(Reader& r, const std::function<void(Reader&)>& body)
         code = e.code;
     } catch (const RunTimeError&) {
         code = 1; // an exit procedure failed after the run had ended
+    } catch (const std::bad_alloc&) {
+        code = 1; // an exit procedure found no memory: the run ends on its error
     }
     r.screen.restore_video();
     return code;
@@ -299,21 +302,31 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
         return usage_error;
     }
 
-    std::unique_ptr<Platform> platform = make_platform(cl.program_name);
-    // On the heap, so that the stack of the platform's start-up (the terminfo entry read,
-    // the terminal taken) and the record never stand on top of each other: only the pages
-    // the record uses become resident.
-    const auto reader = std::make_unique<Reader>(*platform, std::move(args), *memory);
-    Reader& r = *reader;
-    r.book_offset = pf.book_offset;
-    r.opened_program = std::move(pf.file);
-    try {
-        initialise_services(r);
-    } catch (const RunTimeError& e) {
-        r.screen.restore_video();
-        std::fprintf(streams.err, "%s: %s\n", name, error_text(e.code).c_str());
+    // Until the services stand there is no screen to report on: an error gives the terminal
+    // back, if it was taken, and is told in one line as --text tells it.
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Reader> reader;
+    const auto start_failed = [&](int code) {
+        if (platform)
+            platform->restore_video();
+        std::fprintf(streams.err, "%s: %s\n", name, error_text(code).c_str());
         return 1;
+    };
+    try {
+        platform = make_platform(cl.program_name);
+        // On the heap, so that the stack of the platform's start-up (the terminfo entry read,
+        // the terminal taken) and the record never stand on top of each other: only the pages
+        // the record uses become resident.
+        reader = std::make_unique<Reader>(*platform, std::move(args), *memory);
+        reader->book_offset = pf.book_offset;
+        reader->opened_program = std::move(pf.file);
+        initialise_services(*reader);
+    } catch (const RunTimeError& e) {
+        return start_failed(e.code);
+    } catch (const std::bad_alloc&) {
+        return start_failed(error_code::heap_overflow);
     }
+    Reader& r = *reader;
     const int code = run_to_end(r, run_sequence);
     // The message bar had room for the number only; the terminal is back, so the file can
     // be named where it stays readable.

@@ -1,8 +1,15 @@
 // The reader's memory: the heap's size and the expanded memory as OCTAVO_HEAP and
-// OCTAVO_EMS set them, read before the terminal is taken.
+// OCTAVO_EMS set them, read before the terminal is taken, and memory that runs out.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <new>
 
 #include "run/run_sequence.h"
 #include "support/reader_fixture.h"
@@ -22,19 +29,57 @@ pack::BookSource text_and_program()
     return b;
 }
 
+// The scripted platform, and whether the reader gave the terminal back before it went.
+class WatchedPlatform : public ScriptedPlatform {
+public:
+    explicit WatchedPlatform(bool& restored) : restored_(restored) {}
+    void restore_video() override
+    {
+        restored_ = true;
+        ScriptedPlatform::restore_video();
+    }
+
+private:
+    bool& restored_;
+};
+
+std::string contents(std::FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        s.push_back(static_cast<char>(c));
+    return s;
+}
+
 // The bare reader run through the main line on a book file, its environment the scripted
 // platform's, which the factory hands over when the reader asks for the terminal.
 struct MainLineRun {
     CurrentTempDir dir;
-    std::unique_ptr<ScriptedPlatform> prepared = std::make_unique<ScriptedPlatform>();
-    ScriptedPlatform* platform = prepared.get();
     bool terminal_made = false;
+    bool terminal_restored = false;
+    std::unique_ptr<ScriptedPlatform> prepared = std::make_unique<WatchedPlatform>(terminal_restored);
+    ScriptedPlatform* platform = prepared.get();
+    pack::BookSource book = text_and_program();
+    // In place of the platform's making, when set.
+    std::function<void()> platform_fails;
     std::vector<VideoMemory> screens;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err_file = std::tmpfile();
     std::string err;
 
-    int run(std::vector<std::string> operands)
+    ~MainLineRun()
     {
-        write_file(dir.file("BOOK.EXE"), dos_book(text_and_program(), 25748));
+        std::fclose(out);
+        std::fclose(err_file);
+    }
+
+    void write_book() { write_file(dir.file("BOOK.EXE"), dos_book(book, 25748)); }
+
+    // The main line's status; the book must have been written.
+    int run_written(std::vector<std::string> operands)
+    {
         std::vector<std::string> arguments{"octavo", dir.file("BOOK.EXE")};
         arguments.insert(arguments.end(), operands.begin(), operands.end());
         std::vector<char*> argv;
@@ -42,15 +87,22 @@ struct MainLineRun {
             argv.push_back(a.data());
         platform->on_present = [this](const VideoMemory& v) { screens.push_back(v); };
         const PlatformFactory factory = [this](const std::string&) {
+            if (platform_fails)
+                platform_fails();
             terminal_made = true;
             return std::unique_ptr<Platform>(std::move(prepared));
         };
         const EnvironmentLookup environment = [p = platform](const std::string& name) { return p->environment(name); };
-        ::testing::internal::CaptureStderr();
         const int code =
-            run_main_line(factory, static_cast<int>(argv.size()), argv.data(), {true, stdout, stderr, environment});
-        err = ::testing::internal::GetCapturedStderr();
+            run_main_line(factory, static_cast<int>(argv.size()), argv.data(), {true, out, err_file, environment});
+        err = contents(err_file);
         return code;
+    }
+
+    int run(std::vector<std::string> operands)
+    {
+        write_book();
+        return run_written(std::move(operands));
     }
 
     bool showed(const std::string& text) const
@@ -197,5 +249,131 @@ TEST(ReaderMemory, ProgramChapterSwapsToExpandedMemoryWhenItHoldsTheImage)
         if (c.to_expanded_memory) {
             EXPECT_EQ(run.r().swap_executor.expanded_memory->free_pages(), 64u); // given back
         }
+    }
+}
+
+namespace {
+
+// Runs `body` in a child process whose address space may grow by `room` bytes at most, and
+// returns its exit status (128 + N after signal N).
+int with_address_space_room(size_t room, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + room;
+        const rlimit address_space{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &address_space) != 0)
+            ::_exit(99);
+        // What escapes the body ends the child as it would end the reader: an abort.
+        ::_exit([&body]() noexcept { return body(); }());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A book whose text is far larger than the heap: some megabytes as plain text.
+pack::BookSource long_book()
+{
+    pack::BookSource b = text_and_program();
+    for (int i = 1; i <= 80; ++i)
+        b.chapters.push_back(chapter("Long " + std::to_string(i), numbered_lines(790, std::string(60, 'w') + " ")));
+    return b;
+}
+
+} // namespace
+
+// Memory that runs out before the screen can show a report ends the run as --text ends it:
+// one line, status 1, the terminal given back when it was taken.
+TEST(ReaderMemory, NoMemoryAtTheStartEndsWithOneLineAndStatusOne)
+{
+    const struct {
+        const char* name;
+        std::function<void()> platform_fails;
+        bool terminal_taken;
+    } cases[] = {
+        {"no memory for the reader's heap", nullptr, true},
+        {"no memory for the platform", [] { throw std::bad_alloc(); }, false},
+        {"the platform's memory refused", [] { raise_run_time_error(error_code::heap_overflow); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainLineRun run;
+        run.platform_fails = c.platform_fails;
+        int code = 0;
+        if (c.platform_fails) {
+            code = run.run({});
+        } else {
+#ifdef __SANITIZE_ADDRESS__
+            continue; // the sanitizer's own reservations leave no address-space limit to set
+#endif
+            // The heap of 64 MiB cannot be mapped in 16 MiB of room; the platform can be made.
+            run.platform->environment_variables["OCTAVO_HEAP"] = "65536";
+            run.write_book();
+            // The child's status tells besides whether the terminal was taken (10) and
+            // given back (20).
+            code = with_address_space_room(16 << 20, [&] {
+                const int status = run.run_written({});
+                return status + (run.terminal_made ? 10 : 0) + (run.terminal_restored ? 20 : 0);
+            });
+            run.err = contents(run.err_file);
+        }
+        EXPECT_EQ(code, c.terminal_taken ? 1 + 10 + 20 : 1);
+        EXPECT_EQ(run.err, "octavo: Heap overflow error\n");
+    }
+}
+
+#ifdef OCTAVO_READER_PATH
+// The book as text needs memory beside the heap; where there is none, the same one line. A
+// process of its own, so that no memory freed before serves it inside the limit.
+TEST(ReaderMemory, TextWithoutMemoryEndsWithOneLineAndStatusOne)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's own reservations leave no address-space limit to set";
+#endif
+    CurrentTempDir dir;
+    write_file(dir.file("LONG.EXE"), dos_book(long_book(), 25748));
+    const auto text = [&](const std::string& limit) {
+        const std::string command =
+            limit + "exec " OCTAVO_READER_PATH " --text " + dir.file("LONG.EXE") + " 2>&1 >" + dir.file("out");
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string err;
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            err.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
+    };
+    // Room for the reader and its heap, not for megabytes of text.
+    EXPECT_EQ(text("ulimit -v 4000; "), (std::pair{1, std::string("octavo: Heap overflow error\n")}));
+    EXPECT_EQ(text(""), (std::pair{0, std::string()}));
+    EXPECT_GT(fs::file_size(dir.file("out")), 4000u * 1024);
+}
+#endif
+
+// Memory that runs out under the screen: the report that cannot be drawn is told on
+// standard error, and an exit procedure without memory still ends the run with its error.
+TEST(ReaderMemory, ReportWithoutMemoryIsToldOnceTheTerminalIsBack)
+{
+    for (const bool procedure_fails : {false, true}) {
+        SCOPED_TRACE(procedure_fails ? "an exit procedure without memory" : "the message bar without memory");
+        HeadlessRun run(text_and_program());
+        bool out_of_memory = false;
+        run.platform.on_present = [&](const VideoMemory&) {
+            if (out_of_memory)
+                throw std::bad_alloc();
+        };
+        if (procedure_fails)
+            run.r().exit_chain.install([](ExitState&) { throw std::bad_alloc(); });
+        const int code = run.run([&](Reader&) {
+            out_of_memory = true;
+            throw std::bad_alloc();
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_GE(run.platform.restore_video_count(), 1);
+        EXPECT_EQ(run.r().unseen_report, procedure_fails ? "" : "Abnormal exit: - Error: 203 - Heap overflow error");
     }
 }

@@ -56,6 +56,13 @@ void arm_crash_restore(const termios* modes, const char* reset)
     armed = 1;
 }
 
+void write_crash_reset()
+{
+    if (!armed)
+        return;
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, reset_text.data(), reset_length);
+}
+
 void disarm_crash_restore()
 {
     if (!armed)

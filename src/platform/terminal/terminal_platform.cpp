@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -202,10 +203,16 @@ void TerminalPlatform::restore_video()
         return;
     restored_ = true;
     if (active_) {
-        disable_mouse();
-        set_bracketed_paste(false);
-        presenter_.leave();
         active_ = false;
+        try {
+            disable_mouse();
+            set_bracketed_paste(false);
+            presenter_.leave();
+        } catch (const std::bad_alloc&) {
+            // The way back is built for this terminal in memory that has run out: the reset
+            // made at the start puts back what matters.
+            write_crash_reset();
+        }
     }
     signals_.uninstall();
     disarm_crash_restore();
