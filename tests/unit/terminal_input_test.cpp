@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/input_splitter.h"
+#include "platform/terminal/terminal_platform_impl.h"
 #include "terminal_inputs.h"
 
 namespace octavo::terminal {
@@ -324,6 +327,100 @@ TEST(InputSplitter, SplitsWholeReadsIntoKeysReportsAndCharacters)
             take(Waited::escape_delay);
         expect_inputs(got, c.expected);
         EXPECT_EQ(splitter.incomplete(), c.still_waiting);
+    }
+}
+
+// Bytes as a relay passes them on, one at a time, to the reader's loop on a fake clock: it
+// reads what has come (at most `read_size` bytes a read), takes the whole inputs without a
+// look at the terminal while it draws each one's frame, and with nothing to do waits for
+// input no longer than the bytes held may wait.
+struct RelayedCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> gaps;                // ms before each byte after the first; one: before each
+    std::vector<TerminalInput> expected;
+    size_t read_size = 4096;
+    int draw_ms = 0;                      // the frame of each input taken
+    int64_t last_by_ms = -1;              // where set, the last input is taken by then
+};
+
+struct Relayed {
+    std::vector<TerminalInput> inputs;
+    int64_t last_ms = -1; // when the last was taken
+};
+
+Relayed read_relayed(const RelayedCase& c)
+{
+    std::vector<std::pair<int64_t, char>> arrivals;
+    int64_t at = 0;
+    for (size_t i = 0; i < c.bytes.size(); ++i) {
+        if (i > 0)
+            at += c.gaps.size() == 1 ? c.gaps[0] : i - 1 < c.gaps.size() ? c.gaps[i - 1] : 0;
+        arrivals.emplace_back(at, c.bytes[i]);
+    }
+    InputSplitter splitter(common_key_sequences());
+    SequenceWait held;
+    std::deque<TerminalInput> queue;
+    Relayed got;
+    size_t unread = 0;
+    const int64_t end = at + 5 * report_delay_ms;
+    for (int64_t now = 0; now <= end;) {
+        const Waited waited = held.waited(now);
+        while (auto in = splitter.next(waited))
+            queue.push_back(*in);
+        if (!queue.empty()) {
+            got.inputs.push_back(queue.front());
+            got.last_ms = now;
+            queue.pop_front();
+            now += c.draw_ms;
+            continue;
+        }
+        const int64_t wait = splitter.incomplete() ? held.due_in(splitter.awaits_report(), now) : end - now;
+        if (unread < arrivals.size() && arrivals[unread].first <= now + wait) {
+            now = std::max(now, arrivals[unread].first);
+            std::string chunk;
+            while (unread < arrivals.size() && arrivals[unread].first <= now && chunk.size() < c.read_size)
+                chunk += arrivals[unread++].second;
+            splitter.feed(chunk.data(), chunk.size());
+            held.bytes_came(now);
+        } else {
+            if (!splitter.incomplete() && unread == arrivals.size())
+                break;
+            now += std::max<int64_t>(wait, 1);
+        }
+    }
+    return got;
+}
+
+// A key or report whose bytes come apart is still that key while each comes within the
+// escape delay of the one before, however long the whole takes; a lone Esc or a sequence
+// stopped for longer than that stands as typed.
+TEST(TerminalInputTiming, SlowBytesMakeTheirKey)
+{
+    const auto key = [](int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; };
+    const auto ch = [](int code) { return TerminalInput{TerminalInput::Kind::key, {false, code, false}, 0}; };
+    const auto wheel_down = TerminalInput{TerminalInput::Kind::mouse, {}, BUTTON5_PRESSED, 9, 9};
+    const RelayedCase cases[] = {
+        {"Down, 26 ms apart", "\x1b[B", {26}, {key(KEY_DOWN)}},
+        {"Down, 45 ms apart", "\x1b[B", {45}, {key(KEY_DOWN)}},
+        {"PgDn, 20 ms apart", "\x1b[6~", {20}, {key(KEY_NPAGE)}},
+        {"PgDn, 45 ms apart", "\x1b[6~", {45}, {key(KEY_NPAGE)}},
+        {"a wheel report, 30 ms apart", "\x1b[<65;10;10M", {30}, {wheel_down}},
+        {"a wheel report, 45 ms apart: past the report delay in all", "\x1b[<65;10;10M", {45}, {wheel_down}},
+        {"a report stopped for 400 ms, its start 150 ms on its way", "\x1b[<65;10;10M", {30, 30, 30, 30, 30, 400, 1},
+         {wheel_down}},
+        {"Down, then Esc on its own", "\x1b[B\x1b", {30, 30, 200}, {key(KEY_DOWN), ch(27)}, 4096, 0,
+         260 + escape_delay_ms},
+        {"Esc, then a letter past its delay", "\x1bq", {60}, {ch(27), ch('q')}},
+        {"a sequence stopped after ESC [ past the delay", "\x1b[B", {10, 60}, {ch(27), ch('['), ch('B')}},
+    };
+    for (const RelayedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Relayed got = read_relayed(c);
+        expect_inputs(got.inputs, c.expected);
+        if (c.last_by_ms >= 0) {
+            EXPECT_LE(got.last_ms, c.last_by_ms);
+        }
     }
 }
 

@@ -25,6 +25,19 @@ constexpr int wait_slice_without_pipe_ms = 200;
 
 } // namespace
 
+Waited SequenceWait::waited(int64_t now) const
+{
+    const int64_t waited = now - last_byte_ms_;
+    return waited >= report_delay_ms ? Waited::report_delay
+           : waited >= escape_delay_ms ? Waited::escape_delay
+                                       : Waited::briefly;
+}
+
+int64_t SequenceWait::due_in(bool report, int64_t now) const
+{
+    return std::max<int64_t>(0, last_byte_ms_ + (report ? report_delay_ms : escape_delay_ms) - now);
+}
+
 std::vector<KeySequence> terminal_key_sequences()
 {
     // The keys the reader knows, as this terminal's entry spells them. Backspace first: an
@@ -111,29 +124,21 @@ bool TerminalPlatform::read_chunk()
     if (n <= 0)
         return false;
     const int64_t now = now_ms();
-    if (in_paste_ && now - last_read_ms_ >= paste_silence_ms)
+    if (in_paste_ && now - held_wait_.last_byte_ms() >= paste_silence_ms)
         in_paste_ = false;
-    last_read_ms_ = now;
+    held_wait_.bytes_came(now);
     splitter().feed(bytes, static_cast<size_t>(n));
     return true;
 }
 
 void TerminalPlatform::take_input(bool all)
 {
-    const int64_t waited = incomplete_since_ms_ >= 0 ? now_ms() - incomplete_since_ms_ : 0;
-    Waited wait = Waited::briefly;
-    if (waited >= report_delay_ms)
-        wait = Waited::report_delay;
-    else if (all || waited >= escape_delay_ms)
-        wait = Waited::escape_delay;
+    Waited wait = held_wait_.waited(now_ms());
+    if (all)
+        wait = std::max(wait, Waited::escape_delay);
     InputSplitter& keys = splitter();
     while (auto in = keys.next(wait))
         queue_input(*in);
-    // What is left after a time-out waits anew, but a report's start goes on waiting.
-    if (!keys.incomplete())
-        incomplete_since_ms_ = -1;
-    else if (incomplete_since_ms_ < 0 || (wait != Waited::briefly && !keys.awaits_report()))
-        incomplete_since_ms_ = now_ms();
 }
 
 void TerminalPlatform::read_terminal_input()
@@ -198,10 +203,8 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
                 return {};
             wait = static_cast<int>(std::min<int64_t>(left, slice));
         }
-        if (incomplete_since_ms_ >= 0) { // an Esc waits no longer than its delay, a report's start its own
-            const int delay = splitter().awaits_report() ? report_delay_ms : escape_delay_ms;
-            wait = static_cast<int>(std::clamp<int64_t>(incomplete_since_ms_ + delay - now_ms(), 0, wait));
-        }
+        if (splitter().incomplete()) // an Esc waits no longer than its delay, a report's start its own
+            wait = static_cast<int>(std::min<int64_t>(held_wait_.due_in(splitter().awaits_report(), now_ms()), wait));
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
         const nfds_t count = signals_.wake_fd() >= 0 ? 2 : 1;
         if (poll(fds, count, wait) > 0) {

@@ -17,8 +17,8 @@
 
 namespace octavo::terminal {
 
-// Long enough for a terminal's escape sequence to arrive whole, short enough that a lone
-// Esc feels immediate.
+// Long enough for each byte of a terminal's escape sequence to follow the one before, short
+// enough that a lone Esc feels immediate.
 constexpr int escape_delay_ms = 50;
 // A mouse report cut on its way (a pseudo-terminal, a multiplexer or a network link splits
 // the terminal's write) has its rest within the link's round trip, some hundreds of ms on a
@@ -28,6 +28,22 @@ constexpr int report_delay_ms = 500;
 // A paste whose end mark never comes (a byte lost, a terminal gone mid-paste) is over once
 // the input has been quiet this long: a paste comes in one burst, a person's next key later.
 constexpr int paste_silence_ms = 3000;
+
+// How long the bytes the splitter holds have waited for their rest, counted from the last
+// byte that came: a key whose bytes come slowly (a slow link, a relay that passes each byte
+// on by itself) waits anew with each of them, and a lone Esc no longer than its delay.
+class SequenceWait {
+public:
+    void bytes_came(int64_t now) { last_byte_ms_ = now; }
+    int64_t last_byte_ms() const { return last_byte_ms_; }
+    Waited waited(int64_t now) const;
+    // How long a wait for input may last before the bytes held are due to stand as typed;
+    // the start of a mouse report (`report`) has the longer delay.
+    int64_t due_in(bool report, int64_t now) const;
+
+private:
+    int64_t last_byte_ms_ = 0;
+};
 
 // The key sequences the input splitter knows: this terminal's, then those every terminal
 // may send, then the paste marks.
@@ -108,9 +124,8 @@ private:
     bool suspend_requested_ = false; // Ctrl-Z read from the terminal
     bool hung_up_ = false;
     bool in_paste_ = false; // between the marks of a bracketed paste
-    int64_t last_read_ms_ = 0; // when the terminal's input last brought bytes
     std::optional<InputSplitter> splitter_;
-    int64_t incomplete_since_ms_ = -1; // when the bytes the splitter holds began to wait
+    SequenceWait held_wait_; // of the bytes the splitter holds
     Presenter presenter_;
     SignalHandlers signals_;
     ConsoleFont console_font_;
