@@ -364,8 +364,8 @@ Relayed read_relayed(const RelayedCase& c)
     Relayed got;
     size_t unread = 0;
     const int64_t end = at + 5 * report_delay_ms;
-    for (int64_t now = 0; now <= end;) {
-        const Waited waited = held.waited(now);
+    for (int64_t now = 0, looks = 0; now <= end && looks < 10000; ++looks) {
+        const Waited waited = held.waited();
         while (auto in = splitter.next(waited))
             queue.push_back(*in);
         if (!queue.empty()) {
@@ -386,10 +386,25 @@ Relayed read_relayed(const RelayedCase& c)
         } else {
             if (!splitter.incomplete() && unread == arrivals.size())
                 break;
-            now += std::max<int64_t>(wait, 1);
+            now += wait; // the poll found nothing
+            held.found_none(now);
         }
     }
     return got;
+}
+
+TerminalInput key_input(int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; }
+TerminalInput char_input(int code) { return TerminalInput{TerminalInput::Kind::key, {false, code, false}, 0}; }
+const TerminalInput wheel_down_at_10_10{TerminalInput::Kind::mouse, {}, BUTTON5_PRESSED, 9, 9};
+
+void expect_relayed(const RelayedCase& c)
+{
+    SCOPED_TRACE(c.name);
+    const Relayed got = read_relayed(c);
+    expect_inputs(got.inputs, c.expected);
+    if (c.last_by_ms >= 0) {
+        EXPECT_LE(got.last_ms, c.last_by_ms);
+    }
 }
 
 // A key or report whose bytes come apart is still that key while each comes within the
@@ -397,9 +412,9 @@ Relayed read_relayed(const RelayedCase& c)
 // stopped for longer than that stands as typed.
 TEST(TerminalInputTiming, SlowBytesMakeTheirKey)
 {
-    const auto key = [](int code) { return TerminalInput{TerminalInput::Kind::key, {true, code, false}, 0}; };
-    const auto ch = [](int code) { return TerminalInput{TerminalInput::Kind::key, {false, code, false}, 0}; };
-    const auto wheel_down = TerminalInput{TerminalInput::Kind::mouse, {}, BUTTON5_PRESSED, 9, 9};
+    const auto key = key_input;
+    const auto ch = char_input;
+    const auto wheel_down = wheel_down_at_10_10;
     const RelayedCase cases[] = {
         {"Down, 26 ms apart", "\x1b[B", {26}, {key(KEY_DOWN)}},
         {"Down, 45 ms apart", "\x1b[B", {45}, {key(KEY_DOWN)}},
@@ -414,14 +429,28 @@ TEST(TerminalInputTiming, SlowBytesMakeTheirKey)
         {"Esc, then a letter past its delay", "\x1bq", {60}, {ch(27), ch('q')}},
         {"a sequence stopped after ESC [ past the delay", "\x1b[B", {10, 60}, {ch(27), ch('['), ch('B')}},
     };
-    for (const RelayedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Relayed got = read_relayed(c);
-        expect_inputs(got.inputs, c.expected);
-        if (c.last_by_ms >= 0) {
-            EXPECT_LE(got.last_ms, c.last_by_ms);
-        }
-    }
+    for (const RelayedCase& c : cases)
+        expect_relayed(c);
+}
+
+// Bytes that have come but wait unread while the reader draws the frames of the keys before
+// them have not waited for anything: a key cut by the end of a read is whole at the next.
+TEST(TerminalInputTiming, BytesWaitingUnreadAreNoTimeOut)
+{
+    const auto key = key_input;
+    const auto ch = char_input;
+    const auto wheel_down = wheel_down_at_10_10;
+    const RelayedCase cases[] = {
+        {"a read ending inside PgDn, three frames drawn", "jjj\x1b[6~", {0}, {ch('j'), ch('j'), ch('j'), key(KEY_NPAGE)},
+         6, 25},
+        {"a read ending inside Down, one long frame", "j\x1b[B", {0}, {ch('j'), key(KEY_DOWN)}, 3, 100},
+        {"a read ending inside a wheel report, past the report delay", "jj\x1b[<65;10;10M", {0},
+         {ch('j'), ch('j'), wheel_down}, 5, 300},
+        {"a lone Esc behind three frames, once a look finds nothing", "jjj\x1b", {0},
+         {ch('j'), ch('j'), ch('j'), ch(27)}, 4096, 25, 75},
+    };
+    for (const RelayedCase& c : cases)
+        expect_relayed(c);
 }
 
 // A report of more parameters than any terminal sends (a paste can bring one) is no mouse

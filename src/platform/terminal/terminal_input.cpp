@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +26,9 @@ constexpr int wait_slice_without_pipe_ms = 200;
 
 } // namespace
 
-Waited SequenceWait::waited(int64_t now) const
+Waited SequenceWait::waited() const
 {
-    const int64_t waited = now - last_byte_ms_;
+    const int64_t waited = found_none_ms_ - last_byte_ms_;
     return waited >= report_delay_ms ? Waited::report_delay
            : waited >= escape_delay_ms ? Waited::escape_delay
                                        : Waited::briefly;
@@ -121,9 +122,12 @@ bool TerminalPlatform::read_chunk()
     // The terminal is read with no minimum count: a read returns at once with what is there.
     char bytes[4096];
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n <= 0)
-        return false;
     const int64_t now = now_ms();
+    if (n <= 0) {
+        if (n == 0 || errno != EINTR)
+            held_wait_.found_none(now);
+        return false;
+    }
     if (in_paste_ && now - held_wait_.last_byte_ms() >= paste_silence_ms)
         in_paste_ = false;
     held_wait_.bytes_came(now);
@@ -133,7 +137,7 @@ bool TerminalPlatform::read_chunk()
 
 void TerminalPlatform::take_input(bool all)
 {
-    Waited wait = held_wait_.waited(now_ms());
+    Waited wait = held_wait_.waited();
     if (all)
         wait = std::max(wait, Waited::escape_delay);
     InputSplitter& keys = splitter();
@@ -207,12 +211,14 @@ InputEvent TerminalPlatform::read_event(int timeout_ms)
             wait = static_cast<int>(std::min<int64_t>(held_wait_.due_in(splitter().awaits_report(), now_ms()), wait));
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
         const nfds_t count = signals_.wake_fd() >= 0 ? 2 : 1;
-        if (poll(fds, count, wait) > 0) {
-            if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                hung_up_ = true; // the terminal is gone: end as a hang-up would
-            else if ((fds[0].revents & POLLIN) != 0 && active_)
-                read_chunk();
-        }
+        const int ready = poll(fds, count, wait);
+        const short terminal = ready > 0 ? fds[0].revents : 0;
+        if ((terminal & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            hung_up_ = true; // the terminal is gone: end as a hang-up would
+        else if ((terminal & POLLIN) != 0 && active_)
+            read_chunk();
+        else if ((terminal & POLLIN) == 0 && ready >= 0)
+            held_wait_.found_none(now_ms()); // a wait that found nothing: what the splitter holds has waited
     }
 }
 

@@ -31,18 +31,23 @@ constexpr int paste_silence_ms = 3000;
 
 // How long the bytes the splitter holds have waited for their rest, counted from the last
 // byte that came: a key whose bytes come slowly (a slow link, a relay that passes each byte
-// on by itself) waits anew with each of them, and a lone Esc no longer than its delay.
+// on by itself) waits anew with each of them, and a lone Esc no longer than its delay. The
+// wait ends at the last look at the terminal that found nothing more, never on the clock
+// alone: the rest of a key may be in the kernel, unread while the reader draws.
 class SequenceWait {
 public:
     void bytes_came(int64_t now) { last_byte_ms_ = now; }
+    // A read, or a poll, found no input.
+    void found_none(int64_t now) { found_none_ms_ = now; }
     int64_t last_byte_ms() const { return last_byte_ms_; }
-    Waited waited(int64_t now) const;
+    Waited waited() const;
     // How long a wait for input may last before the bytes held are due to stand as typed;
     // the start of a mouse report (`report`) has the longer delay.
     int64_t due_in(bool report, int64_t now) const;
 
 private:
     int64_t last_byte_ms_ = 0;
+    int64_t found_none_ms_ = 0;
 };
 
 // The key sequences the input splitter knows: this terminal's, then those every terminal
