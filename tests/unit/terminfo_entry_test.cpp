@@ -197,6 +197,9 @@ TEST(TerminfoEntry, KeysAsTheEntryNamesThem)
         {"putty-sco", "\x1b[M !!", {key(KEY_F(1)), ch(' '), ch('!'), ch('!')}},
         {"xterm-sco", "\x1b[Mx", {key(KEY_F(1)), ch('x')}},
         {"rxvt-unicode", "\x1b[M !!", {TerminalInput{TerminalInput::Kind::mouse, {}, BUTTON1_PRESSED, 0, 0}}},
+        // Esc before them: the key, Alt ignored; Alt with the keypad's character, nothing.
+        {"putty-sco", "\x1b\x1b[M !!", {key(KEY_F(1)), ch(' '), ch('!'), ch('!')}},
+        {"xterm", "\x1b\x1bOw\x1b\x1bOA", {key(KEY_UP)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + (c.bytes + 1));

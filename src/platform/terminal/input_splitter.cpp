@@ -315,23 +315,39 @@ std::optional<TerminalInput> InputSplitter::next(Waited waited)
                 }
                 continue; // a key this terminal's entry does not name: none the reader knows
             }
-            // Esc before a whole key is that key with Alt, as some terminals send it: no key
-            // the reader knows, and no Esc either.
+            // Esc before a whole key is that key with Alt, as some terminals send it (and as
+            // Esc typed just before the key arrives over a slow link): the key, Alt ignored as
+            // Shift is with the cursor keys, never an Esc that would leave the chapter. Esc
+            // before a character the sequence stands for (the keypad's, a modified letter's)
+            // is Alt with a character: nothing, as below.
             if (buffer_.size() >= 2 && buffer_[1] == esc) {
                 const std::string_view rest = std::string_view(buffer_).substr(1);
-                size_t inner_key = 0, inner_control = 0, inner_mouse = 0;
-                const Match key_after = match_sequence(rest, inner_key, key);
-                const Match control_after = match_control(rest, inner_control);
-                const Match mouse_after = match_mouse(rest, inner_mouse, state, col, row);
-                const size_t inner = key_after == Match::whole ? inner_key
-                                     : control_after == Match::whole ? inner_control
-                                                                     : 0;
-                if (inner != 0 && mouse_after != Match::whole) {
-                    buffer_.erase(0, 1 + inner);
+                if (rest.size() >= 3 && keypad_character(rest[1], rest[2]) != 0) {
+                    buffer_.erase(0, 4);
                     continue;
                 }
-                if ((key_after == Match::partial || control_after == Match::partial) && !timed_out)
+                size_t inner_key = 0, inner_control = 0, inner_mouse = 0;
+                const bool older_key = older_report_key_ && rest.starts_with("\x1b[M");
+                const Match key_after = older_key ? Match::whole : match_sequence(rest, inner_key, key);
+                const Match control_after = match_control(rest, inner_control);
+                const Match mouse_after = older_key ? Match::none : match_mouse(rest, inner_mouse, state, col, row);
+                if (older_key) {
+                    inner_key = 3;
+                    key = *older_report_key_;
+                }
+                const bool partial =
+                    key_after == Match::partial || control_after == Match::partial || mouse_after == Match::partial;
+                if (partial && !timed_out)
                     return std::nullopt;
+                if (mouse_after != Match::whole && key_after == Match::whole) {
+                    buffer_.erase(0, 1 + inner_key);
+                    in.key = TerminalKey{true, key, false};
+                    return in;
+                }
+                if (mouse_after != Match::whole && control_after == Match::whole) {
+                    buffer_.erase(0, 1 + inner_control);
+                    continue;
+                }
             }
             // Esc and a letter sent together is how a terminal says Alt and that letter.
             if (buffer_.size() >= 2 && alt_scan_code(static_cast<unsigned char>(buffer_[1]))) {
