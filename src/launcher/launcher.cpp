@@ -93,6 +93,7 @@ void run_program(Screen& screen, const Heap& heap, const SwapHooks& hooks, std::
     if (!ran)
         run_direct(platform, command);
     platform.reclaim_terminal();
+    platform.show_book_font(true);
 
     screen.set_console_attribute(saved_colours);
     if (saved_directory) {

@@ -6,6 +6,7 @@
 #include "book/font.h"
 #include "run/run_sequence.h"
 #include "run/show_chapter.h"
+#include "launcher/launcher.h"
 
 using namespace octavo;
 using namespace octavo::testing;
@@ -163,6 +164,20 @@ TEST(Font, TheProgramQuestionShowsTheConsolesOwnCharacters)
         ASSERT_EQ(run.run(open_program_chapter), 0);
         SCOPED_TRACE(static_cast<char>(answer));
         EXPECT_EQ(shown_with_question, std::vector<bool>{false});
+        EXPECT_TRUE(run.platform.book_font_shown());
+    }
+    // A program that no chapter opening follows (a definition's) gives the book's back too.
+    for (const int answer : {'y', 'n'}) {
+        HeadlessRun run(program_book(true));
+        run.platform.adapter_ok = true;
+        run.platform.answer(answer);
+        ASSERT_EQ(run.run([](Reader& r) {
+            read_container(r.book, r.heap, r.args.program_file, r.book_offset);
+            load_font(r.font, r.heap, r.book, r.platform);
+            run_program(r.screen, r.heap, r.swap_hooks, "a-definitions-program");
+        }), 0);
+        SCOPED_TRACE(static_cast<char>(answer));
+        EXPECT_EQ(run.platform.children_run().size(), answer == 'y' ? 1u : 0u);
         EXPECT_TRUE(run.platform.book_font_shown());
     }
 }

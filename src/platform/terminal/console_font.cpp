@@ -169,6 +169,7 @@ void TerminalPlatform::load_font(const uint8_t* patterns, int height)
 
 void TerminalPlatform::show_book_font(bool shown)
 {
+    book_font_off_ = !shown;
     if (!active_)
         return;
     if (shown)

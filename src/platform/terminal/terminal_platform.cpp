@@ -181,7 +181,9 @@ void TerminalPlatform::reclaim_terminal()
     if (have_start_modes_)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
     presenter_.enter(false);
-    console_font_.reload(STDOUT_FILENO);
+    // Not while a question shows a book's command: a stop there must not bring it back.
+    if (!book_font_off_)
+        console_font_.reload(STDOUT_FILENO);
     active_ = true;
     enable_mouse();
     set_bracketed_paste(true);

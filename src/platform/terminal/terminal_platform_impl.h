@@ -134,6 +134,7 @@ private:
     Presenter presenter_;
     SignalHandlers signals_;
     ConsoleFont console_font_;
+    bool book_font_off_ = false; // the console's own characters asked for (show_book_font)
     std::deque<InputEvent> queue_;
     uint64_t start_ns_ = 0;
 };
