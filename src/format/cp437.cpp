@@ -1,6 +1,8 @@
 // Code page 437 glyph table and UTF-8 helpers.
 #include "format/cp437.h"
 
+#include <cstdio>
+
 #include <unordered_map>
 
 namespace octavo {
@@ -69,6 +71,32 @@ std::optional<char32_t> utf8_decode(std::string_view text, size_t& pos)
     }
     pos += static_cast<size_t>(extra) + 1;
     return c;
+}
+
+bool is_control_character(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    char code[16];
+    for (size_t pos = 0; pos < name.size();) {
+        const size_t start = pos;
+        const auto c = utf8_decode(name, pos);
+        const auto byte = static_cast<uint8_t>(name[start]);
+        if (c && is_control_character(*c)) {
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(*c));
+            shown += code;
+        } else if (!c && byte >= 0x80 && byte < 0xA0) {
+            std::snprintf(code, sizeof code, "<0x%02X>", byte);
+            shown += code;
+        } else {
+            shown.append(name, start, pos - start);
+        }
+    }
+    return shown;
 }
 
 } // namespace octavo

@@ -74,4 +74,11 @@ std::string utf8_encode(char32_t c);
 // for a malformed sequence.
 std::optional<char32_t> utf8_decode(std::string_view text, size_t& pos);
 
+// The C0 and C1 controls, and the separators that stand for a line's or a paragraph's end.
+bool is_control_character(char32_t c);
+// A name from outside as a message to a terminal shows it: each control character as its
+// code point (<U+001B>), a stray byte that an 8-bit terminal takes for a control as <0x9B>,
+// so that no name commands the terminal it is printed on.
+std::string shown_name(std::string_view name);
+
 } // namespace octavo

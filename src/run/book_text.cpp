@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "format/cp437.h"
 #include "base/heap.h"
 #include "base/run_time_error.h"
 #include "base/text.h"
@@ -79,7 +80,7 @@ std::string listing(const Book& book)
 void report_error(const char* name, const RunTimeError& e, std::FILE* err)
 {
     const std::string note = file_error_note(e);
-    std::fprintf(err, "%s: %s\n", name, note.empty() ? error_text(e.code).c_str() : note.c_str());
+    std::fprintf(err, "%s: %s\n", name, note.empty() ? error_text(e.code).c_str() : shown_name(note).c_str());
 }
 
 } // namespace
@@ -107,7 +108,7 @@ int write_book_text(const TextSource& source, const TextRequest& request, std::F
             const int n = chapter_named(*request.chapter, count);
             if (n == 0) {
                 std::fprintf(err, "%s: %s: no such chapter (the book has chapters 1 to %d)\n", name,
-                             request.chapter->c_str(), count);
+                             shown_name(*request.chapter).c_str(), count);
                 close_book(book);
                 return 2;
             }

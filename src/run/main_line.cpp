@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "format/cp437.h"
 #include "format/book_records.h"
 #include "format/book_start.h"
 #include "format/reader_mark.h"
@@ -87,7 +88,8 @@ CommandLine parse_command_line(const std::string& argument0, int argc, char** ar
 {
     CommandLine cl;
     const auto slash = argument0.find_last_of('/');
-    cl.program_name = slash == std::string::npos ? argument0 : argument0.substr(slash + 1);
+    // Messages name it, and a file's name may hold what commands a terminal.
+    cl.program_name = shown_name(slash == std::string::npos ? argument0 : argument0.substr(slash + 1));
     if (cl.program_name.empty())
         cl.program_name = "octavo";
     bool options_end = false;
@@ -251,7 +253,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     const bool bare = !pf.carries_book;
 
     if (cl.unknown) {
-        std::fprintf(streams.err, "%s: unknown option %s; %s\n", name, cl.unknown->c_str(),
+        std::fprintf(streams.err, "%s: unknown option %s; %s\n", name, shown_name(*cl.unknown).c_str(),
                      usage_line(cl.program_name, bare).c_str());
         return usage_error;
     }
@@ -272,7 +274,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
         book_file = BinaryFile::open_regular_for_reading(path, why);
         const auto offset = book_file ? book_in_file(*book_file) : std::nullopt;
         if (!offset) {
-            std::fprintf(streams.err, "%s: %s: %s\n", name, path.c_str(), why.c_str());
+            std::fprintf(streams.err, "%s: %s: %s\n", name, shown_name(path).c_str(), why.c_str());
             return file_without_book;
         }
         pf = {*offset, true, {}};
@@ -298,7 +300,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     std::string why;
     const auto memory = read_memory_settings(streams.environment, why);
     if (!memory) {
-        std::fprintf(streams.err, "%s: %s\n", name, why.c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, shown_name(why).c_str());
         return usage_error;
     }
 
@@ -331,9 +333,9 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     // The message bar had room for the number only; the terminal is back, so the file can
     // be named where it stays readable.
     if (!r.unseen_report.empty())
-        std::fprintf(streams.err, "%s: %s\n", name, r.unseen_report.c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, shown_name(r.unseen_report).c_str());
     if (!r.end_note.empty())
-        std::fprintf(streams.err, "%s: %s\n", name, r.end_note.c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, shown_name(r.end_note).c_str());
     return code;
 }
 

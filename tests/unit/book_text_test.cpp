@@ -133,6 +133,40 @@ TEST(BookText, PipesAndFilesGetTheTextAndNothingElseHappens)
     }
 }
 
+// The program's name, an option and a chapter come from outside: what commands a terminal
+// in them is shown as its code point, in the reader's lines as in octavo-pack's.
+TEST(BookText, NamesInMessagesShowTheirControlCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string esc_name = "lic\x1B]0;T\x07" "ences";
+    const Case cases[] = {
+        {"a program name", "/opt/books/" + esc_name, {"--text", "BOOK", "4"},
+         "lic<U+001B>]0;T<U+0007>ences: 4: no such chapter (the book has chapters 1 to 3)\n"},
+        {"a chapter", "licences", {"--text", "BOOK", "4\x1B[2J\n"},
+         "licences: 4<U+001B>[2J<U+000A>: no such chapter (the book has chapters 1 to 3)\n"},
+        {"an option", "licences", {"BOOK", "--fr\x9Bob"},
+         "licences: unknown option --fr<0x9B>ob; " + usage + "\n"},
+        {"UTF-8 stays", "/opt/b\u00FCcher", {"--text", "BOOK", "4"},
+         "b\u00FCcher: 4: no such chapter (the book has chapters 1 to 3)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentTempDir dir;
+        write_file(dir.file("licences2.exe"), dos_book(marked_book(), 25748));
+        std::vector<std::string> arguments = {c.program};
+        for (const std::string& a : c.arguments)
+            arguments.push_back(a == "BOOK" ? dir.file("licences2.exe") : a);
+        const Outcome o = run_reader(arguments, true);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
 // The text runs never touch the positions: a FIFO in the positions file's place would hold
 // the reader up or end the run if they were read.
 TEST(BookText, PositionsAreNeverOpened)

@@ -42,7 +42,7 @@ std::string usage_line(const CLI::App& command)
 // The message quotes words of the command line, names among them: shown as names are.
 int usage_error(const CLI::App& app, const std::string& message)
 {
-    std::cerr << "octavo-pack: " << octavo::pack::shown_name(message) << "\n";
+    std::cerr << "octavo-pack: " << octavo::shown_name(message) << "\n";
     const auto chosen = app.get_subcommands();
     if (!chosen.empty()) {
         std::cerr << "Usage: " << usage_line(*chosen[0]) << "\n";

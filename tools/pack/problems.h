@@ -6,18 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "format/cp437.h"
+
 namespace octavo::pack {
 
 struct Problem {
     std::string place;   // "guide/book.toml:12", "guide.book: chapter 3 (Printing), line 40", ...
     std::string message;
 };
-
-// A file name as messages show it: a control character (C0, DEL, C1, a line or paragraph
-// separator) as "<U+001B>", a byte 0x80..0x9F outside UTF-8 as "<0x9B>", anything else as
-// it stands. Names come from anyone's sources and command lines, and must not command the
-// terminal that shows them.
-std::string shown_name(std::string_view name);
 
 // Places name files, and are kept as shown_name shows them.
 class Problems {

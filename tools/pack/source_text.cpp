@@ -37,8 +37,6 @@ bool invisible(char32_t c)
            c == 0x3000 || c == 0xFEFF;
 }
 
-// The C0 and C1 controls, and the separators that stand for a line's or a paragraph's end.
-bool control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029; }
 
 // What a control character is called, for an author who cannot see it.
 std::string_view control_name(char32_t c)
@@ -80,7 +78,7 @@ std::string control_advice(char32_t c)
 // character that does not show.
 std::string describe(char32_t c)
 {
-    if (control(c))
+    if (is_control_character(c))
         return code_point(c) + " (" + std::string(control_name(c)) + ")";
     if (invisible(c))
         return code_point(c);
@@ -325,7 +323,7 @@ void CharacterTally::report(Problems& problems, bool replaced) const
               [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
     for (const auto& [c, seen] : in_order) {
         std::optional<std::string_view> replacement;
-        if (!control(c)) // control characters have no suggestion: they are no text
+        if (!is_control_character(c)) // control characters have no suggestion: they are no text
             replacement = pc_replacement(c);
         const std::string what = describe(c);
         if (replacement && replaced) {
@@ -338,7 +336,7 @@ void CharacterTally::report(Problems& problems, bool replaced) const
                          what + " has no form in the PC character set: " + times(seen->count) + "; " +
                              (replacement->empty() ? std::string("leave it out") : "write " + quoted(*replacement)) +
                              script_advice(*replacement) + ", or build with --transliterate");
-        } else if (control(c)) {
+        } else if (is_control_character(c)) {
             problems.add(seen->first_place, what + " has no form in the PC character set: " + times(seen->count) +
                                                 "; it is no text: remove it" + control_advice(c));
         } else {
@@ -346,26 +344,6 @@ void CharacterTally::report(Problems& problems, bool replaced) const
                                                 "; there is no replacement for it: write it otherwise");
         }
     }
-}
-
-std::string shown_name(std::string_view name)
-{
-    std::string shown;
-    for (size_t pos = 0; pos < name.size();) {
-        const size_t start = pos;
-        const auto c = utf8_decode(name, pos);
-        const auto byte = static_cast<uint8_t>(name[start]);
-        if (c && control(*c)) {
-            shown += "<" + code_point(*c) + ">";
-        } else if (!c && byte >= 0x80 && byte < 0xA0) { // a control to a terminal of 8-bit characters
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<0x%02X>", byte);
-            shown += hex;
-        } else {
-            shown.append(name, start, pos - start);
-        }
-    }
-    return shown;
 }
 
 std::string place_in(const std::string& file, size_t line, size_t column)
