@@ -23,6 +23,8 @@ _counter = 0
 # The system calls of a program blocked waiting for input: poll, select, ppoll, pselect6
 # (x86-64), ppoll and pselect6 (arm64).
 _WAIT_SYSCALLS = {"x86_64": ("7", "23", "271", "270"), "aarch64": ("73", "72")}
+# Those of a program blocked writing: write and writev.
+_WRITE_SYSCALLS = {"x86_64": ("1", "20"), "aarch64": ("64", "66")}
 
 
 def program_path(variable):
@@ -217,28 +219,45 @@ class Pane:
     def signal(self, signo):
         os.kill(self.pid(), signo)
 
-    def input_waiting(self):
-        """Bytes sent to the pane that its program has not read yet."""
+    def _on_tty(self, action):
         tty = self._tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
         fd = os.open(tty, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
-            return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+            return action(fd)
         finally:
             os.close(fd)
 
-    def waits_in_poll(self):
-        """Whether the program is blocked waiting for input or a signal (poll, ppoll, select)."""
+    def input_waiting(self):
+        """Bytes sent to the pane that its program has not read yet."""
+        return self._on_tty(lambda fd: struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])
+
+    def stop_output(self):
+        """The pane's terminal takes no more output, as after Scroll Lock or Ctrl-S."""
+        self._on_tty(lambda fd: termios.tcflow(fd, termios.TCOOFF))
+
+    def start_output(self):
+        self._on_tty(lambda fd: termios.tcflow(fd, termios.TCOON))
+
+    def _blocked_in(self, syscalls, kernel_functions):
         try:
             with open(f"/proc/{self.pid()}/syscall", encoding="ascii") as f:
-                return f.read().split()[0] in _WAIT_SYSCALLS.get(os.uname().machine, ())
+                return f.read().split()[0] in syscalls.get(os.uname().machine, ())
         except (OSError, IndexError):
             pass
         # Where the system call is hidden (ptrace restricted), the kernel function it sleeps in.
         try:
             with open(f"/proc/{self.pid()}/wchan", encoding="ascii") as f:
-                return f.read().strip().startswith(("poll_schedule_timeout", "do_sys_poll", "do_select"))
+                return f.read().strip().startswith(kernel_functions)
         except OSError:
             return False
+
+    def waits_in_poll(self):
+        """Whether the program is blocked waiting for input or a signal (poll, ppoll, select)."""
+        return self._blocked_in(_WAIT_SYSCALLS, ("poll_schedule_timeout", "do_sys_poll", "do_select"))
+
+    def waits_in_write(self):
+        """Whether the program is blocked writing (to a terminal that takes nothing)."""
+        return self._blocked_in(_WRITE_SYSCALLS, ("n_tty_write", "wait_woken", "tty_write"))
 
     def wait_keys_taken(self, timeout=TIMEOUT):
         """Waits until the program has read every key sent and waits for more: the keys have

@@ -1,7 +1,9 @@
 """Every kind of wait ends on SIGTERM, SIGHUP and SIGQUIT: a key wait, a child program that ignores
-the signal, a printer FIFO that nobody reads, a spooler that takes nothing, and a positions
-file that is a FIFO (its open once waited for a writer that never came). The reader ends
-soon after the signal with its exit status, the terminal modes and screen given back."""
+the signal, a printer FIFO that nobody reads, a spooler that takes nothing, a positions
+file that is a FIFO (its open once waited for a writer that never came), and a terminal whose
+output is stopped, idle or in the middle of a frame. The reader ends soon after the signal
+with its exit status, the terminal modes and screen given back (the screen only where the
+terminal takes output)."""
 
 import os
 import select
@@ -57,20 +59,32 @@ class WaitsEndOnSignalsTest(PaneTest):
         return fifo
 
     # Each wait: how to set it up (the environment), the keys from the start, and what the
-    # screen shows once the reader waits; the exit status it ends with.
+    # screen shows once the reader waits; the exit status it ends with; what is done to the
+    # terminal then (nothing: None).
     def key_wait(self):
-        return {}, [], MENU_HINT, None
+        return {}, [], MENU_HINT, None, None
 
     def child_program(self):
-        return {}, ["Down", "Enter", "y"], "IGNORING-42", None
+        return {}, ["Down", "Enter", "y"], "IGNORING-42", None, None
 
     def printer_write(self):
-        return {"LPT1": self.idle_fifo()}, ["Enter", "M-p"], "Printing..", None
+        return {"LPT1": self.idle_fifo()}, ["Enter", "M-p"], "Printing..", None, None
+
+    def stopped_terminal(self):
+        return {}, [], MENU_HINT, None, lambda pane: pane.stop_output()
+
+    def stopped_mid_frame(self):
+        def stop_then_key(pane):
+            pane.stop_output()
+            pane.send_keys("End")
+            pane.wait_until(lambda: pane.input_waiting() == 0 and pane.waits_in_write(),
+                            "the frame's write to block")
+        return {}, ["Enter"], "001x", None, stop_then_key
 
     def spooler_write(self):
         # The command outlives the reader (nobody kills a spooler): the test does.
         self.addCleanup(self.kill_spooler)
-        return {"LPT1": "|echo $$ > spooler.pid; exec sleep 600"}, ["Enter", "M-p"], "Printing..", None
+        return {"LPT1": "|echo $$ > spooler.pid; exec sleep 600"}, ["Enter", "M-p"], "Printing..", None, None
 
     def kill_spooler(self):
         try:
@@ -82,11 +96,11 @@ class WaitsEndOnSignalsTest(PaneTest):
     def positions_fifo(self):
         os.mkfifo(self.book + ".BMK")
         # Nothing to wait for any more: the error report shows, and the signal ends it.
-        return {}, [], "Abnormal exit: - Error: 5 - Access denied", 1
+        return {}, [], "Abnormal exit: - Error: 5 - Access denied", 1, None
 
     def test_each_wait_ends_on_the_signal(self):
         waits = [self.key_wait, self.child_program, self.printer_write, self.spooler_write,
-                 self.positions_fifo]
+                 self.positions_fifo, self.stopped_terminal, self.stopped_mid_frame]
         for wait in waits:
             for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
                 with self.subTest(wait=wait.__name__, signal=signo.name):
@@ -94,7 +108,7 @@ class WaitsEndOnSignalsTest(PaneTest):
                     for name in os.listdir(self.dir):
                         if name.endswith(".BMK") or name in ("lpt1.fifo", "spooler.pid"):
                             os.unlink(self.path(name))
-                    env, keys, mark, status = wait()
+                    env, keys, mark, status, then = wait()
                     pane = self.start([self.book], cwd=self.dir, env=env)
                     pane.wait_for(MENU_HINT if keys else mark)
                     for key in keys:
@@ -102,6 +116,8 @@ class WaitsEndOnSignalsTest(PaneTest):
                             pane.wait_for("Run this program (y/n) ?")
                         pane.send_keys(key)
                     pane.wait_for(mark)
+                    if then:
+                        then(pane)
                     pid = pane.pid()
                     ended = os.pidfd_open(pid)
                     sent = time.monotonic()
@@ -112,9 +128,10 @@ class WaitsEndOnSignalsTest(PaneTest):
                     self.assertTrue(readable, f"still running {took:.2f} s after the signal")
                     self.assertEqual(pane.wait_exit(), status if status is not None else 128 + signo)
                     self.assertEqual(pane.stty_after(), pane.stty_before())
-                    modes = pane.screen_modes()
-                    self.assertEqual(modes["alternate_on"], "0")
-                    self.assertEqual(modes["mouse_any_flag"], "0")
+                    if not then:
+                        modes = pane.screen_modes()
+                        self.assertEqual(modes["alternate_on"], "0")
+                        self.assertEqual(modes["mouse_any_flag"], "0")
                     pane.close()
 
     def test_the_signal_ends_every_process_of_the_program(self):

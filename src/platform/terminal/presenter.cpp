@@ -1,10 +1,13 @@
 // Sends video memory to the terminal: CP437 glyphs, DOS colours, only what changed.
 #include "platform/terminal/presenter.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminfo_entry.h"
@@ -48,23 +51,56 @@ std::vector<std::string> notice_lines(const std::string& notice, int cols)
 
 namespace {
 
+// How long the end of the run waits for a terminal that takes its bytes slowly or not at
+// all: a person sees the terminal given back; a stopped one does not hold the end up.
+constexpr std::chrono::milliseconds last_bytes_wait{1000};
+
 // All of it, through interruptions and a terminal that takes its time, unless the run is
-// ending: a terminal that takes nothing must not hold the end up.
-void write_out(int fd, const std::string& bytes)
+// ending: a terminal that takes nothing must not hold the end up. The count written.
+size_t write_out(int fd, std::string_view bytes)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size() && termination_asked() == 0) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
             usleep(1000);
         } else if (n < 0 && errno != EINTR) {
-            return; // the terminal is gone: nothing to show it on
+            break; // the terminal is gone: nothing to show it on
         }
-        if (done < bytes.size() && termination_asked() != 0)
-            return;
     }
+    return done;
+}
+
+// What the terminal takes of `bytes` within `limit`, or until `wake_fd` (-1: none) becomes
+// readable. The writes do not block; the descriptor's file description is the shell's too,
+// so its flags are put back as they were.
+void write_within(int fd, std::string_view bytes, int wake_fd, std::chrono::milliseconds limit)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0))
+        return; // a write that may block cannot be bounded
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+        const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+        if (ready == 0 || (fds[1].revents & POLLIN) != 0)
+            break;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        fcntl(fd, F_SETFL, flags);
 }
 
 } // namespace
@@ -151,7 +187,7 @@ void Presenter::leave()
     // Back on the normal screen the cursor stands where it stood before the reader; what
     // writes next (the shell, a program run) starts at the line's first column.
     text += caps_.carriage_return;
-    send(text);
+    send_last(text);
     notice_shown_.clear();
 }
 
@@ -180,6 +216,8 @@ void Presenter::present(const VideoMemory& video, const CursorState& cursor)
     last_ = video;
     last_cursor_ = cursor;
     have_last_ = true;
+    if (ending_)
+        return;
     if (too_small()) {
         show_notice(cols_, rows_);
         return;
@@ -207,10 +245,30 @@ void Presenter::send(const std::string& text)
 
 void Presenter::flush_held()
 {
-    if (held_.empty())
+    // While ending, what is held goes out with the terminal's giving back, if at all.
+    if (held_.empty() || ending_)
         return;
     write_out(out_fd_, held_);
     held_.clear();
+}
+
+void Presenter::send_last(const std::string& text)
+{
+    held_ += text;
+    std::string_view rest = held_;
+    if (!ending_)
+        rest.remove_prefix(write_out(out_fd_, rest));
+    // An end asked while these bytes waited for the terminal: its own signal woke the
+    // pipe, so only the time bounds what is left.
+    if (!rest.empty() && (ending_ || termination_asked() != 0))
+        write_within(out_fd_, rest, ending_ ? wake_fd_ : -1, last_bytes_wait);
+    held_.clear();
+}
+
+void Presenter::end_soon(int wake_fd)
+{
+    ending_ = true;
+    wake_fd_ = wake_fd;
 }
 
 void Presenter::redraw()

@@ -55,10 +55,16 @@ public:
     // frame reach it in one write; flush_held() sends them alone.
     void send_with_next(std::string_view text) { held_ += text; }
     void flush_held();
+    // The run is ending: no frame is sent any more, and giving the terminal back waits for
+    // it a while at most, or until a signal comes on `wake_fd` (-1: none).
+    void end_soon(int wake_fd);
+    bool ending() const { return ending_; }
 
 private:
     // `text` after whatever is held, in one write.
     void send(const std::string& text);
+    // The same for the bytes that give the terminal back, which an end asked bounds.
+    void send_last(const std::string& text);
     void show_notice(int cols, int rows);
     // Centres the screen in the terminal's size now.
     void place_screen();
@@ -78,6 +84,8 @@ private:
     CursorState last_cursor_;
     bool have_last_ = false;
     std::string held_;
+    bool ending_ = false;
+    int wake_fd_ = -1;
 };
 
 } // namespace octavo::terminal

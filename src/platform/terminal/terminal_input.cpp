@@ -155,13 +155,17 @@ void TerminalPlatform::read_terminal_input()
 
 std::optional<InputEvent> TerminalPlatform::act_on_signals()
 {
-    if (hung_up_)
+    if (hung_up_) {
+        end_presenting();
         return InputEvent{InputEvent::Kind::terminate, SIGHUP};
+    }
     if (!signals_.pending())
         return std::nullopt;
     const SignalFlags flags = signals_.take();
-    if (flags.terminate != 0)
+    if (flags.terminate != 0) {
+        end_presenting();
         return InputEvent{InputEvent::Kind::terminate, static_cast<uint8_t>(flags.terminate)};
+    }
     if (flags.stop && active_)
         suspend();
     else if (flags.resumed && active_) {

@@ -209,6 +209,8 @@ void TerminalPlatform::restore_video()
         try {
             disable_mouse();
             set_bracketed_paste(false);
+            if (termination_noted() != 0)
+                end_presenting();
             presenter_.leave();
         } catch (const std::bad_alloc&) {
             // The way back is built for this terminal in memory that has run out: the reset
@@ -219,10 +221,21 @@ void TerminalPlatform::restore_video()
     signals_.uninstall();
     disarm_crash_restore();
     console_font_.restore(STDOUT_FILENO);
-    // A second signal may interrupt the drain; the modes must come back all the same.
+    // An end asked does not wait for the output to drain: a terminal that takes nothing
+    // would hold it up. A second signal may interrupt the drain; the modes must come back
+    // all the same.
+    const int when = presenter_.ending() || termination_noted() != 0 ? TCSANOW : TCSADRAIN;
     if (have_start_modes_)
-        for (int tries = 0; tcsetattr(STDIN_FILENO, TCSADRAIN, &start_modes_) != 0 && errno == EINTR && tries < 5; ++tries) {
+        for (int tries = 0; tcsetattr(STDIN_FILENO, when, &start_modes_) != 0 && errno == EINTR && tries < 5; ++tries) {
         }
+}
+
+void TerminalPlatform::end_presenting()
+{
+    // The wake-up of the signal that asked for the end is taken: only another one cuts the
+    // last wait on the terminal short.
+    signals_.drain_wake_fd();
+    presenter_.end_soon(signals_.wake_fd());
 }
 
 uint32_t TerminalPlatform::ticks()

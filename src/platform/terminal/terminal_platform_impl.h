@@ -106,6 +106,8 @@ private:
     void queue_input(const TerminalInput& in);
     // Acts on the signals noted since the last look; a break or an end to report.
     std::optional<InputEvent> act_on_signals();
+    // The run ends: the terminal is given back without waiting long on it.
+    void end_presenting();
     void suspend();
     void take_terminal_size();
     // The reader's own modes, from those found at start, set and kept for coming back.
