@@ -110,6 +110,10 @@ public:
     virtual void present(const VideoMemory& video, const CursorState& cursor) = 0;
     // Wait up to timeout_ms (-1: no limit) for one input event.
     virtual InputEvent read_event(int timeout_ms) = 0;
+    // Whether an input event has arrived already, so that read_event would not wait for
+    // it. Answered from what the platform holds, without asking the system: it is asked
+    // before every key.
+    virtual bool input_waiting() { return false; }
     // Empty the type-ahead buffer (a paste under way goes on being marked as one).
     virtual void flush_input() = 0;
     virtual MouseButtons mouse_buttons() = 0;

@@ -70,8 +70,14 @@ int Screen::get_key()
 
 int Screen::get_key_or_character(bool& typed)
 {
-    present();
-    for (;;) {
+    // Shown before the first wait, not before a key already there: a burst of keys on a slow
+    // link would send a frame each, and the screen scroll on long after the keys stopped.
+    // An event that was there and gives no key still leaves the wait after it shown.
+    for (bool shown = false;;) {
+        if (!shown && !platform_.input_waiting()) {
+            present();
+            shown = true;
+        }
         const InputEvent e = platform_.read_event(-1);
         const auto code = key_code_of(e);
         if (!code || repeats_last_press(e))

@@ -97,7 +97,9 @@ public:
     void clear_screen();
 
     // --- keyboard and mouse -----------------------------------------------------------
-    // Shows video memory, then waits for one KeyCode. Break and termination signals
+    // Shows video memory, then waits for one KeyCode; where a key has already arrived,
+    // nothing waits and nothing is shown: a burst of keys shows its last screen only.
+    // Break and termination signals
     // end the run from here (run-time error 255, or a clean termination). A typed character
     // beyond ASCII is skipped: its PC byte would be read as an extended key or a mouse event.
     // A press of a button within 200 ms of the last press of it taken is skipped too: a

@@ -1,5 +1,6 @@
 """Screen updates on a real terminal: after every scrolling key the text rows show exactly
-the chapter's lines from the top line, in their colours, and a line of scrolling costs a line."""
+the chapter's lines from the top line, in their colours, a line of scrolling costs a line, and
+keys that arrive together show the screen the last of them leaves, once."""
 
 import os
 import random
@@ -134,6 +135,27 @@ class ScreenUpdateTest(PaneTest):
         # The new line, the line feed that scrolls the text rows and the changed digits;
         # drawing the 24 rows again would take more than 1000.
         self.assertLess(per_line, longest + 60)
+        pane.send_keys("q")
+        self.assertEqual(pane.wait_exit(), 0)
+
+    def test_a_burst_of_keys_shows_its_last_screen_only(self):
+        book = book_of(self.dir, self.lines, SCHEMES["book"])
+        pane = self.start([book], cwd=self.dir, record_output=True)
+        self.wait_screen(pane, 1)
+        before = pane.settled_output_bytes()
+        pane.send_keys("PgDn")
+        self.wait_screen(pane, 25)
+        page = pane.settled_output_bytes() - before
+        pane.send_keys("PgUp")
+        self.wait_screen(pane, 1)
+        before = pane.settled_output_bytes()
+        # 41 keys in one write, each turning a page: read together, they show the last page
+        # once instead of a page each, which a slow link would go on scrolling long after.
+        pane.send_bytes(b"\x1b[6~\x1b[5~" * 20 + b"\x1b[6~")
+        self.wait_screen(pane, 25)
+        burst = pane.settled_output_bytes() - before
+        sys.stderr.write(f"\nbytes for a page: {page}, for a burst of 41 page keys: {burst}\n")
+        self.assertLess(burst, 3 * page)
         pane.send_keys("q")
         self.assertEqual(pane.wait_exit(), 0)
 

@@ -76,6 +76,10 @@ public:
     // --- Platform -------------------------------------------------------------------------
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
+    // An event that has arrived waits, where the test asks for the answer; otherwise none
+    // ever waits, as in a platform that cannot tell.
+    bool input_waiting() override { return tells_input_waiting && !events_.empty() && events_.front().arrived(); }
+    bool tells_input_waiting = false;
     void flush_input() override;
     MouseButtons mouse_buttons() override;
     bool is_colour_display() override { return colour; }

@@ -283,6 +283,51 @@ TEST(Keys, ADoubleClickIsOneClick)
     EXPECT_EQ(s.last_click(), (ScreenPoint{36, 10}));
 }
 
+// Keys that have arrived are taken without showing the screen each leaves: the screen is
+// shown before the reader waits, at the state the last of them left, and each key that
+// comes alone is shown before. An event that turns out to be no key still leaves no wait
+// unshown.
+TEST(Keys, AnArrivedKeyIsTakenWithoutAFrame)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPlatform&)> script;
+        std::vector<std::string> shown; // what the typed row showed at each present
+    };
+    using K = InputEvent::Kind;
+    const Case cases[] = {
+        {"a burst, then a key alone", [](ScriptedPlatform& p) { p.type("abc").after_ms(100).key('d'); },
+         {"abc", "abcd"}},
+        {"each key alone", [](ScriptedPlatform& p) { p.after_ms(100).key('a').after_ms(100).key('b'); }, {"", "a", "ab"}},
+        {"a burst ending in the middle button",
+         [](ScriptedPlatform& p) { p.type("ab").event({K::mouse_middle, 0}).after_ms(100).key('d'); },
+         {"ab", "abd"}},
+        {"a burst ending in a double click",
+         [](ScriptedPlatform& p) { p.type("a").key(key::mouse_left).key(key::mouse_left).after_ms(100).key('d'); },
+         {"a\x85", "a\x85" "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform p;
+        p.tells_input_waiting = true;
+        c.script(p);
+        Screen s(p);
+        std::vector<std::string> shown;
+        p.on_present = [&](const VideoMemory&) { shown.push_back(p.presented_row(1).substr(0, 4)); };
+        std::string typed;
+        try {
+            for (;;) {
+                s.write_at(1, 1, 7, 0, typed);
+                typed.push_back(static_cast<char>(s.get_key()));
+            }
+        } catch (const ScriptExhausted&) {
+        }
+        for (std::string& row : shown)
+            row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST(Keys, BreakAndTerminationEndTheRun)
 {
     ScriptedPlatform p;

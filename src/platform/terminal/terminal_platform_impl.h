@@ -74,6 +74,9 @@ public:
 
     void present(const VideoMemory& video, const CursorState& cursor) override;
     InputEvent read_event(int timeout_ms) override;
+    // The events split from what was read; the bytes of a key not whole yet wait for
+    // read_event.
+    bool input_waiting() override { return !queue_.empty(); }
     void flush_input() override;
     MouseButtons mouse_buttons() override;
     bool is_colour_display() override { return presenter_.depth() != ColourDepth::none; }
