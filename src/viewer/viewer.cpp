@@ -240,21 +240,8 @@ ViewerExit view(const ViewerContext& v, const ViewerStart* start)
 {
     ViewerState state;
     enter(v, state, start);
-    try {
-        while (!state.quit_requested)
-            pass(v, state);
-    } catch (const Terminated&) {
-        // A hang-up or a SIGTERM ends the run in the middle of the chapter: the place read is
-        // kept as if the chapter had been left, as far as the files let it be.
-        if (v.book.settings.positions_enabled) {
-            v.positions.set(v.book.current_chapter, state.top_line);
-            try {
-                save_positions(v.positions);
-            } catch (const RunTimeError&) {
-            }
-        }
-        throw;
-    }
+    while (!state.quit_requested)
+        pass(v, state);
     if (v.book.settings.positions_enabled) {
         v.positions.set(v.book.current_chapter, state.top_line);
         save_positions(v.positions);

@@ -220,24 +220,6 @@ TEST(Positions, LeavingStoresTheTopLineOnlyWhenEnabled)
     }
 }
 
-TEST(Positions, AnEndBySignalKeepsThePlaceInTheOpenChapter)
-{
-    for (const int signal_number : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(signal_number);
-        ViewerRun run(one_chapter(numbered_lines(100), false, true));
-        run.keys({key::pg_down, key::down});
-        run.platform.event({InputEvent::Kind::terminate, static_cast<uint8_t>(signal_number)});
-        EXPECT_EQ(run.run(), 128 + signal_number);
-        EXPECT_EQ(read_file(run.positions_file()), positions_bytes({{1, 26}}));
-    }
-    // Positions off: nothing is written.
-    ViewerRun run(one_chapter(numbered_lines(100), false, false));
-    run.keys({key::pg_down});
-    run.platform.event({InputEvent::Kind::terminate, SIGTERM});
-    EXPECT_EQ(run.run(), 128 + SIGTERM);
-    EXPECT_FALSE(fs::exists(run.positions_file()));
-}
-
 TEST(Positions, OtherChaptersAreWrittenBackAsRead)
 {
     ViewerRun run(one_chapter(numbered_lines(100)));
