@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "support/main_line_fixture.h"
 #include "support/reader_fixture.h"
 
 using namespace octavo;
@@ -49,18 +50,7 @@ struct BareRun {
         return code;
     }
 
-    bool showed(const std::string& text) const
-    {
-        for (const VideoMemory& v : screens)
-            for (int row = 1; row <= screen_rows; ++row) {
-                std::string s;
-                for (int col = 1; col <= screen_cols; ++col)
-                    s.push_back(static_cast<char>(v.at(col, row).ch));
-                if (s.find(text) != std::string::npos)
-                    return true;
-            }
-        return false;
-    }
+    bool showed(const std::string& text) const { return any_screen_shows(screens, text); }
 };
 
 std::vector<uint8_t> changed(std::vector<uint8_t> file, size_t at)

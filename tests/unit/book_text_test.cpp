@@ -8,6 +8,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "support/main_line_fixture.h"
 #include "support/reader_fixture.h"
 
 using namespace octavo;
@@ -49,16 +50,6 @@ const std::string whole_book = "The Marked Book\n\n" + marks_chapter + runs_chap
                                "Definitions\n===========\n\nLamp\n----\n\nA light.\n #!touch definition-ran\n\n";
 const std::string usage = "Usage: licences [--text | --list] FILE [CHAPTER]";
 
-std::string contents(std::FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s.push_back(static_cast<char>(c));
-    return s;
-}
-
 struct Outcome {
     int code = -1;
     std::string out, err;
@@ -78,8 +69,8 @@ Outcome run_reader(std::vector<std::string> arguments, bool output_is_terminal)
         return std::make_unique<ScriptedPlatform>();
     };
     o.code = run_main_line(factory, static_cast<int>(argv.size()), argv.data(), {output_is_terminal, out, err});
-    o.out = contents(out);
-    o.err = contents(err);
+    o.out = stream_text(out);
+    o.err = stream_text(err);
     std::fclose(out);
     std::fclose(err);
     return o;

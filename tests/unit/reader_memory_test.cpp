@@ -12,6 +12,7 @@
 #include <new>
 
 #include "run/run_sequence.h"
+#include "support/main_line_fixture.h"
 #include "support/reader_fixture.h"
 
 using namespace octavo;
@@ -42,16 +43,6 @@ public:
 private:
     bool& restored_;
 };
-
-std::string contents(std::FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        s.push_back(static_cast<char>(c));
-    return s;
-}
 
 // The bare reader run through the main line on a book file, its environment the scripted
 // platform's, which the factory hands over when the reader asks for the terminal.
@@ -95,7 +86,7 @@ struct MainLineRun {
         const EnvironmentLookup environment = [p = platform](const std::string& name) { return p->environment(name); };
         const int code =
             run_main_line(factory, static_cast<int>(argv.size()), argv.data(), {true, out, err_file, environment});
-        err = contents(err_file);
+        err = stream_text(err_file);
         return code;
     }
 
@@ -105,18 +96,7 @@ struct MainLineRun {
         return run_written(std::move(operands));
     }
 
-    bool showed(const std::string& text) const
-    {
-        for (const VideoMemory& v : screens)
-            for (int row = 1; row <= screen_rows; ++row) {
-                std::string s;
-                for (int col = 1; col <= screen_cols; ++col)
-                    s.push_back(static_cast<char>(v.at(col, row).ch));
-                if (s.find(text) != std::string::npos)
-                    return true;
-            }
-        return false;
-    }
+    bool showed(const std::string& text) const { return any_screen_shows(screens, text); }
 };
 
 MemorySettings settings_of(const std::map<std::string, std::string>& variables)
@@ -319,7 +299,7 @@ TEST(ReaderMemory, NoMemoryAtTheStartEndsWithOneLineAndStatusOne)
                 const int status = run.run_written({});
                 return status + (run.terminal_made ? 10 : 0) + (run.terminal_restored ? 20 : 0);
             });
-            run.err = contents(run.err_file);
+            run.err = stream_text(run.err_file);
         }
         EXPECT_EQ(code, c.terminal_taken ? 1 + 10 + 20 : 1);
         EXPECT_EQ(run.err, "octavo: Heap overflow error\n");
