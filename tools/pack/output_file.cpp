@@ -39,6 +39,24 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 char removed_path[PATH_MAX];
 volatile std::sig_atomic_t removal_armed = 0;
 struct sigaction actions_before[std::size(ending_signals)];
+int handler_users = 0; // the handler stays while a temporary file or a run of new names needs it
+
+// A name that a run of writes has made, and how unlinkat removes it.
+struct MadeName {
+    const char* path;
+    int unlink_flags;
+};
+// The first `made_count` of `made_names` exist because of this run; the handler removes them, the
+// last first. The table is prepared before the first of them is made and only counted afterwards.
+const MadeName* made_names = nullptr;
+volatile std::sig_atomic_t made_count = 0;
+
+// Async-signal-safe: unlinkat only. A directory goes only while empty.
+void remove_made_names()
+{
+    for (std::sig_atomic_t i = made_count; i > 0; --i)
+        ::unlinkat(AT_FDCWD, made_names[i - 1].path, made_names[i - 1].unlink_flags);
+}
 
 sigset_t ending_set()
 {
@@ -49,12 +67,13 @@ sigset_t ending_set()
     return set;
 }
 
-// Only async-signal-safe calls: unlink, sigaction, raise.
+// Only async-signal-safe calls: unlink, unlinkat, sigaction, raise.
 void remove_and_end(int signal)
 {
     const int saved_errno = errno;
     if (removal_armed)
         ::unlink(removed_path);
+    remove_made_names(); // after the temporary file, which may lie in a directory made here
     for (size_t i = 0; i < std::size(ending_signals); ++i)
         if (ending_signals[i] == signal)
             ::sigaction(signal, &actions_before[i], nullptr);
@@ -125,15 +144,11 @@ std::FILE* create_new_file(const fs::path& path, bool executable)
     return f;
 }
 
-} // namespace
-
-RemovedOnSignal::RemovedOnSignal(const std::string& path)
+// The handler in place of the ending signals' actions while anything needs it.
+void install_handler()
 {
-    if (path.size() >= sizeof removed_path)
-        return; // longer than any path the system takes: no such file was made
-    path.copy(removed_path, path.size());
-    removed_path[path.size()] = '\0';
-    removal_armed = 1;
+    if (handler_users++ > 0)
+        return;
     struct sigaction action{};
     action.sa_handler = remove_and_end;
     action.sa_mask = ending_set();
@@ -144,16 +159,77 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path)
     }
 }
 
+void uninstall_handler()
+{
+    if (--handler_users > 0)
+        return;
+    for (size_t i = 0; i < std::size(ending_signals); ++i)
+        ::sigaction(ending_signals[i], &actions_before[i], nullptr);
+}
+
+} // namespace
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path)
+{
+    if (path.size() >= sizeof removed_path)
+        return; // longer than any path the system takes: no such file was made
+    path.copy(removed_path, path.size());
+    removed_path[path.size()] = '\0';
+    removal_armed = 1;
+    install_handler();
+}
+
 RemovedOnSignal::~RemovedOnSignal()
 {
     if (!removal_armed)
         return;
     removal_armed = 0;
-    for (size_t i = 0; i < std::size(ending_signals); ++i)
-        ::sigaction(ending_signals[i], &actions_before[i], nullptr);
+    uninstall_handler();
 }
 
 namespace {
+
+// While it lives, the names of `planned`, files or directories, count as made here one by
+// one, in that order, as `made_next` says; an ending signal, or `remove_all`, removes those
+// made, the last first, so that what was there before is left as it was. One at a time.
+class MadeRemovedOnSignal {
+public:
+    struct Planned {
+        std::string path;
+        bool directory;
+    };
+
+    explicit MadeRemovedOnSignal(std::vector<Planned> planned) : planned_(std::move(planned))
+    {
+        for (const auto& p : planned_)
+            names_.push_back({p.path.c_str(), p.directory ? AT_REMOVEDIR : 0});
+        made_count = 0;
+        made_names = names_.data();
+        install_handler();
+    }
+    ~MadeRemovedOnSignal()
+    {
+        uninstall_handler();
+        made_count = 0;
+        made_names = nullptr;
+    }
+    MadeRemovedOnSignal(const MadeRemovedOnSignal&) = delete;
+    MadeRemovedOnSignal& operator=(const MadeRemovedOnSignal&) = delete;
+
+    const Planned& next() const { return planned_[static_cast<size_t>(made_count)]; }
+    // Called with the ending signals held, together with making the name.
+    void made_next() { made_count = made_count + 1; }
+    void remove_all()
+    {
+        const EndingSignalsHeld held;
+        remove_made_names();
+        made_count = 0;
+    }
+
+private:
+    const std::vector<Planned> planned_;
+    std::vector<MadeName> names_;
+};
 
 // A temporary file in `dir`, named after `name`, holding `parts`; its removal by an ending
 // signal is armed in `removed_on_signal`. Nothing, with `error` (naming `path`), when it
@@ -242,7 +318,11 @@ bool write_file_atomically(const std::string& path, std::span<const std::span<co
     return renamed;
 }
 
-bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+namespace {
+
+// write_new_file, telling `made` (when there is one) of the new name before a signal can come.
+bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, MadeRemovedOnSignal* made,
+                    std::string& error)
 {
     const std::span<const uint8_t> parts[] = {bytes};
     std::optional<RemovedOnSignal> removed_on_signal;
@@ -252,12 +332,21 @@ bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, std
         return false;
     const EndingSignalsHeld held; // the name must not be removed once it is the file's
     const bool named = name_if_new(*temp, path, error);
+    if (named && made)
+        made->made_next();
     if (!named) {
         std::error_code ec;
         fs::remove(*temp, ec);
     }
     removed_on_signal.reset();
     return named;
+}
+
+} // namespace
+
+bool write_new_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    return write_new_file(path, bytes, nullptr, error);
 }
 
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs)
@@ -275,24 +364,41 @@ std::optional<std::string> output_is_input(const std::string& output, std::span<
     return std::nullopt;
 }
 
+namespace {
+
+std::vector<MadeRemovedOnSignal::Planned> planned_files(const std::string& dir,
+                                                        std::span<const std::pair<std::string, std::string>> files)
+{
+    std::vector<MadeRemovedOnSignal::Planned> planned;
+    for (const auto& file : files)
+        planned.push_back({(fs::path(dir) / file.first).string(), false});
+    return planned;
+}
+
+// The files as planned in `made`, which then removes them all after a failure.
+bool write_planned_files(std::span<const std::pair<std::string, std::string>> files, MadeRemovedOnSignal& made,
+                         std::ostream& err)
+{
+    for (const auto& file : files) {
+        const auto& text = file.second;
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        std::string error;
+        if (!write_new_file(made.next().path, bytes, &made, error)) {
+            err << "octavo-pack: " << error << "\n";
+            made.remove_all();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err)
 {
-    std::vector<fs::path> written;
-    for (const auto& [name, text] : files) {
-        std::string error;
-        const auto path = fs::path(dir) / name;
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (!write_new_file(path.string(), bytes, error)) {
-            err << "octavo-pack: " << error << "\n";
-            std::error_code ec;
-            for (const auto& done : written)
-                fs::remove(done, ec);
-            return false;
-        }
-        written.push_back(path);
-    }
-    return true;
+    MadeRemovedOnSignal made(planned_files(dir, files));
+    return write_planned_files(files, made, err);
 }
 
 std::optional<std::string> used_directory(const std::string& dir)
@@ -307,24 +413,43 @@ std::optional<std::string> used_directory(const std::string& dir)
     return std::nullopt;
 }
 
+namespace {
+
+// The directories that writing into `dir` makes, the outermost first.
+std::vector<MadeRemovedOnSignal::Planned> missing_directories(const std::string& dir)
+{
+    std::vector<MadeRemovedOnSignal::Planned> missing;
+    std::error_code ec;
+    fs::path p = fs::path(dir).lexically_normal();
+    if (!p.has_filename())
+        p = p.parent_path(); // "new/" is "new"
+    for (; !p.empty() && !fs::exists(p, ec); p = p.has_relative_path() ? p.parent_path() : fs::path{})
+        missing.insert(missing.begin(), {p.string(), true});
+    return missing;
+}
+
+} // namespace
+
 bool write_source_directory(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                             std::ostream& err)
 {
-    std::error_code ec;
-    std::vector<fs::path> made; // deepest first
-    for (fs::path p = fs::path(dir).lexically_normal(); !p.empty() && !fs::exists(p, ec);
-         p = p.has_relative_path() ? p.parent_path() : fs::path{})
-        made.push_back(p);
-    fs::create_directories(dir, ec);
-    if (ec) {
-        err << "octavo-pack: " << shown_name(dir) << ": " << ec.message() << "\n";
-        return false;
+    auto planned = missing_directories(dir);
+    const size_t directories = planned.size();
+    for (auto& file : planned_files(dir, files))
+        planned.push_back(std::move(file));
+    MadeRemovedOnSignal made(std::move(planned));
+    for (size_t i = 0; i < directories; ++i) {
+        const EndingSignalsHeld held;
+        std::error_code ec;
+        fs::create_directory(made.next().path, ec);
+        if (ec) {
+            err << "octavo-pack: " << shown_name(dir) << ": " << ec.message() << "\n";
+            made.remove_all();
+            return false;
+        }
+        made.made_next();
     }
-    if (write_source_files(dir, files, err))
-        return true;
-    for (const auto& d : made)
-        fs::remove(d, ec); // only while empty
-    return false;
+    return write_planned_files(files, made, err);
 }
 
 } // namespace octavo::pack

@@ -49,7 +49,8 @@ struct InputFile {
 std::optional<std::string> output_is_input(const std::string& output, std::span<const InputFile> inputs);
 
 // Each (name, text) as a new file of `dir` (see write_new_file): all of them, or after the
-// first failure, told on `err`, none (those already written are removed). False then.
+// first failure, told on `err`, none (those already written are removed). False then. A
+// SIGINT, SIGTERM or SIGHUP that ends the process meanwhile removes them too.
 bool write_source_files(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                         std::ostream& err);
 
@@ -58,8 +59,8 @@ bool write_source_files(const std::string& dir, std::span<const std::pair<std::s
 std::optional<std::string> used_directory(const std::string& dir);
 
 // The same into `dir`, new or empty, made here with its missing parents when it is new; a
-// failure leaves none of the files and none of the directories made, so that the command
-// can simply be run again.
+// failure, or an ending signal, leaves none of the files and none of the directories made,
+// so that the command can simply be run again.
 bool write_source_directory(const std::string& dir, std::span<const std::pair<std::string, std::string>> files,
                             std::ostream& err);
 

@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "book_fixture.h"
 #include "pack/binding.h"
@@ -341,6 +342,69 @@ TEST(Unpack, AFailedUnpackLeavesNothingAndCanBeRunAgain)
         EXPECT_EQ(run_unpack(dir.file("book"), target, false, again), 0) << again.str();
         EXPECT_TRUE(std::filesystem::exists(target + "/book.toml"));
     }
+}
+
+int limit_reached_fd = -1;
+
+// Holds the writer at the file that is too big until a signal comes, having told the test so.
+void tell_and_wait(int)
+{
+    const char reached = 1;
+    if (::write(limit_reached_fd, &reached, 1) != 1)
+        ::_exit(2);
+    for (;;)
+        ::pause();
+}
+
+// Ended by a signal midway, as by Ctrl-C: the files already written go with it, and the
+// directories made, as on a failure. The font (4096 bytes), too big for the limit, holds
+// the child at its write, after the chapters and the definitions, until the signal comes.
+TEST(Unpack, ASignalMidwayLeavesNothingAndCanBeRunAgain)
+{
+    namespace fs = std::filesystem;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "signal " << signal << (existed ? ", into an empty directory"
+                                                                                 : ", into a new one"));
+            TempDir dir;
+            write_bytes(dir.file("book"), bind_book(reader_image(), every_feature_book()));
+            const std::string target = dir.file(existed ? "empty" : "new/src");
+            if (existed)
+                fs::create_directory(target);
+            int reached[2];
+            ASSERT_EQ(::pipe(reached), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                limit_reached_fd = reached[1];
+                std::signal(SIGXFSZ, tell_and_wait);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                const rlimit small{2048, limit.rlim_max};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                std::ostringstream err;
+                ::_exit(run_unpack(dir.file("book"), target, false, err));
+            }
+            ::close(reached[1]);
+            char c = 0;
+            const bool held = ::read(reached[0], &c, 1) == 1;
+            ::close(reached[0]);
+            EXPECT_TRUE(held) << "the child never reached the font";
+            EXPECT_TRUE(fs::exists(target + "/definitions.txt")) << "written before the font";
+            ::kill(pid, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), signal);
+            if (existed)
+                EXPECT_TRUE(fs::is_empty(target));
+            else
+                EXPECT_FALSE(fs::exists(dir.file("new")));
+
+            std::ostringstream again;
+            EXPECT_EQ(run_unpack(dir.file("book"), target, false, again), 0) << again.str();
+            EXPECT_TRUE(fs::exists(target + "/book.toml"));
+        }
 }
 
 // A book that check calls clean but whose sources, as unpack writes them, build refuses:
