@@ -28,6 +28,7 @@ struct Terminated {
 
 namespace error_code {
 constexpr int file_not_found = 2;
+constexpr int path_not_found = 3;
 constexpr int access_denied = 5;
 constexpr int disk_read = 100;   // a short read of an exact count
 constexpr int disk_write = 101;  // a failed or short write

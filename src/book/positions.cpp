@@ -36,10 +36,12 @@ LinkRule link_rule(const ReadingPositions& positions)
     return positions.directory.empty() ? LinkRule::not_followed : LinkRule::followed_when_own;
 }
 
-// False for no entry, and for a link the file's rule does not follow.
+// False for no entry, for a link the file's rule does not follow, and for one followed to no
+// file: a link made before the file it leads to, which the first save makes.
 bool holds_positions(const ReadingPositions& positions)
 {
-    return path_exists(positions.file_name) && !link_not_followed(positions.file_name, link_rule(positions));
+    return path_exists(positions.file_name) && !link_not_followed(positions.file_name, link_rule(positions)) &&
+           !leads_to_no_entry(positions.file_name);
 }
 
 } // namespace

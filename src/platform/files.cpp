@@ -271,6 +271,13 @@ bool path_exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool leads_to_no_entry(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0 &&
+           errno == ENOENT;
+}
+
 bool is_regular_file_entry(const std::string& path)
 {
     struct stat st{};
@@ -326,14 +333,46 @@ bool link_not_followed(const std::string& path, LinkRule rule)
 
 namespace {
 
-// The regular file a symbolic link leads to, where it leads to one; else the name itself,
-// which is refused or replaced as it stands.
+// The directory part of a path, where a link leads and for the fsync that makes a rename last ("." when none).
+std::string directory_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name at the end of the chain of links from `link`, which leads to no file: where a
+// file made through the link appears. Whatever stops the chain being read there, the name
+// reached, whose write then tells why; the link itself when the chain does not end.
+std::string end_of_dangling_link(const std::string& link)
+{
+    std::string name = link;
+    for (int hop = 0; hop < 40; ++hop) { // as many as the system follows
+        struct stat st{};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return name;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
+            return link;
+        const std::string next(target, static_cast<size_t>(n));
+        name = next.front() == '/' ? next : directory_of(name) + "/" + next;
+    }
+    return link;
+}
+
+// The regular file a symbolic link leads to, where it leads to one, or the name a new file
+// takes at the end of a link to none; else the name itself, which is refused or replaced as
+// it stands.
 std::string link_target_or(const std::string& path)
 {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? end_of_dangling_link(path) : path;
+    if (!S_ISREG(st.st_mode))
         return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
@@ -341,15 +380,6 @@ std::string link_target_or(const std::string& path)
     std::string target = resolved;
     std::free(resolved);
     return target;
-}
-
-// The directory part of a path, for the fsync that makes a rename last ("." when none).
-std::string directory_of(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string name_part(const std::string& path)
@@ -496,6 +526,9 @@ void replace_file_contents(const std::string& named, std::span<const uint8_t> by
             write_in_place(path, bytes, open_flags);
             return;
         }
+        // Where a link leads into a directory that is not there: that directory is what is missing.
+        if (fd < 0 && errno == ENOENT)
+            raise_file_error(error_code::path_not_found, directory_of(path), "no such directory");
         if (fd < 0 && (errno != EEXIST || attempt >= 100))
             raise_about(path, errno);
     }

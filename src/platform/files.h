@@ -91,6 +91,9 @@ private:
 bool names_same_file(const std::string& a, const std::string& b);
 // True for any directory entry of that name (files, directories, devices, links).
 bool path_exists(const std::string& path);
+// True when the name is a symbolic link whose chain ends at a name that does not exist (not
+// one that loops or cannot be looked up).
+bool leads_to_no_entry(const std::string& path);
 // True when the entry of that name is itself a regular file (a link to one is not).
 bool is_regular_file_entry(const std::string& path);
 bool remove_file(const std::string& path);
@@ -114,7 +117,7 @@ bool link_not_followed(const std::string& path, LinkRule rule);
 // content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
 // the disk, then renamed over the old one (a long NAME cut in the temporary's name). A
 // symbolic link to a regular file that `links` follows stays: the file it leads to is
-// replaced; one it does not follow is replaced by the file. In a directory
+// replaced, or made where it leads to none; one it does not follow is replaced by the file. In a directory
 // that takes no new name, a file that may be written is written in place instead. A file without write permission is refused as an
 // open for writing would refuse it, and a name that is not a regular file with error 5.
 // Run-time error (errno mapped, naming the file) on any failure. Once the new content is in

@@ -326,6 +326,7 @@ TEST(Positions, ALinkedFileStaysALinkAndItsTargetIsWritten)
 // A link to another file where the positions are kept: followed only where the user put it,
 // in the state directory and the user's own; a link that came with the book beside it, or
 // another user's, is neither read nor written through, and the file it leads to is untouched.
+// A link followed to no file yet holds no positions, and the first save makes its file.
 TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
 {
     struct Case {
@@ -333,19 +334,29 @@ TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
         bool state_home;       // XDG_STATE_HOME set (to the run's state/)
         std::string entry;     // where the link or the old file is, in the run's directory
         bool link;             // a link to the run's victim file; else a regular old file
+        bool dangling;         // the link leads to no file: there is no victim yet
         bool another_users;    // the link belongs to another user (needs root to make)
-        bool followed;         // the old positions are offered and the save writes there
+        bool followed;         // the save writes where the entry leads, old positions offered
         std::string kept;      // the regular file the save leaves holding the positions
     };
     const Case cases[] = {
-        {"an old-name link beside the book, with a state home", true, "BOOK.BMK", true, false, false,
+        {"an old-name link beside the book, with a state home", true, "BOOK.BMK", true, false, false, false,
          "state/octavo/BOOK.BMK"},
-        {"an old-name link beside the book, without one", false, "BOOK.BMK", true, false, false, "BOOK.BMK"},
-        {"the user's own link in the state directory", true, "state/octavo/BOOK.BMK", true, false, true,
+        {"an old-name link beside the book, without one", false, "BOOK.BMK", true, false, false, false,
+         "BOOK.BMK"},
+        {"the user's own link in the state directory", true, "state/octavo/BOOK.BMK", true, false, false, true,
          "victim"},
-        {"another user's link in the state directory", true, "state/octavo/BOOK.BMK", true, true, false,
+        {"another user's link in the state directory", true, "state/octavo/BOOK.BMK", true, false, true, false,
          "state/octavo/BOOK.BMK"},
-        {"a regular old-name file beside the book", true, "BOOK.BMK", false, false, true, "BOOK.BMK"},
+        {"a regular old-name file beside the book", true, "BOOK.BMK", false, false, false, true, "BOOK.BMK"},
+        {"an old-name link to no file beside the book, with a state home", true, "BOOK.BMK", true, true, false,
+         false, "state/octavo/BOOK.BMK"},
+        {"an old-name link to no file beside the book, without one", false, "BOOK.BMK", true, true, false, false,
+         "BOOK.BMK"},
+        {"the user's own link to no file yet in the state directory", true, "state/octavo/BOOK.BMK", true, true,
+         false, true, "victim"},
+        {"another user's link to no file in the state directory", true, "state/octavo/BOOK.BMK", true, true, true,
+         false, "state/octavo/BOOK.BMK"},
     };
     // 3000 bytes that would offer chapter 1's line 50 if read as positions.
     auto victim = positions_bytes({{1, 50}, {2, 9}});
@@ -363,7 +374,8 @@ TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
         const std::string entry = run.dir.file(c.entry);
         fs::create_directories(fs::path(entry).parent_path());
         if (c.link) {
-            write_file(run.dir.file("victim"), victim);
+            if (!c.dangling)
+                write_file(run.dir.file("victim"), victim);
             fs::create_symlink(fs::relative(run.dir.file("victim"), fs::path(entry).parent_path()), entry);
             if (c.another_users) {
                 ASSERT_EQ(::lchown(entry.c_str(), 65534, 65534), 0);
@@ -371,7 +383,8 @@ TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
         } else {
             write_file(entry, positions_bytes({{1, 50}, {2, 9}}));
         }
-        if (c.followed)
+        const bool offered = c.followed && !c.dangling;
+        if (offered)
             run.platform.answer('y');
         run.keys({key::down, 'q'});
         int code = -1;
@@ -382,12 +395,15 @@ TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
             continue;
         }
         ASSERT_EQ(code, 0);
-        EXPECT_EQ(position_of(run.row(25)), c.followed ? "51/100" : "2/100");
+        EXPECT_EQ(position_of(run.row(25)), offered ? "51/100" : "2/100");
         EXPECT_EQ(read_file(run.dir.file(c.kept)),
-                  c.followed ? positions_bytes({{1, 51}, {2, 9}}) : positions_bytes({{1, 2}}));
+                  offered ? positions_bytes({{1, 51}, {2, 9}}) : positions_bytes({{1, 2}}));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run.dir.file(c.kept))));
-        if (c.link && !c.followed) {
+        if (c.link && !c.followed && !c.dangling) {
             EXPECT_EQ(read_file(run.dir.file("victim")), victim);
+        }
+        if (c.link && !c.followed && c.dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(run.dir.file("victim"))));
         }
         // The link stays unless it stood where the positions are now kept.
         if (c.link && c.entry != c.kept) {
@@ -396,6 +412,24 @@ TEST(Positions, OnlyTheUsersOwnLinkInTheStateDirectoryIsFollowed)
     }
     if (skipped)
         GTEST_SKIP() << "another user's link needs root to make";
+}
+
+// The user's own link into a directory that is not there: the save ends the run as a state
+// directory that cannot be made does, naming the missing directory, and the link stays.
+TEST(Positions, ALinkIntoADirectoryThatIsNotThereEndsTheRunAtTheSave)
+{
+    ViewerRun run(one_chapter(numbered_lines(100)));
+    run.platform.environment_variables["XDG_STATE_HOME"] = run.dir.file("state");
+    fs::create_directories(run.dir.file("state/octavo"));
+    fs::create_symlink("../../gone/BOOK.BMK", run.dir.file("state/octavo/BOOK.BMK"));
+    run.keys({key::down, 'q', 'x'});
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_EQ(run.r().end_note, run.dir.file("state/octavo/../../gone") + ": no such directory");
+    EXPECT_NE(run.platform.presented_row(19).find("Abnormal exit: - Error: 3 - Path not found"), std::string::npos)
+        << run.platform.presented_row(19);
+    EXPECT_EQ(position_of(run.row(25, 1)), "2/100"); // the chapter was read
+    EXPECT_TRUE(fs::is_symlink(run.dir.file("state/octavo/BOOK.BMK")));
+    EXPECT_FALSE(fs::exists(run.dir.file("gone")));
 }
 
 // A reader killed while saving leaves its temporary file; the next save removes it, and
