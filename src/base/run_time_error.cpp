@@ -3,7 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <utility>
 
 namespace octavo {
 
@@ -54,9 +54,10 @@ std::string unlisted_errno_reason(int err)
     return listed_code(err) != 0 && err != ENAMETOOLONG ? std::string() : std::strerror(err);
 }
 
-std::string error_text(int code)
+const char* error_text_of(int code)
 {
-    static const std::map<int, const char*> texts = {
+    // A table in the program's own data: the text is there when memory has run out.
+    static constexpr std::pair<int, const char*> texts[] = {
         {0, "OK"},
         {1, "Invalid function number"},
         {2, "File not found"},
@@ -110,9 +111,13 @@ std::string error_text(int code)
         {213, "Collection index out of range"},
         {214, "Collection overflow error"},
     };
-    const auto it = texts.find(code);
-    return it != texts.end() ? it->second : "Unknown Error Condition";
+    for (const auto& [number, text] : texts)
+        if (number == code)
+            return text;
+    return "Unknown Error Condition";
 }
+
+std::string error_text(int code) { return error_text_of(code); }
 
 std::string abnormal_exit_message(int exit_code)
 {

@@ -56,6 +56,8 @@ std::string unlisted_errno_reason(int err);
 
 // Text of a run-time error number.
 std::string error_text(int code);
+// The same without an allocation, for where memory has run out.
+const char* error_text_of(int code);
 
 // "Abnormal exit: - " with the error, cut to 60 characters.
 std::string abnormal_exit_message(int exit_code);

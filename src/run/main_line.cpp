@@ -311,7 +311,7 @@ int run_main_line(const PlatformFactory& make_platform, int argc, char** argv, c
     const auto start_failed = [&](int code) {
         if (platform)
             platform->restore_video();
-        std::fprintf(streams.err, "%s: %s\n", name, error_text(code).c_str());
+        std::fprintf(streams.err, "%s: %s\n", name, error_text_of(code));
         return 1;
     };
     try {

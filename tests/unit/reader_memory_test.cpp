@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,36 @@ TEST(ReaderMemory, TextWithoutMemoryEndsWithOneLineAndStatusOne)
     EXPECT_EQ(text("ulimit -v 4000; "), (std::pair{1, std::string("octavo: Heap overflow error\n")}));
     EXPECT_EQ(text(""), (std::pair{0, std::string()}));
     EXPECT_GT(fs::file_size(dir.file("out")), 4000u * 1024);
+}
+#endif
+
+#ifdef OCTAVO_READER_PATH
+// Starting in a terminal with little memory: whatever the limit, one line and status 1
+// or a run that opens, never an abort. A pseudo-terminal of its own (script) for the
+// reader, which is stopped once it waits for a key.
+TEST(ReaderMemory, AStartInATerminalWithoutMemoryNeverAborts)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's own reservations leave no address-space limit to set";
+#endif
+    CurrentTempDir dir;
+    write_file(dir.file("LONG"), pack::bind_book(read_file(OCTAVO_READER_PATH), long_book()));
+    fs::permissions(dir.file("LONG"), fs::perms::owner_all);
+    for (int limit = 1800; limit <= 2500; limit += 20) {
+        const std::string command = "cd " + dir.path().string() + " && TERM=xterm XDG_STATE_HOME=" +
+                                    dir.path().string() + " timeout 1 script -qec \"bash -c 'ulimit -v " +
+                                    std::to_string(limit) + "; exec ./LONG'\" /dev/null" +
+                                    " </dev/null 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
+        EXPECT_NE(WEXITSTATUS(status), 128 + SIGABRT) << out;
+    }
 }
 #endif
 
