@@ -362,7 +362,9 @@ Relayed read_relayed(const RelayedCase& c)
             at += c.gaps.size() == 1 ? c.gaps[0] : i - 1 < c.gaps.size() ? c.gaps[i - 1] : 0;
         arrivals.emplace_back(at, c.bytes[i]);
     }
-    InputSplitter splitter(common_key_sequences());
+    std::vector<KeySequence> keys = common_key_sequences();
+    keys.insert(keys.end(), paste_sequences().begin(), paste_sequences().end());
+    InputSplitter splitter(keys);
     SequenceWait held;
     std::deque<TerminalInput> queue;
     Relayed got;
@@ -432,6 +434,10 @@ TEST(TerminalInputTiming, SlowBytesMakeTheirKey)
          260 + escape_delay_ms},
         {"Esc, then a letter past its delay", "\x1bq", {60}, {ch(27), ch('q')}},
         {"a sequence stopped after ESC [ past the delay", "\x1b[B", {10, 60}, {ch(27), ch('['), ch('B')}},
+        {"a paste's end cut for 100 ms after ESC [ 2 0", "ab\x1b[201~", {0, 0, 0, 0, 0, 100, 0},
+         {ch('a'), ch('b'), key(paste_end_key)}},
+        {"a paste's start cut for 300 ms after ESC [ 2 0 0", "\x1b[200~a", {0, 0, 0, 0, 300, 0},
+         {key(paste_begin_key), ch('a')}},
     };
     for (const RelayedCase& c : cases)
         expect_relayed(c);

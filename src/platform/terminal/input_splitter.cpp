@@ -247,6 +247,13 @@ InputSplitter::Match InputSplitter::match_utf8(size_t& length, int& code) const
 
 bool InputSplitter::awaits_report() const
 {
+    // A paste's mark cut after ESC [ 2 0 or later: timed out, its rest would be typed into
+    // a prompt and the paste not end.
+    for (const KeySequence& mark : paste_sequences()) {
+        const std::string_view whole = mark.sequence;
+        if (buffer_.size() >= 4 && buffer_.size() < whole.size() && whole.starts_with(buffer_))
+            return true;
+    }
     // ESC [ < or ESC [ M and less than a whole report; ESC [ alone may still be a key. A key
     // of the terminal's own that the bytes make (ESC [ M is F1 on some consoles) stays one.
     size_t length = 0;

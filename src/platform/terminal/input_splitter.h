@@ -44,7 +44,8 @@ public:
     std::optional<TerminalInput> next(Waited waited);
     // Bytes wait that may be the start of a longer sequence.
     bool incomplete() const { return !buffer_.empty(); }
-    // The bytes that wait are the start of a mouse report.
+    // The bytes that wait are the start of a mouse report or of a paste's mark, whose rest
+    // may come later than a key's.
     bool awaits_report() const;
     size_t waiting_bytes() const { return buffer_.size(); }
     void clear() { buffer_.clear(); }
