@@ -93,11 +93,14 @@ class TerminalTakenBackTest(PaneTest):
     def test_a_terminal_it_cannot_use_is_left_as_found(self):
         book = self.book()
         with_files = ["sh", "-c", 'ulimit -n 4 && exec "$0" "$@"']  # no descriptor left past the book's
-        for before, message in ((["env", "TERM=dumb"], "needs a terminal that can move its cursor"),
-                                (["env", "TERM=no-such-terminal"], "cannot use this terminal (TERM=no-such-terminal)"),
-                                (["env", "TERM="], "cannot use this terminal: TERM is not set."),
-                                (with_files, "cannot read this terminal's description (TERM=xterm-256color): "
-                                             "Too many open files.")):
+        cases = [(["env", "TERM=dumb"], "needs a terminal that can move its cursor"),
+                 (["env", "TERM=no-such-terminal"], "cannot use this terminal (TERM=no-such-terminal)"),
+                 (["env", "TERM="], "cannot use this terminal: TERM is not set.")]
+        # Under the sanitizers their runtime, short of descriptors itself, reports faults of its own.
+        if os.environ.get("OCTAVO_SANITIZED") != "1":
+            cases.append((with_files, "cannot read this terminal's description (TERM=xterm-256color): "
+                                      "Too many open files."))
+        for before, message in cases:
             with self.subTest(before=before):
                 pane = self.start([*before, book], cwd=self.dir)
                 self.assertEqual(pane.wait_exit(), 1)
