@@ -117,9 +117,10 @@ bool link_not_followed(const std::string& path, LinkRule rule);
 // content or the new one: a temporary file in the same directory (PATH.~PID-N), flushed to
 // the disk, then renamed over the old one (a long NAME cut in the temporary's name). A
 // symbolic link to a regular file that `links` follows stays: the file it leads to is
-// replaced, or made where it leads to none; one it does not follow is replaced by the file. In a directory
-// that takes no new name, a file that may be written is written in place instead. A file without write permission is refused as an
-// open for writing would refuse it, and a name that is not a regular file with error 5.
+// replaced, or made where it leads to none; one it does not follow is replaced by the file.
+// In a directory that takes no new name, a file that may be written is written in place
+// instead. A file without write permission is refused as an open for writing would refuse
+// it, and a name that is not a regular file with error 5.
 // Run-time error (errno mapped, naming the file) on any failure. Once the new content is in
 // place, the temporary files of this path that a killed reader left are removed.
 void replace_file_contents(const std::string& path, std::span<const uint8_t> bytes, LinkRule links);

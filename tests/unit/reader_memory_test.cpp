@@ -308,6 +308,22 @@ TEST(ReaderMemory, NoMemoryAtTheStartEndsWithOneLineAndStatusOne)
 }
 
 #ifdef OCTAVO_READER_PATH
+namespace {
+
+// What a shell command wrote on its standard output, and its status (128 + N after signal N).
+std::pair<int, std::string> shell_output(const std::string& command)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+}
+
+} // namespace
+
 // The book as text needs memory beside the heap; where there is none, the same one line. A
 // process of its own, so that no memory freed before serves it inside the limit.
 TEST(ReaderMemory, TextWithoutMemoryEndsWithOneLineAndStatusOne)
@@ -318,24 +334,15 @@ TEST(ReaderMemory, TextWithoutMemoryEndsWithOneLineAndStatusOne)
     CurrentTempDir dir;
     write_file(dir.file("LONG.EXE"), dos_book(long_book(), 25748));
     const auto text = [&](const std::string& limit) {
-        const std::string command =
-            limit + "exec " OCTAVO_READER_PATH " --text " + dir.file("LONG.EXE") + " 2>&1 >" + dir.file("out");
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string err;
-        char buffer[512];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            err.append(buffer, n);
-        const int status = ::pclose(pipe);
-        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
+        return shell_output(limit + "exec " OCTAVO_READER_PATH " --text " + dir.file("LONG.EXE") + " 2>&1 >" +
+                            dir.file("out"));
     };
     // Room for the reader and its heap, not for megabytes of text.
     EXPECT_EQ(text("ulimit -v 4000; "), (std::pair{1, std::string("octavo: Heap overflow error\n")}));
     EXPECT_EQ(text(""), (std::pair{0, std::string()}));
     EXPECT_GT(fs::file_size(dir.file("out")), 4000u * 1024);
 }
-#endif
 
-#ifdef OCTAVO_READER_PATH
 // Starting in a terminal with little memory: whatever the limit, one line and status 1
 // or a run that opens, never an abort. A pseudo-terminal of its own (script) for the
 // reader, which is stopped once it waits for a key.
@@ -352,15 +359,10 @@ TEST(ReaderMemory, AStartInATerminalWithoutMemoryNeverAborts)
                                     dir.path().string() + " timeout 1 script -qec \"bash -c 'ulimit -v " +
                                     std::to_string(limit) + "; exec ./LONG'\" /dev/null" +
                                     " </dev/null 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[512];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        const int status = ::pclose(pipe);
+        const auto [status, out] = shell_output(command);
         SCOPED_TRACE(limit);
         EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
-        EXPECT_NE(WEXITSTATUS(status), 128 + SIGABRT) << out;
+        EXPECT_NE(status, 128 + SIGABRT) << out;
     }
 }
 #endif

@@ -21,7 +21,6 @@ namespace octavo::pack {
 
 namespace fs = std::filesystem;
 
-
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, bool executable,
                            std::string& error)
 {
